@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+// The three-letter language code of a locale (ENU, ENG, CHS, ...), as the language and help
+// files are named. The C/POSIX locale counts as US English; an unmapped locale gives "".
+QString LanguageCodeForLocale(const QLocale& locale);
+
+// The language file that a lookup with this code reads, relative to the working folder:
+// "language/<code>.ini" when it exists, else the fallback "language/enu.ini".
+QString LanguageFilePath(const QString& code);
+
+// A numbered message from section "Message", "E" when it is missing. Reads the file anew on
+// every call and keeps no state, so any thread may call it.
+QString MessageText(const QString& code, int number);
+
+// A caption from section "Interface" by its key (a Tag number or 30000 for the title).
+QString InterfaceText(const QString& code, int key);

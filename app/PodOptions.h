@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Where the program talks to: the publisher's web host and the program's home-page host, each
+// as host[:port]. The defaults point at the demo's sample publisher.
+struct PodOptions
+{
+    static constexpr const char* DefaultPublisherHost = "127.0.0.1:8471";
+    static constexpr const char* DefaultHomeHost = "127.0.0.1:8471";
+
+    QString publisherHost = QString::fromLatin1(DefaultPublisherHost);
+    QString homeHost = QString::fromLatin1(DefaultHomeHost);
+};

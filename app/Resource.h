@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Captions a window from the language file: the application title (key 30000), the window's
+// own caption by its "Tag" property, and every child whose "Tag" is positive, by class (tab
+// page, push button, static text, check box, menu item, label). A tagged child of any other
+// class raises PodError("Incomplete language INI file") after the captions set so far.
+void ApplyLanguage(QWidget* form, const QString& code);
+
+// The application title that the last ApplyLanguage set (key 30000).
+QString ApplicationTitle();
+
+// A design length at 96 dpi scaled to the given resolution, rounded half to even.
+int ScaleByDpi(int length, int dpi);
+// The same for the primary screen's logical resolution.
+int ScaleByDpi(int length);

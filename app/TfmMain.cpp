@@ -1,0 +1,425 @@
+#include "app/TfmMain.h"
+
+#include "app/Language.h"
+#include "app/PodApplication.h"
+#include "app/PodError.h"
+#include "app/ProcessLog.h"
+#include "app/RenderedPages.h"
+#include "app/Resource.h"
+#include "download/DownloadQueue.h"
+#include "download/TManageThread.h"
+#include "harvest/ArchiveCalendar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename T> T* named(T* object, const char* name, int tag = 0)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    if (tag > 0)
+        object->setProperty("Tag", tag);
+    return object;
+}
+
+QFrame* panel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Plain)
+{
+    auto* frame = named(new QFrame(parent), name);
+    frame->setFrameShape(shadow == QFrame::Sunken ? QFrame::StyledPanel : QFrame::NoFrame);
+    frame->setFrameShadow(shadow);
+    return frame;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name)
+{
+    auto* picker = named(new QDateEdit(parent), name);
+    picker->setCalendarPopup(true);
+    picker->setMinimumDate(FirstArchiveDay);
+    picker->setMaximumDate(QDate::currentDate());
+    picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    picker->setFrame(false);
+    return picker;
+}
+
+void writeToStandardError(const QString& caption, const QString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
+    : QMainWindow(parent), m_options(options)
+{
+    setObjectName(u"fmMain"_s);
+    setProperty("Tag", 32000);
+    QFont font(u"Tahoma"_s);
+    font.setPixelSize(11);
+    setFont(font);
+    buildControls();
+    setupWindow();
+    setupHarvest();
+    setupDownloads();
+    setupView();
+    setupSearch();
+    setupExport();
+}
+
+TfmMain::~TfmMain()
+{
+    StopDownloads();
+}
+
+void TfmMain::buildControls()
+{
+    pcMain = named(new QTabWidget(this), "pcMain");
+    pcMain->setDocumentMode(true);
+    setCentralWidget(pcMain);
+    buildGetTab();
+    buildViewTab();
+    buildSearchTab();
+    buildAboutTab();
+    buildStatusAndTray();
+    pcMain->setCurrentIndex(0);
+    resize(800, 600);
+}
+
+void TfmMain::buildGetTab()
+{
+    tsGet = named(new QWidget, "tsGet", 32001);
+    pcMain->addTab(tsGet, u"Get from Orvanta Website"_s);
+    auto* layout = new QVBoxLayout(tsGet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    plGetTop = panel(tsGet, "plGetTop");
+    plGetTop->setFixedHeight(23);
+    edURL = named(new QLineEdit(plGetTop), "edURL");
+    edURL->setGeometry(0, 0, 633, 21);
+    edURL->setReadOnly(true);
+    edURL->setFocusPolicy(Qt::NoFocus);
+    stSF = named(new QLabel(plGetTop), "stSF", 32101);
+    stSF->setGeometry(640, 3, 61, 17);
+    dtpGet = datePicker(plGetTop, "dtpGet");
+    dtpGet->setGeometry(704, 0, 81, 21);
+
+    plGetBw = panel(tsGet, "plGetBw", QFrame::Sunken);
+    auto* bwLayout = new QVBoxLayout(plGetBw);
+    bwLayout->setContentsMargins(1, 1, 1, 1);
+    bwLayout->setSpacing(0);
+    wbGet = named(new QWebEngineView(plGetBw), "wbGet");
+    wbGet->setFocusPolicy(Qt::NoFocus);
+    mLog = named(new QPlainTextEdit(plGetBw), "mLog");
+    mLog->setReadOnly(true);
+    mLog->setFixedHeight(71);
+    mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mLog->setFocusPolicy(Qt::NoFocus);
+    mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    bwLayout->addWidget(wbGet, 1);
+    bwLayout->addWidget(mLog);
+
+    plGetBottom = panel(tsGet, "plGetBottom");
+    plGetBottom->setFixedHeight(45);
+    btnExportPhotoURL = named(new QPushButton(plGetBottom), "btnExportPhotoURL", 32102);
+    btnExportPhotoURL->setGeometry(8, 12, 129, 25);
+    btnGet = named(new QPushButton(plGetBottom), "btnGet", 32106);
+    btnGet->setGeometry(704, 12, 75, 25);
+    plCB = panel(plGetBottom, "plCB", QFrame::Sunken);
+    plCB->setGeometry(304, 8, 385, 33);
+    cbLog = named(new QCheckBox(plCB), "cbLog", 32103);
+    cbLog->setGeometry(8, 8, 113, 17);
+    cbLog->setChecked(true);
+    cbWriteDB = named(new QCheckBox(plCB), "cbWriteDB", 32104);
+    cbWriteDB->setGeometry(136, 8, 129, 17);
+    cbWriteDB->setChecked(true);
+    cbDownPhoto = named(new QCheckBox(plCB), "cbDownPhoto", 32105);
+    cbDownPhoto->setGeometry(272, 8, 105, 17);
+    cbDownPhoto->setChecked(true);
+
+    layout->addWidget(plGetTop);
+    layout->addWidget(plGetBw, 1);
+    layout->addWidget(plGetBottom);
+}
+
+void TfmMain::buildViewTab()
+{
+    tsView = named(new QWidget, "tsView", 32002);
+    pcMain->addTab(tsView, u"View locally"_s);
+    auto* layout = new QVBoxLayout(tsView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    plViewTop = panel(tsView, "plViewTop");
+    plViewTop->setFixedHeight(23);
+    edFile = named(new QLineEdit(plViewTop), "edFile");
+    edFile->setGeometry(0, 0, 633, 21);
+    edFile->setReadOnly(true);
+    edFile->setFocusPolicy(Qt::NoFocus);
+    dtpView = datePicker(plViewTop, "dtpView");
+    dtpView->setGeometry(704, 0, 81, 21);
+    stView = named(new QLabel(plViewTop), "stView", 32201);
+    stView->setGeometry(640, 3, 61, 17);
+
+    plViewBw = panel(tsView, "plViewBw", QFrame::Sunken);
+    auto* bwLayout = new QVBoxLayout(plViewBw);
+    bwLayout->setContentsMargins(1, 1, 1, 1);
+    wbView = named(new QWebEngineView(plViewBw), "wbView");
+    wbView->setFocusPolicy(Qt::NoFocus);
+    bwLayout->addWidget(wbView);
+
+    plViewBottom = panel(tsView, "plViewBottom");
+    plViewBottom->setFixedHeight(26);
+    cbKeep = named(new QCheckBox(plViewBottom), "cbKeep", 32202);
+    cbKeep->setGeometry(624, 6, 153, 17);
+
+    layout->addWidget(plViewTop);
+    layout->addWidget(plViewBw, 1);
+    layout->addWidget(plViewBottom);
+}
+
+void TfmMain::buildSearchTab()
+{
+    tsSearch = named(new QWidget, "tsSearch", 32004);
+    pcMain->addTab(tsSearch, u"Search local database"_s);
+    auto* layout = new QVBoxLayout(tsSearch);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    plSearchTop = panel(tsSearch, "plSearchTop");
+    plSearchTop->setFixedHeight(49);
+    stQuick = named(new QLabel(plSearchTop), "stQuick", 35001);
+    stQuick->setGeometry(8, 19, 154, 17);
+    edQS = named(new QLineEdit(plSearchTop), "edQS");
+    edQS->setGeometry(168, 16, 129, 21);
+    btnQS = named(new QPushButton(plSearchTop), "btnQS", 35003);
+    btnQS->setGeometry(304, 13, 75, 25);
+    stFS = named(new QLabel(plSearchTop), "stFS", 35002);
+    stFS->setGeometry(408, 19, 78, 17);
+    edFS = named(new QLineEdit(plSearchTop), "edFS");
+    edFS->setGeometry(496, 16, 193, 21);
+    btnFS = named(new QPushButton(plSearchTop), "btnFS", 35003);
+    btnFS->setGeometry(696, 13, 75, 25);
+
+    plSearchResult = panel(tsSearch, "plSearchResult");
+    auto* resultLayout = new QVBoxLayout(plSearchResult);
+    resultLayout->setContentsMargins(0, 0, 0, 0);
+    sgResult = named(new QTableWidget(2, 4, plSearchResult), "sgResult");
+    sgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgResult->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgResult->setSelectionBehavior(QAbstractItemView::SelectItems);
+    sgResult->horizontalHeader()->setVisible(false);
+    sgResult->verticalHeader()->setVisible(false);
+    const int widths[4] = {31, 70, 527, 132};
+    for (int c = 0; c < 4; ++c)
+        sgResult->setColumnWidth(c, widths[c]);
+    for (int r = 0; r < 2; ++r)
+        sgResult->setRowHeight(r, 18);
+    resultLayout->addWidget(sgResult);
+
+    layout->addWidget(plSearchTop);
+    layout->addWidget(plSearchResult, 1);
+}
+
+void TfmMain::buildAboutTab()
+{
+    tsAbout = named(new QWidget, "tsAbout", 32003);
+    pcMain->addTab(tsAbout, u"About"_s);
+    iAbout = named(new QLabel(tsAbout), "iAbout");
+    iAbout->setGeometry(45, 32, 700, 402);
+    plABottom = panel(tsAbout, "plABottom");
+    stHome = named(new QLabel(plABottom), "stHome", 34001);
+    stHome->setGeometry(88, 11, 250, 25);
+    stDonate = named(new QLabel(plABottom), "stDonate", 34002);
+    stDonate->setGeometry(490, 11, 219, 25);
+}
+
+void TfmMain::buildStatusAndTray()
+{
+    sbPod = named(new QStatusBar(this), "sbPod");
+    setStatusBar(sbPod);
+    const int widths[4] = {250, 20, 350, 50};
+    for (int i = 0; i < 4; ++i) {
+        sbPanel[i] = new QLabel(sbPod);
+        sbPanel[i]->setObjectName(u"sbPodPanel"_s + QString::number(i));
+        sbPanel[i]->setFixedWidth(widths[i]);
+        sbPod->addWidget(sbPanel[i]);
+    }
+
+    pmTray = named(new QMenu(this), "pmTray");
+    miRestore = named(new QAction(this), "miRestore", 32301);
+    miClose = named(new QAction(this), "miClose", 32302);
+    pmTray->addAction(miRestore);
+    pmTray->addAction(miClose);
+    tiPod = named(new QSystemTrayIcon(this), "tiPod");
+    tiPod->setContextMenu(pmTray);
+
+    TimerMT = named(new QTimer(this), "TimerMT");
+    TimerMT->setInterval(10000);
+}
+
+bool TfmMain::FormCreate()
+{
+    // Step 2: the language of the user's locale.
+    LanguageCode = LanguageCodeForLocale(QLocale::system());
+    // Step 5: the working files.
+    LogPath = u"pod.log"_s;
+    TemplatePath = u"pod.htt"_s;
+
+    // Steps 6 and 7: the working files and folders, in this order; the first one missing ends
+    // the program with its message.
+    struct Check
+    {
+        QString path;
+        bool folder;
+        int message; // 0: the fixed English text of a missing language file
+    };
+    const Check checks[] = {
+        {u"pod.mdb"_s, false, 60104},
+        {TemplatePath, false, 60105},
+        {u"pod/pictures/lg_wallpaper"_s, true, 60103},
+        {u"pod/pictures/normal"_s, true, 60103},
+        {u"language"_s, true, 0},
+        {u"language/enu.ini"_s, false, 0},
+    };
+    for (const Check& check : checks) {
+        const QFileInfo info(check.path);
+        if (check.folder ? info.isDir() : info.isFile())
+            continue;
+        if (check.message == 0)
+            ShowBox(QMessageBox::Critical, u"ERROR"_s,
+                    u"CAN NOT find Language file(s), the program will terminate!"_s);
+        else
+            ShowBox(QMessageBox::Critical, MessageText(60002), MessageText(check.message));
+        return false;
+    }
+
+    // Step 8 to 12.
+    Harvesting = false;
+    ApplyLanguage(this, LanguageCode);
+    CenterOnMonitor(this);
+    if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance()))
+        app->setExceptionHandler([this](const std::exception& e) { AppException(e); });
+    tiPod->setIcon(windowIcon());
+
+    // Steps 13 to 16: the download queue, the saved queue and the manager.
+    StartDownloads();
+
+    // Steps 17 and 18.
+    sbPanel[0]->setText(MessageText(61201));
+    plGetTopResize();
+    m_started = true;
+    return true;
+}
+
+void TfmMain::AppException(const std::exception& e)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    const QString caption = MessageText(60001);
+    const QString text = MessageText(60101) + u"\r\n"_s + ErrorText(e);
+    writeToStandardError(caption, text);
+    ShowBox(QMessageBox::Critical, caption, text);
+    // No close question, no saved queue, no deleted pages: the program just ends.
+    QCoreApplication::exit(1);
+}
+
+QString TfmMain::MessageText(int number) const
+{
+    return ::MessageText(LanguageCode, number);
+}
+
+QMessageBox::StandardButton TfmMain::ShowBox(QMessageBox::Icon icon, const QString& caption,
+                                             const QString& text,
+                                             QMessageBox::StandardButtons buttons)
+{
+    // A box that ends the program also tells why on standard error, for runs without a screen.
+    if (!m_started && icon == QMessageBox::Critical)
+        writeToStandardError(caption, text);
+    return seams.messageBox(this, icon, caption, text, buttons);
+}
+
+void TfmMain::WriteLog(const QString& dateText, const QString& detail, quint8 outcome)
+{
+    int number = 0;
+    switch (outcome) {
+    case 0: number = 60602; break;
+    case 1: number = 60604; break;
+    case 2: number = 60603; break;
+    default: break;
+    }
+    const QString line =
+        number == 0 ? QString()
+                    : LogLine(dateText, MessageText(number), detail, outcome,
+                              LogTimeStamp(QDateTime::currentDateTime()));
+    AppendLogLine(LogPath, line, MessageText(60601));
+}
+
+bool TfmMain::FormCloseQuery()
+{
+    return ConfirmUnfinishedDownloads();
+}
+
+void TfmMain::FormClose()
+{
+    StopDownloads();
+    if (!cbKeep->isChecked())
+        DeleteRenderedPages();
+}
+
+void TfmMain::DeleteRenderedPages()
+{
+    const QString folder = QFileInfo(TemplatePath).path();
+    DeleteRenderedPagesIn(folder.isEmpty() ? u"."_s : folder);
+}
+
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    if (!m_started || m_closing) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    FormClose();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce && m_started) {
+        m_shownOnce = true;
+        if (pcMain->currentWidget() == tsGet)
+            tsGetShow();
+    }
+}

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "app/PodOptions.h"
+#include "app/UiSeams.h"
+#include "store/RecordStore.h"
+
+#include <QDate>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QWebEngineView;
+class TGetPage;
+class TViewPage;
+class TManageThread;
+class DownloadQueue;
+
+// The main window. It builds the controls, runs start-up and shutdown, and holds the event
+// handlers of every tab; the logic behind each handler lives in its subsystem's folder.
+// The handlers of one subsystem are implemented in that subsystem's TfmMain*.cpp file.
+class TfmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfmMain(const PodOptions& options = PodOptions(), QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // ---- start-up and shutdown (app/TfmMain.cpp) ----
+    // Runs the start-up steps; false when a check failed and the program must end.
+    bool FormCreate();
+    void AppException(const std::exception& e);
+    bool FormCloseQuery();
+    void FormClose();
+    QString MessageText(int number) const;
+    // Shows a message box owned by the window through the seams; returns the button pressed.
+    QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& caption,
+                                        const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    void WriteLog(const QString& dateText, const QString& detail, quint8 outcome);
+
+    const PodOptions& options() const { return m_options; }
+    UiSeams seams;
+
+    // Process-wide state set at start-up.
+    QString LanguageCode;
+    QString LogPath;
+    QString TemplatePath;
+    bool HasSearchResult = false;
+    bool Harvesting = false;
+    StoreConnection WriteConnection;
+    StoreConnection ReadConnection;
+
+    // ---- window, tray and layout (app/TfmMainWindow.cpp) ----
+    void CenterOnMonitor(QWidget* form);
+    void miRestoreClick();
+    void miCloseClick();
+    void tiPodDblClick();
+    void FormKeyDown(QKeyEvent* event);
+    bool FormCanResize(int newWidth, int newHeight) const;
+    void plGetTopResize();
+    void plGetBottomResize();
+    void plViewTopResize();
+    void plViewBottomResize();
+    void plSearchResultResize();
+    void plABottomResize();
+    void sbPodResize();
+    void tsAboutResize();
+    void tsAboutShow();
+    void stHomeMouseMove(QLabel* sender, int x, int y);
+    void stHomeClick();
+    void stDonateClick();
+    void HideToTray();
+
+    // ---- harvest (harvest/TfmMainHarvest.cpp) ----
+    void tsGetShow();
+    void dtpGetChange();
+    void dtpGetCloseUp();
+    void btnGetClick();
+    void StopHarvest();
+    bool wbGetBeforeNavigate2(const QUrl& url);
+    void wbGetDocumentComplete(bool ok);
+    void CheckPickerDate(QDateEdit* picker);
+
+    // ---- downloads (download/TfmMainDownload.cpp) ----
+    void StartDownloads();  // start-up: lock, manager, saved queue, resume
+    void StopDownloads();   // close: stop and join the manager and its workers
+    void EnqueuePhoto(const QString& fileName); // queue a day's two files and wake the manager
+    // The close question for unfinished downloads: true when the close may go on.
+    bool ConfirmUnfinishedDownloads();
+    void TimerMTTimer();
+    void UpdateStatus();
+    void SaveQueue();
+    void LoadQueue();
+
+    // ---- viewing (view/TfmMainView.cpp) ----
+    void tsViewShow();
+    void dtpViewChange();
+    void dtpViewCloseUp();
+    void ShowLocalPage(const QDate& day);
+    bool wbViewBeforeNavigate2(const QUrl& url);
+    void RenderPhotoPage(const QDate& day);
+
+    // ---- search (search/TfmMainSearch.cpp) ----
+    void tsSearchShow();
+    void btnQSClick();
+    void btnFSClick();
+    void SearchAndFill(bool fullText, const QString& text);
+    void DisableControlsForSearch();
+    void EnableControlsAfterSearch();
+    void sgResultDblClick();
+
+    // ---- export (export/TfmMainExport.cpp) ----
+    void btnExportPhotoURLClick();
+    void WriteUrlLists(const QString& folder, const QDate& start, const QDate& end);
+    bool CheckListFile(const QString& path);
+
+    // ---- controls; each objectName is its field name ----
+    QTabWidget* pcMain = nullptr;
+    QWidget* tsGet = nullptr;
+    QFrame* plGetTop = nullptr;
+    QLineEdit* edURL = nullptr;
+    QLabel* stSF = nullptr;
+    QDateEdit* dtpGet = nullptr;
+    QFrame* plGetBw = nullptr;
+    QWebEngineView* wbGet = nullptr;
+    QPlainTextEdit* mLog = nullptr;
+    QFrame* plGetBottom = nullptr;
+    QPushButton* btnExportPhotoURL = nullptr;
+    QPushButton* btnGet = nullptr;
+    QFrame* plCB = nullptr;
+    QCheckBox* cbLog = nullptr;
+    QCheckBox* cbWriteDB = nullptr;
+    QCheckBox* cbDownPhoto = nullptr;
+    QWidget* tsView = nullptr;
+    QFrame* plViewTop = nullptr;
+    QLineEdit* edFile = nullptr;
+    QDateEdit* dtpView = nullptr;
+    QLabel* stView = nullptr;
+    QFrame* plViewBw = nullptr;
+    QWebEngineView* wbView = nullptr;
+    QFrame* plViewBottom = nullptr;
+    QCheckBox* cbKeep = nullptr;
+    QWidget* tsSearch = nullptr;
+    QFrame* plSearchTop = nullptr;
+    QLabel* stQuick = nullptr;
+    QLineEdit* edQS = nullptr;
+    QPushButton* btnQS = nullptr;
+    QLabel* stFS = nullptr;
+    QLineEdit* edFS = nullptr;
+    QPushButton* btnFS = nullptr;
+    QFrame* plSearchResult = nullptr;
+    QTableWidget* sgResult = nullptr;
+    QWidget* tsAbout = nullptr;
+    QLabel* iAbout = nullptr;
+    QFrame* plABottom = nullptr;
+    QLabel* stHome = nullptr;
+    QLabel* stDonate = nullptr;
+    QStatusBar* sbPod = nullptr;
+    QLabel* sbPanel[4] = {nullptr, nullptr, nullptr, nullptr};
+    QSystemTrayIcon* tiPod = nullptr;
+    QMenu* pmTray = nullptr;
+    QAction* miRestore = nullptr;
+    QAction* miClose = nullptr;
+    QTimer* TimerMT = nullptr;
+    QList<QIcon> ilTray;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildGetTab();
+    void buildViewTab();
+    void buildSearchTab();
+    void buildAboutTab();
+    void buildStatusAndTray();
+    void setupWindow();   // app/TfmMainWindow.cpp: tray, layout rules, About links
+    void setupHarvest();  // harvest/TfmMainHarvest.cpp
+    void setupDownloads(); // download/TfmMainDownload.cpp
+    void setupView();     // view/TfmMainView.cpp
+    void setupSearch();   // search/TfmMainSearch.cpp
+    void setupExport();   // export/TfmMainExport.cpp
+    void DeleteRenderedPages();
+
+    PodOptions m_options;
+    bool m_started = false;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+
+    // ---- harvest state (owned by harvest/TfmMainHarvest.cpp) ----
+    TGetPage* m_getPage = nullptr;
+    int m_pageRetries = 0;
+
+    // ---- download state (owned by download/TfmMainDownload.cpp) ----
+    std::unique_ptr<DownloadQueue> m_queue;
+    std::unique_ptr<TManageThread> ManageThread;
+
+    // ---- view state (owned by view/TfmMainView.cpp) ----
+    TViewPage* m_viewPage = nullptr;
+
+    // ---- search state (owned by search/TfmMainSearch.cpp) ----
+    QList<QDate> m_resultDates;
+};

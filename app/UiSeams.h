@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+// The places where the program hands control to the desktop: message boxes, the folder
+// dialog and the opening of files and web addresses. Each is a replaceable function, so that
+// tests answer for the user and an unattended run can print instead of asking.
+struct UiSeams
+{
+    using MessageBoxFn = std::function<QMessageBox::StandardButton(
+        QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
+        QMessageBox::StandardButtons buttons)>;
+    using FolderFn = std::function<QString(QWidget* owner, const QString& title,
+                                           const QString& startFolder)>;
+    using OpenUrlFn = std::function<void(const QUrl& url)>;
+
+    UiSeams();
+
+    MessageBoxFn messageBox; // returns the button pressed
+    FolderFn chooseFolder;   // returns the chosen folder's full path, "" when cancelled
+    OpenUrlFn openUrl;       // the desktop's default handler
+};

@@ -1,0 +1,78 @@
+#include "app/WorkingFolder.h"
+
+#include "app/PodError.h"
+#include "store/RecordStore.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+static void initAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+void CreateRecordStore(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw PodError(u"A file already stands at "_s + path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PodError(u"Cannot create "_s + path + u": "_s + file.errorString());
+    file.close();
+    try {
+        StoreConnection connection(path);
+        connection.open();
+        QSqlQuery query(connection.database());
+        if (!query.exec(CreatePodTableSql))
+            throw PodError(u"Cannot create table POD: "_s + query.lastError().text());
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+QStringList CreateWorkingFolder(const QString& folder)
+{
+    initAssets();
+    QStringList created;
+    QDir dir(folder);
+    if (!dir.mkpath(u"."_s))
+        throw PodError(u"Cannot create the folder "_s + folder);
+    for (const QString& sub : {u"pod/pictures/normal"_s, u"pod/pictures/lg_wallpaper"_s,
+                              u"language"_s}) {
+        if (!dir.exists(sub)) {
+            if (!dir.mkpath(sub))
+                throw PodError(u"Cannot create the folder "_s + dir.filePath(sub));
+            created << sub + u'/';
+        }
+    }
+    // The files of the working folder are held as resources under :/workfolder/.
+    const QString root = u":/workfolder/"_s;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = source.mid(root.size());
+        const QString target = dir.filePath(relative);
+        if (QFileInfo::exists(target))
+            continue;
+        dir.mkpath(QFileInfo(relative).path());
+        if (!QFile::copy(source, target))
+            throw PodError(u"Cannot write "_s + target);
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        created << relative;
+    }
+    const QString store = dir.filePath(u"pod.mdb"_s);
+    if (!QFileInfo::exists(store)) {
+        CreateRecordStore(store);
+        created << u"pod.mdb"_s;
+    }
+    created.sort();
+    return created;
+}

@@ -1,0 +1,1 @@
+#include "samplepub/SamplePublisher.h"

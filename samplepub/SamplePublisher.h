@@ -1,0 +1,6 @@
+#pragma once
+
+// The sample publisher. (Being built.)
+class SamplePublisher
+{
+};

@@ -1,0 +1,151 @@
+#include "store/RecordStore.h"
+
+#include "harvest/ArchiveCalendar.h"
+#include "store/DateForms.h"
+#include "store/StoreError.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString newConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return u"pod-store-"_s + QString::number(++counter);
+}
+
+// SQLite's primary result codes for a statement the database refuses.
+bool isProviderCode(int code)
+{
+    switch (code) {
+    case 1:  // SQLITE_ERROR: SQL error
+    case 18: // SQLITE_TOOBIG
+    case 19: // SQLITE_CONSTRAINT: unique day, NOT NULL, CHECK, trigger
+    case 20: // SQLITE_MISMATCH
+    case 25: // SQLITE_RANGE
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString errorMessage(const QSqlError& error)
+{
+    const QString db = error.databaseText();
+    return db.isEmpty() ? error.text() : db;
+}
+
+} // namespace
+
+StoreConnection::StoreConnection(QString path) : m_path(std::move(path)) {}
+
+StoreConnection::~StoreConnection()
+{
+    close();
+}
+
+void StoreConnection::open()
+{
+    close();
+    if (!QFileInfo(m_path).isFile())
+        throw StoreEngineError(u"Could not find file '"_s + m_path + u"'."_s);
+    const QString name = newConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=1000"_s);
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw StoreEngineError(errorMessage(error));
+        }
+    }
+    m_name = name;
+}
+
+void StoreConnection::close()
+{
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+}
+
+QSqlDatabase StoreConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool IsProviderError(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && isProviderCode(code);
+}
+
+void ThrowStoreError(const QSqlError& error)
+{
+    if (IsProviderError(error))
+        throw StoreProviderError(errorMessage(error));
+    throw StoreEngineError(errorMessage(error));
+}
+
+QDate LatestRecordedDate(const QString& path)
+{
+    QDate result = BeforeFirstArchiveDay;
+    StoreConnection connection(path);
+    connection.open();
+    QSqlQuery query(connection.database());
+    if (!query.exec(u"select Pod_date from pod where Pod_date = (select Max(Pod_date) from POD)"_s))
+        ThrowStoreError(query.lastError());
+    if (query.next()) {
+        const QDate day = DateFromStoreText(query.value(0).toString());
+        if (day.isValid())
+            result = day;
+    }
+    return result;
+}
+
+bool IsDateRecorded(const QDate& day, const QString& path)
+{
+    StoreConnection connection(path);
+    connection.open();
+    QSqlQuery query(connection.database());
+    if (!query.prepare(u"Select * from POD Where Pod_Date = ?"_s))
+        ThrowStoreError(query.lastError());
+    query.addBindValue(StoreDateText(day));
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
+    return query.next();
+}
+
+void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day)
+{
+    QSqlQuery command(connection.database());
+    if (!command.prepare(u"Insert into POD values(?,?,?,?,?,?,?,?)"_s))
+        ThrowStoreError(command.lastError());
+    // An empty text is stored as '' rather than NULL.
+    auto text = [](const QString& s) { return s.isNull() ? QString(u""_s) : s; };
+    command.addBindValue(text(texts.Title));
+    command.addBindValue(StoreDateText(day));
+    command.addBindValue(text(texts.Where));
+    command.addBindValue(text(texts.When));
+    command.addBindValue(text(texts.Who));
+    command.addBindValue(text(texts.Disc));
+    command.addBindValue(text(texts.Related));
+    command.addBindValue(text(texts.Photo));
+    if (!command.exec())
+        ThrowStoreError(command.lastError());
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "store/DayTexts.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlError;
+
+// The file name of the record store in the working folder.
+inline const QString DefaultStorePath = QStringLiteral("pod.mdb");
+
+// One connection to the record store, opened just before its statements and closed right
+// after (RAII: the destructor closes it). Each open connection has a name of its own, so any
+// number may exist at once. open() never creates a missing database file.
+class StoreConnection
+{
+public:
+    explicit StoreConnection(QString path = DefaultStorePath);
+    ~StoreConnection();
+    StoreConnection(const StoreConnection&) = delete;
+    StoreConnection& operator=(const StoreConnection&) = delete;
+
+    void setPath(const QString& path) { m_path = path; }
+    const QString& path() const { return m_path; }
+
+    // Opens the connection; raises StoreEngineError when the file is missing or cannot be
+    // opened as a database.
+    void open();
+    void close();
+    bool isOpen() const { return !m_name.isEmpty(); }
+    QSqlDatabase database() const;
+
+private:
+    QString m_path;
+    QString m_name;
+};
+
+// Raises the right kind of error for a failed statement: StoreProviderError for a statement
+// the database refused, StoreEngineError for a failure of the file or engine.
+[[noreturn]] void ThrowStoreError(const QSqlError& error);
+// True when the error is one the database refused (constraint, type, SQL).
+bool IsProviderError(const QSqlError& error);
+
+// The newest recorded day, or 12 March 2001 for an empty table. Opens its own connection.
+QDate LatestRecordedDate(const QString& path = DefaultStorePath);
+// True when a row for the day exists. Opens its own connection.
+bool IsDateRecorded(const QDate& day, const QString& path = DefaultStorePath);
+// Inserts one day's row through an open connection. `texts` holds the stored forms of the
+// texts (title, where, when, who, description, related) and the photo file name; the day
+// goes into Pod_Date. Raises StoreProviderError or StoreEngineError.
+void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day);
+
+// The statement that makes table POD in a new database.
+inline const QString CreatePodTableSql = QStringLiteral(
+    "CREATE TABLE POD (Pod_Title TEXT, Pod_Date TEXT NOT NULL PRIMARY KEY, Pod_Where TEXT, "
+    "Pod_When TEXT, Pod_Who TEXT, Pod_Disc TEXT, Pod_Related TEXT, Pod_Photo TEXT)");

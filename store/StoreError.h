@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/PodError.h"
+
+// A statement the database refused (a constraint such as the unique day, a type check, a
+// trigger): "an error reported by the database provider".
+class StoreProviderError : public PodError
+{
+public:
+    using PodError::PodError;
+};
+
+// A failure of the database file or engine itself: cannot open, not a database, read-only,
+// locked, I/O error, disk full, corrupt.
+class StoreEngineError : public PodError
+{
+public:
+    using PodError::PodError;
+};
