@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the sample publisher and starts the program in a
+# fresh working folder pointed at it.
+#   POD_DEMO_DIR   the working folder (default: a new folder under /tmp)
+#   POD_DEMO_PORT  the sample publisher's port (default 8471)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+port=${POD_DEMO_PORT:-8471}
+work=${POD_DEMO_DIR:-$(mktemp -d /tmp/pod-demo.XXXXXX)}
+./build/pod --setup "$work"
+./build/samplepub/pod-samplepub --port "$port" &
+publisher=$!
+trap 'kill "$publisher" 2>/dev/null || true' EXIT
+cd "$work"
+echo "working folder: $work"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "no display found: running under xvfb-run (use a desktop session to see the window)"
+  xvfb-run -a -s "-screen 0 1024x768x24" "$OLDPWD/build/pod" \
+    --publisher-host "127.0.0.1:$port" --home-host "127.0.0.1:$port"
+else
+  "$OLDPWD/build/pod" --publisher-host "127.0.0.1:$port" --home-host "127.0.0.1:$port"
+fi
