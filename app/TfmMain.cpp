@@ -1,5 +1,6 @@
 #include "app/TfmMain.h"
 
+#include "app/InstanceLock.h"
 #include "app/Language.h"
 #include "app/PodApplication.h"
 #include "app/PodError.h"
@@ -315,6 +316,13 @@ bool TfmMain::FormCreate()
                     u"CAN NOT find Language file(s), the program will terminate!"_s);
         else
             ShowBox(QMessageBox::Critical, MessageText(60002), MessageText(check.message));
+        return false;
+    }
+
+    // One running copy per working folder: a second one changes nothing.
+    m_instanceLock = std::make_unique<InstanceLock>();
+    if (!m_instanceLock->tryLock()) {
+        ShowBox(QMessageBox::Critical, MessageText(60002), MessageText(60106));
         return false;
     }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -30,6 +31,9 @@ class TGetPage;
 class TViewPage;
 class TManageThread;
 class DownloadQueue;
+class TfmExpDate;
+enum class SearchKind;
+class InstanceLock;
 
 // The main window. It builds the controls, runs start-up and shutdown, and holds the event
 // handlers of every tab; the logic behind each handler lives in its subsystem's folder.
@@ -120,7 +124,9 @@ public:
     void tsSearchShow();
     void btnQSClick();
     void btnFSClick();
-    void SearchAndFill(bool fullText, const QString& text);
+    // Runs one search and fills sgResult with the days found (header row and one empty row
+    // when there are none). Controls are enabled and the connection closed on every path.
+    void SearchAndFill(SearchKind kind, const QString& text);
     void DisableControlsForSearch();
     void EnableControlsAfterSearch();
     void sgResultDblClick();
@@ -129,6 +135,9 @@ public:
     void btnExportPhotoURLClick();
     void WriteUrlLists(const QString& folder, const QDate& start, const QDate& end);
     bool CheckListFile(const QString& path);
+    // Shows the export date dialog modally and returns its result (QDialog::Accepted after
+    // OK). Tests replace it to set the dates and answer for the user.
+    std::function<int(TfmExpDate& dialog)> runExportDateDialog;
 
     // ---- controls; each objectName is its field name ----
     QTabWidget* pcMain = nullptr;
@@ -204,6 +213,7 @@ private:
     void DeleteRenderedPages();
 
     PodOptions m_options;
+    std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_started = false;
     bool m_shownOnce = false;
     bool m_closing = false;
