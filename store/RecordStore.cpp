@@ -20,10 +20,12 @@ QString newConnectionName()
     return u"pod-store-"_s + QString::number(++counter);
 }
 
-// SQLite's primary result codes for a statement the database refuses.
+// SQLite's primary result codes for a statement the database refuses. The driver reports
+// extended codes (a duplicate day is 1555, SQLITE_CONSTRAINT_PRIMARYKEY), whose low byte is the
+// primary code.
 bool isProviderCode(int code)
 {
-    switch (code) {
+    switch (code & 0xff) {
     case 1:  // SQLITE_ERROR: SQL error
     case 18: // SQLITE_TOOBIG
     case 19: // SQLITE_CONSTRAINT: unique day, NOT NULL, CHECK, trigger

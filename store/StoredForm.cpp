@@ -27,22 +27,22 @@ QString DecodeFieldText(const QString& text)
     bytes.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        if (text.at(i) != u'#') {
-            bytes += text.mid(i, 1).toUtf8();
-            ++i;
-            continue;
-        }
-        ++i;
-        if (i >= text.size())
+        const qsizetype hash = text.indexOf(u'#', i);
+        // The text up to the next escape goes over whole, so that letters outside the basic
+        // plane (surrogate pairs) stay intact.
+        bytes += QStringView(text).mid(i, (hash < 0 ? text.size() : hash) - i).toUtf8();
+        if (hash < 0)
             break;
+        i = hash + 1;
+        if (i >= text.size())
+            break; // a trailing "#" is dropped
         const QString digits = text.mid(i, 3);
-        bool ok = false;
-        const int value = digits.toInt(&ok);
-        bool allDigits = !digits.isEmpty();
+        bool allDigits = true;
         for (const QChar ch : digits)
-            allDigits = allDigits && ch.isDigit() && ch.unicode() < 128;
-        if (!ok || !allDigits || value < 0 || value > 255)
-            throw PodError(u"'"_s + digits + u"' is not a valid integer value"_s);
+            allDigits = allDigits && ch >= u'0' && ch <= u'9';
+        const int value = allDigits ? digits.toInt() : -1;
+        if (value < 0 || value > 255)
+            throw PodError(u"'"_s + digits + u"' is not a valid byte value"_s);
         bytes += static_cast<char>(value);
         i += digits.size();
     }
