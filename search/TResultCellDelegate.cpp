@@ -1,0 +1,47 @@
+#include "search/TResultCellDelegate.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QWidget>
+
+void TResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
+{
+    const QPalette& palette = option.palette;
+    const bool fixed = index.row() == 0 || index.column() == 0;
+
+    QColor background;
+    QColor foreground;
+    if (fixed) {
+        background = palette.color(QPalette::Button);
+        foreground = palette.color(QPalette::ButtonText);
+    } else if ((option.state & QStyle::State_Selected) &&
+               !(option.state & QStyle::State_HasFocus)) {
+        background = palette.color(QPalette::Highlight);
+        foreground = palette.color(QPalette::HighlightedText);
+    } else {
+        background =
+            index.row() % 2 == 0 ? QColor::fromRgb(StripeColor) : palette.color(QPalette::Base);
+        foreground = palette.color(QPalette::Text);
+    }
+
+    painter->save();
+    painter->fillRect(option.rect, background);
+    painter->setClipRect(option.rect);
+    painter->setFont(option.font);
+    painter->setPen(foreground);
+    const QRect textRect = option.rect.adjusted(2, 2, 0, 0);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+
+    if (!fixed && (option.state & QStyle::State_HasFocus)) {
+        QStyleOptionFocusRect frame;
+        frame.QStyleOption::operator=(option);
+        frame.backgroundColor = background;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : nullptr;
+        if (style)
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
+    }
+}
