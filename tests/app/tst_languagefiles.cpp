@@ -1,0 +1,199 @@
+// The texts a new working folder receives: both language files hold every caption and message
+// the program looks up, in a form that survives the INI reader, and the page template and help
+// pages are there and usable.
+
+#include "app/IniFile.h"
+#include "support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// What a text must look like where the program joins it to another piece without a separator.
+enum class Join {
+    Prefix,    // another text or a number follows directly: ends in a blank or full-width colon
+    Suffix,    // follows a number directly: begins with a blank
+    AccessKey, // a button or menu caption with its access key
+};
+Q_DECLARE_METATYPE(Join)
+
+namespace {
+
+// Caption keys: the application title and the Tags of both windows' controls.
+const int InterfaceKeys[] = {30000, 32000, 32001, 32002, 32003, 32004, 32101, 32102, 32103,
+                             32104, 32105, 32106, 32107, 32201, 32202, 32301, 32302, 33000,
+                             33001, 33002, 33003, 34001, 34002, 35001, 35002, 35003};
+
+// Every message number the program looks up, including the refused second copy (60106) and
+// the unreadable day page (60404).
+const int MessageKeys[] = {60001, 60002, 60003, 60004, 60005, 60006, 60101, 60102, 60103, 60104,
+                           60105, 60106, 60201, 60301, 60302, 60303, 60401, 60402, 60403, 60404,
+                           60501, 60502, 60601, 60602, 60603, 60604, 60701, 60702, 60703, 60801,
+                           60802, 60803, 60804, 60901, 60902, 61001, 61002, 61003, 61004, 61005,
+                           61006, 61007, 61008, 61009, 61101, 61102, 61103, 61104, 61201};
+
+const QStringList LanguageFiles = {u"language/enu.ini"_s, u"language/chs.ini"_s};
+
+QString readText(const QString& file, const QString& section, int key)
+{
+    return ReadIniString(file, section, QString::number(key), u"E"_s);
+}
+
+} // namespace
+
+class TestLanguageFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyKeyPresent_data();
+    void everyKeyPresent();
+    void joinedTexts_data();
+    void joinedTexts();
+    void startAndStopCaptionsDiffer();
+    void setupFilesAreUtf8_data();
+    void setupFilesAreUtf8();
+    void templateShowsDay_data();
+    void templateShowsDay();
+};
+
+void TestLanguageFiles::everyKeyPresent_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString& file : LanguageFiles)
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+void TestLanguageFiles::everyKeyPresent()
+{
+    QFETCH(QString, file);
+    WorkingFolderFixture folder;
+    QVERIFY(QFileInfo::exists(file));
+
+    QStringList missing;
+    const auto check = [&](const QString& section, int key) {
+        const QString text = readText(file, section, key);
+        if (text == u"E"_s || text.trimmed().isEmpty())
+            missing << section + u'/' + QString::number(key);
+    };
+    for (int key : InterfaceKeys)
+        check(u"Interface"_s, key);
+    for (int key : MessageKeys)
+        check(u"Message"_s, key);
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing or empty: "_s + missing.join(u", "_s)));
+}
+
+void TestLanguageFiles::joinedTexts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Join>("join");
+
+    const struct
+    {
+        const char* section;
+        int key;
+        Join join;
+    } rules[] = {
+        {"Message", 60201, Join::Prefix}, // status text, then the day's date
+        {"Message", 60603, Join::Prefix}, // log: failed, then the reason
+        {"Message", 60604, Join::Prefix}, // log: skipped, then the reason
+        {"Message", 61001, Join::Prefix}, // status panel, then the workers' markers
+        {"Message", 61008, Join::Prefix}, // "Queue", then the number of entries
+        {"Message", 60901, Join::Suffix}, // the number of unfinished downloads, then the question
+        {"Interface", 32106, Join::AccessKey}, {"Interface", 32107, Join::AccessKey},
+        {"Interface", 32301, Join::AccessKey}, {"Interface", 32302, Join::AccessKey},
+        {"Interface", 33003, Join::AccessKey}, {"Interface", 35003, Join::AccessKey},
+    };
+    for (const QString& file : LanguageFiles) {
+        for (const auto& rule : rules) {
+            QTest::addRow("%s %d", qPrintable(file.section(u'/', -1)), rule.key)
+                << file << QString::fromLatin1(rule.section) << rule.key << rule.join;
+        }
+    }
+}
+
+void TestLanguageFiles::joinedTexts()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, section);
+    QFETCH(int, key);
+    QFETCH(Join, join);
+    WorkingFolderFixture folder;
+
+    const QString text = readText(file, section, key);
+    QVERIFY(text != u"E"_s);
+    switch (join) {
+    case Join::Prefix:
+        QVERIFY2(text.endsWith(u' ') || text.endsWith(u'\uFF1A'), qPrintable(u'[' + text + u']'));
+        break;
+    case Join::Suffix:
+        QVERIFY2(text.startsWith(u' '), qPrintable(u'[' + text + u']'));
+        break;
+    case Join::AccessKey: {
+        const qsizetype amp = text.indexOf(u'&');
+        QVERIFY2(amp >= 0 && amp + 1 < text.size() && text.at(amp + 1) != u'&' &&
+                     !text.at(amp + 1).isSpace(),
+                 qPrintable(text));
+        break;
+    }
+    }
+}
+
+void TestLanguageFiles::startAndStopCaptionsDiffer()
+{
+    WorkingFolderFixture folder;
+    for (const QString& file : LanguageFiles) {
+        QVERIFY2(readText(file, u"Interface"_s, 32106) != readText(file, u"Interface"_s, 32107),
+                 qPrintable(file));
+    }
+}
+
+void TestLanguageFiles::setupFilesAreUtf8_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* file :
+         {"language/enu.ini", "language/chs.ini", "ENUhelp.html", "CHShelp.html", "pod.htt"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestLanguageFiles::setupFilesAreUtf8()
+{
+    QFETCH(QString, file);
+    WorkingFolderFixture folder;
+    const QByteArray bytes = ReadFileBytes(file);
+    QVERIFY2(!bytes.isEmpty(), qPrintable(file));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    QVERIFY2(!decoder.hasError(), qPrintable(file + u" is not valid UTF-8"_s));
+    if (file.endsWith(u".html"_s) || file.endsWith(u".htt"_s))
+        QVERIFY(text.contains(u"<meta charset=\"utf-8\">"_s, Qt::CaseInsensitive));
+}
+
+void TestLanguageFiles::templateShowsDay_data()
+{
+    QTest::addColumn<QString>("needle");
+    for (const char* placeholder :
+         {"#TITLE#", "#DATE#", "#WHERE#", "#WHEN#", "#WHO#", "#DISC#", "#RELATED#"})
+        QTest::newRow(placeholder) << QString::fromLatin1(placeholder);
+    QTest::newRow("photo") << u"src=\"pod/pictures/normal/#FN#\""_s;
+    QTest::newRow("wallpaper") << u"href=\"pod/pictures/lg_wallpaper/#FN#\""_s;
+    QTest::newRow("previous") << u"href=\"#PRE#\""_s;
+    QTest::newRow("next") << u"href=\"#NEXT#\""_s;
+}
+
+void TestLanguageFiles::templateShowsDay()
+{
+    QFETCH(QString, needle);
+    WorkingFolderFixture folder;
+    const QString page = QString::fromUtf8(ReadFileBytes(u"pod.htt"_s));
+    QVERIFY2(page.contains(needle), qPrintable(needle));
+    // Scripts do not run in the viewer; the page must not depend on them.
+    QVERIFY(!page.contains(u"<script"_s, Qt::CaseInsensitive));
+}
+
+QTEST_GUILESS_MAIN(TestLanguageFiles)
+#include "tst_languagefiles.moc"
