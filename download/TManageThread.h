@@ -1,9 +1,81 @@
 #pragma once
 
+#include <QMutex>
+#include <QString>
 #include <QThread>
+#include <QWaitCondition>
+#include <array>
+#include <atomic>
+#include <memory>
 
-// The download manager thread. (Being built.)
+class DownloadQueue;
+class TDLThread;
+
+// The download manager: hands the oldest waiting queue entry to the idle worker with the lowest
+// index, one entry per pass, and sleeps while nothing waits or every worker is busy. A new
+// entry, a worker's report and the window's timer wake it. It reports its state to the window
+// with signals; it never waits for the window.
 class TManageThread : public QThread
 {
     Q_OBJECT
+public:
+    static constexpr int WorkerCount = 5;
+
+    TManageThread(DownloadQueue& queue, const QString& publisherHost, QObject* parent = nullptr);
+    // Stops and joins the manager and its workers.
+    ~TManageThread() override;
+
+    // The folder that holds "pod/", ending in "/"; set before the thread starts.
+    QString BaseFolder;
+
+    DownloadQueue& Queue() const { return m_queue; }
+    // Queues the two files of one photo; the caller wakes the manager after it.
+    void EnqueueDownload(const QString& fileName);
+    quint16 LastId() const;
+    int CountWaiting() const;
+
+    // Wakes the manager; a wake that comes while it is busy makes its next sleep return at once.
+    void Wake();
+    // Wakes the manager only when it sleeps.
+    void WakeIfSleeping();
+    bool IsSleeping() const { return m_sleeping.load(); }
+    // Bit i set: worker i is busy.
+    quint8 BusyMask() const;
+    // The window has shown the manager's error box: the manager goes on.
+    void AcknowledgeError();
+
+    // Asks the manager and every worker to stop, wakes them all (aborting transfers in flight)
+    // and waits for them, at most `timeoutMs` in all. True when every thread has ended.
+    bool Stop(int timeoutMs);
+
+signals:
+    // The displays should be refreshed; carries the workers' busy bits.
+    void StatusChanged(quint8 busyMask);
+    // Entry `id` went to worker `worker`.
+    void EntryHandedOut(int worker, quint16 id);
+    // A pass failed; the manager waits for AcknowledgeError() before the next one.
+    void ErrorRaised(const QString& message);
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+    void Pass();
+    void TerminateWorkers();
+    void SleepUntilWoken();
+    void RefreshStatus();
+
+    DownloadQueue& m_queue;
+    QString m_normalUrlBase;
+    QString m_largeUrlBase;
+    std::array<std::unique_ptr<TDLThread>, WorkerCount> Workers;
+    bool AllWorkersBusy = false;
+
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    bool m_woken = false;
+    bool m_errorOpen = false;
+    std::atomic<bool> m_sleeping{false};
+    std::atomic<bool> m_stopping{false};
 };

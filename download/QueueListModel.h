@@ -1,0 +1,35 @@
+#pragma once
+
+#include "download/DownloadStatus.h"
+#include "download/TDownloadInfo.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+// The queue list of the Get tab: one row per queue entry, its state's name and URL. Sync()
+// brings it up to date with the queue by changing only the rows that differ, so a long queue
+// is not rebuilt on every refresh.
+class QueueListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit QueueListModel(QObject* parent = nullptr);
+
+    void SetTexts(const DownloadTexts& texts);
+    const DownloadTexts& Texts() const { return m_texts; }
+    // Makes the rows equal to `entries` (called with QueueLock held).
+    void Sync(const QList<TDownloadInfo>& entries);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row
+    {
+        quint16 id;
+        quint8 state;
+        QString url;
+    };
+    QList<Row> m_rows;
+    DownloadTexts m_texts;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "download/TDownloadInfo.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
+#include <functional>
+
+class DownloadQueue;
+
+// A download worker: fetches one queued file at a time over HTTP into its target folder, then
+// reports the result in the queue and tells the manager. It sleeps while idle and wakes when
+// the manager hands it an entry or asks it to stop.
+class TDLThread : public QThread
+{
+    Q_OBJECT
+public:
+    // `reported` runs on the worker's thread each time a result is in the queue and the worker
+    // is idle again.
+    TDLThread(DownloadQueue& queue, std::function<void()> reported, QObject* parent = nullptr);
+    ~TDLThread() override;
+
+    // Hands the worker an entry to fetch into `folder` (ending in "/"); only while it is idle.
+    void Assign(const TDownloadInfo& entry, const QString& folder);
+    bool IsIdle() const { return !m_busy.load(); }
+    // Asks the worker to stop and wakes it; a transfer in flight is aborted, leaving only its
+    // temporary file, which is deleted. Does not wait.
+    void Stop();
+    bool StopRequested() const { return m_stopping.load(); }
+
+    static constexpr int MaxAttempts = 10;
+    static constexpr int ReadTimeoutSeconds = 30;
+    static constexpr int CreateRetryMs = 5000;
+
+protected:
+    void run() override;
+
+private:
+    enum class Outcome { Fetched, Substituted, Failed, Abandoned };
+    void Execute();
+    Outcome FetchEntry(void* curl);
+    quint16 EntryId() const;
+    void MarkEntry(bool substituted);
+    void RemoveEntry();
+    bool PauseBeforeRetry();
+
+    DownloadQueue& m_queue;
+    std::function<void()> m_reported;
+
+    // Guarded by m_mutex; written by the manager only while the worker is idle.
+    mutable QMutex m_mutex;
+    QWaitCondition m_wake;
+    bool m_hasEntry = false;
+    qint32 Id = 0;
+    QString Url;
+    QString Folder;
+    QString FileName;
+    quint8 SizeKind = skNormal;
+
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_stopping{false};
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// What a queued file is: the normal-size photo, the large wallpaper, or (only inside a worker)
+// the small wallpaper fetched in place of a missing large one.
+enum TSizeKind : quint8 { skNormal = 0, skLarge = 1, skSmallForLarge = 2 };
+
+// Where a queued file stands. Waiting, fetching and failed entries are the unfinished ones.
+enum TDownloadState : quint8 { dsWaiting = 0, dsFetching = 1, dsFailed = 2, dsSubstituted = 3 };
+
+// One file in the download queue.
+struct TDownloadInfo
+{
+    quint16 Id = 0;
+    QString Url;
+    QString FileName;
+    quint8 SizeKind = skNormal;
+    quint8 State = dsWaiting;
+};
