@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -135,12 +136,13 @@ void TfmMain::buildGetTab()
     bwLayout->setSpacing(0);
     wbGet = named(new QWebEngineView(plGetBw), "wbGet");
     wbGet->setFocusPolicy(Qt::NoFocus);
-    mLog = named(new QPlainTextEdit(plGetBw), "mLog");
-    mLog->setReadOnly(true);
+    mLog = named(new QListView(plGetBw), "mLog");
     mLog->setFixedHeight(71);
     mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mLog->setFocusPolicy(Qt::NoFocus);
-    mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mLog->setUniformItemSizes(true);
+    mLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mLog->setSelectionMode(QAbstractItemView::NoSelection);
     bwLayout->addWidget(wbGet, 1);
     bwLayout->addWidget(mLog);
 

@@ -19,6 +19,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -31,6 +32,7 @@ class TGetPage;
 class TViewPage;
 class TManageThread;
 class DownloadQueue;
+class QueueListModel;
 class TfmExpDate;
 enum class SearchKind;
 class InstanceLock;
@@ -148,7 +150,7 @@ public:
     QDateEdit* dtpGet = nullptr;
     QFrame* plGetBw = nullptr;
     QWebEngineView* wbGet = nullptr;
-    QPlainTextEdit* mLog = nullptr;
+    QListView* mLog = nullptr; // the download queue list (download/QueueListModel.h)
     QFrame* plGetBottom = nullptr;
     QPushButton* btnExportPhotoURL = nullptr;
     QPushButton* btnGet = nullptr;
@@ -225,6 +227,11 @@ private:
     // ---- download state (owned by download/TfmMainDownload.cpp) ----
     std::unique_ptr<DownloadQueue> m_queue;
     std::unique_ptr<TManageThread> ManageThread;
+    QueueListModel* m_queueModel = nullptr;
+    quint64 m_shownQueueRevision = ~quint64(0);
+    quint8 m_workersBusy = 0;
+    void ManagerStatusChanged(quint8 busyMask);
+    void ManagerErrorRaised(const QString& message);
 
     // ---- view state (owned by view/TfmMainView.cpp) ----
     TViewPage* m_viewPage = nullptr;
