@@ -23,3 +23,20 @@ QString DayPageUrl(const QDate& day, const QString& publisherHost)
     return u"http://"_s + publisherHost + u"/cgi-bin/pod/PhotoOfTheDay.cgi?month="_s +
            two(day.month()) + u"&day="_s + two(day.day()) + u"&year="_s + two(day.year() - 2000);
 }
+
+PickerDateCheck CheckedPickerDate(const QDate& date, const QDate& today)
+{
+    if (date < ArchiveResumeDay && date != FirstArchiveDay)
+        return {FirstArchiveDay, true};
+    if (date > today)
+        return {today, false};
+    return {date, false};
+}
+
+bool IsPublisherPageUrl(const QString& url, const QString& publisherHost)
+{
+    const QString site = u"http://"_s + publisherHost;
+    if (url == site + u"/pod/index.html"_s)
+        return true;
+    return url.contains(site + u"/cgi-bin/pod/PhotoOfTheDay.cgi?"_s);
+}

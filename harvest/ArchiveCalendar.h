@@ -18,3 +18,17 @@ QDate NextHarvestDate(const QDate& day, const QDate& today = QDate::currentDate(
 
 // The address of a day's page on the publisher's host (host[:port]).
 QString DayPageUrl(const QDate& day, const QString& publisherHost);
+
+// What a date picker must show instead of `date` to stay inside the archive: a day before the
+// archive or in its gap becomes the first archive day (and the user is told: `refused`), a
+// day after `today` becomes today (silently).
+struct PickerDateCheck
+{
+    QDate date;
+    bool refused = false;
+};
+PickerDateCheck CheckedPickerDate(const QDate& date, const QDate& today = QDate::currentDate());
+
+// True when the Get tab's browser may load `url`: the publisher's index page exactly, or any
+// address that holds the publisher's day-page prefix.
+bool IsPublisherPageUrl(const QString& url, const QString& publisherHost);

@@ -1,0 +1,81 @@
+#include "harvest/PageReader.h"
+
+#include "store/StoredForm.h"
+
+using namespace Qt::StringLiterals;
+
+std::optional<DayPageTexts> ReadDayPageTexts(const PageSnapshot& page)
+{
+    // The related text is decided by SPAN 5's class, so a day page has at least six SPANs.
+    if (page.spans.size() < 6 || page.title.isNull())
+        return std::nullopt;
+    for (int i = 0; i < 5; ++i) {
+        if (page.spans.at(i).innerHtml.isNull())
+            return std::nullopt;
+    }
+    const PageSnapshot::Span& sixth = page.spans.at(5);
+
+    DayPageTexts texts;
+    texts.title = page.title;
+    texts.dateText = page.spans.at(0).innerHtml;
+    texts.where = page.spans.at(1).innerHtml;
+    texts.when = page.spans.at(2).innerHtml;
+    texts.who = page.spans.at(3).innerHtml;
+    texts.description = page.spans.at(4).innerHtml;
+    if (sixth.className == u"titlesbody"_s) {
+        if (sixth.innerHtml.isNull())
+            return std::nullopt;
+        texts.related = sixth.innerHtml;
+    }
+    texts.photoFileName = PhotoFileNameOf(PhotoLinkHref(page));
+    return texts;
+}
+
+QString FirstLinkHref(const PageSnapshot& page,
+                      const std::function<bool(const PageSnapshot::Link&)>& matches)
+{
+    for (const PageSnapshot::Link& link : page.links) {
+        if (matches(link))
+            return link.href;
+    }
+    return {};
+}
+
+QString PhotoLinkHref(const PageSnapshot& page)
+{
+    return FirstLinkHref(page, [](const PageSnapshot::Link& link) {
+        return link.href.contains(u"sm_wallpaper"_s, Qt::CaseSensitive);
+    });
+}
+
+QString NextDayLink(const PageSnapshot& page)
+{
+    return FirstLinkHref(page, [](const PageSnapshot::Link& link) {
+        return link.innerHtml.contains(u"next"_s, Qt::CaseSensitive);
+    });
+}
+
+QString PhotoFileNameOf(const QString& href)
+{
+    return href.mid(href.lastIndexOf(u'/') + 1);
+}
+
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') &&
+           !name.contains(u'\\');
+}
+
+DayTexts StoredDayTexts(const DayPageTexts& page)
+{
+    DayTexts row;
+    row.Title = EncodeFieldText(page.title);
+    row.Date = EncodeFieldText(page.dateText);
+    row.Where = EncodeFieldText(page.where);
+    row.When = EncodeFieldText(page.when);
+    row.Who = EncodeFieldText(page.who);
+    row.Disc = EncodeFieldText(page.description);
+    row.Related = EncodeFieldText(page.related);
+    row.Photo = page.photoFileName;
+    return row;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "harvest/PageSnapshot.h"
+#include "store/DayTexts.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The texts of one day page as the page gives them (not yet in stored form).
+struct DayPageTexts
+{
+    QString title;
+    QString dateText;    // SPAN 0
+    QString where;       // SPAN 1
+    QString when;        // SPAN 2
+    QString who;         // SPAN 3
+    QString description; // SPAN 4
+    QString related;     // SPAN 5 when its class is "titlesbody", else empty
+    QString photoFileName;
+
+    bool operator==(const DayPageTexts&) const = default;
+};
+
+// Reads a day page: nothing when the page has fewer than six SPANs or when the title or one of
+// the SPANs it reads gives no text.
+std::optional<DayPageTexts> ReadDayPageTexts(const PageSnapshot& page);
+
+// The target of the first link (in document order) that `matches`; empty when none does.
+QString FirstLinkHref(const PageSnapshot& page,
+                      const std::function<bool(const PageSnapshot::Link&)>& matches);
+// The target of the first link whose target holds "sm_wallpaper".
+QString PhotoLinkHref(const PageSnapshot& page);
+// The target of the first link whose inner HTML holds "next" (lower case only).
+QString NextDayLink(const PageSnapshot& page);
+// The part of a link target after its last "/" (all of it when it holds none).
+QString PhotoFileNameOf(const QString& href);
+
+// True for a name that can only name a file inside a folder: not empty, not "." or "..", and
+// without "/" or "\".
+bool IsPlainFileName(const QString& name);
+
+// The row of a day: every text in stored form except the photo file name, which is kept as
+// found; Date holds the day's date text in stored form.
+DayTexts StoredDayTexts(const DayPageTexts& page);

@@ -1,0 +1,350 @@
+#include "harvest/ArchiveCalendar.h"
+#include "harvest/DateTextReader.h"
+#include "harvest/PageReader.h"
+#include "harvest/PageSnapshot.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate Today{2026, 12, 13};
+
+// A day page as the browser would give it: the six SPANs and the links in document order.
+PageSnapshot dayPage(const QString& sixthClass = u"titlesbody"_s)
+{
+    PageSnapshot page;
+    page.title = u"Harbour \"light\""_s;
+    page.spans = {{u"Tuesday, March 13, 2001"_s, u"date"_s},
+                  {u"Lisbon, <i>Portugal</i>"_s, QString(u""_s)},
+                  {u"Dawn"_s, QString(u""_s)},
+                  {u"Ana's boat"_s, QString(u""_s)},
+                  {u"No. #1 — café 港"_s, QString(u""_s)},
+                  {u"See also <a href=\"x\">this</a>"_s, sixthClass}};
+    page.links = {{u"http://h/pod/index.html"_s, u"Index"_s},
+                  {u"http://h/pod/pictures/sm_wallpaper/20010313_harbour.jpg"_s, u"<img>"_s},
+                  {u"http://h/cgi-bin/pod/PhotoOfTheDay.cgi?month=04&day=21&year=01"_s,
+                   u"<b>next</b> day"_s}};
+    return page;
+}
+
+} // namespace
+
+class tst_HarvestCore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nextHarvestDate_data();
+    void nextHarvestDate();
+    void checkedPickerDate_data();
+    void checkedPickerDate();
+    void dayPageUrl_data();
+    void dayPageUrl();
+    void urlFilter_data();
+    void urlFilter();
+    void readsDayPage();
+    void relatedNeedsExactClass_data();
+    void relatedNeedsExactClass();
+    void unreadablePages_data();
+    void unreadablePages();
+    void linkRules_data();
+    void linkRules();
+    void plainFileName_data();
+    void plainFileName();
+    void snapshotFromScriptResult();
+    void dateText_data();
+    void dateText();
+};
+
+void tst_HarvestCore::nextHarvestDate_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("empty table") << BeforeFirstArchiveDay << FirstArchiveDay;
+    QTest::newRow("first day skips the gap") << FirstArchiveDay << ArchiveResumeDay;
+    QTest::newRow("inside the gap") << QDate(2001, 4, 1) << ArchiveResumeDay;
+    QTest::newRow("last gap day") << QDate(2001, 4, 20) << ArchiveResumeDay;
+    QTest::newRow("after the gap") << ArchiveResumeDay << QDate(2001, 4, 22);
+    QTest::newRow("year end") << QDate(2009, 12, 31) << QDate(2010, 1, 1);
+    QTest::newRow("leap day") << QDate(2004, 2, 28) << QDate(2004, 2, 29);
+    QTest::newRow("yesterday") << Today.addDays(-1) << Today;
+    QTest::newRow("today stays") << Today << Today;
+    QTest::newRow("future comes back") << Today.addDays(10) << Today;
+}
+
+void tst_HarvestCore::nextHarvestDate()
+{
+    QFETCH(QDate, day);
+    QFETCH(QDate, expected);
+    QCOMPARE(NextHarvestDate(day, Today), expected);
+}
+
+void tst_HarvestCore::checkedPickerDate_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QDate>("expected");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("first day") << FirstArchiveDay << FirstArchiveDay << false;
+    QTest::newRow("resume day") << ArchiveResumeDay << ArchiveResumeDay << false;
+    QTest::newRow("in the gap") << QDate(2001, 4, 1) << FirstArchiveDay << true;
+    QTest::newRow("last gap day") << QDate(2001, 4, 20) << FirstArchiveDay << true;
+    QTest::newRow("before the archive") << QDate(2000, 1, 1) << FirstArchiveDay << true;
+    QTest::newRow("ordinary day") << QDate(2005, 6, 1) << QDate(2005, 6, 1) << false;
+    QTest::newRow("today") << Today << Today << false;
+    QTest::newRow("tomorrow") << Today.addDays(1) << Today << false;
+}
+
+void tst_HarvestCore::checkedPickerDate()
+{
+    QFETCH(QDate, date);
+    QFETCH(QDate, expected);
+    QFETCH(bool, refused);
+    const PickerDateCheck check = CheckedPickerDate(date, Today);
+    QCOMPARE(check.date, expected);
+    QCOMPARE(check.refused, refused);
+}
+
+void tst_HarvestCore::dayPageUrl_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("expected");
+    const QString path = u"/cgi-bin/pod/PhotoOfTheDay.cgi?"_s;
+    QTest::newRow("first day") << FirstArchiveDay << u"pub.example"_s
+                               << u"http://pub.example"_s + path + u"month=03&day=13&year=01"_s;
+    QTest::newRow("two digits") << QDate(2004, 11, 5) << u"pub.example"_s
+                                << u"http://pub.example"_s + path + u"month=11&day=05&year=04"_s;
+    QTest::newRow("2010") << QDate(2010, 1, 31) << u"127.0.0.1:8471"_s
+                          << u"http://127.0.0.1:8471"_s + path + u"month=01&day=31&year=10"_s;
+}
+
+void tst_HarvestCore::dayPageUrl()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, host);
+    QFETCH(QString, expected);
+    QCOMPARE(DayPageUrl(day, host), expected);
+}
+
+void tst_HarvestCore::urlFilter_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    const QString day = u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s;
+    QTest::newRow("day page") << u"http://h:81"_s + day << true;
+    QTest::newRow("day page, other query")
+        << u"http://h:81/cgi-bin/pod/PhotoOfTheDay.cgi?x"_s << true;
+    QTest::newRow("index") << u"http://h:81/pod/index.html"_s << true;
+    QTest::newRow("index with query") << u"http://h:81/pod/index.html?a=1"_s << false;
+    QTest::newRow("index, other case") << u"http://h:81/pod/Index.html"_s << false;
+    QTest::newRow("day script without query")
+        << u"http://h:81/cgi-bin/pod/PhotoOfTheDay.cgi"_s << false;
+    QTest::newRow("other path") << u"http://h:81/pod/pictures/normal/a.jpg"_s << false;
+    QTest::newRow("other host") << u"http://other:81"_s + day << false;
+    QTest::newRow("other port") << u"http://h:82"_s + day << false;
+    QTest::newRow("https") << u"https://h:81"_s + day << false;
+    QTest::newRow("blank") << u"about:blank"_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void tst_HarvestCore::urlFilter()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(IsPublisherPageUrl(url, u"h:81"_s), allowed);
+}
+
+void tst_HarvestCore::readsDayPage()
+{
+    const std::optional<DayPageTexts> texts = ReadDayPageTexts(dayPage());
+    QVERIFY(texts);
+    QCOMPARE(texts->title, u"Harbour \"light\""_s);
+    QCOMPARE(texts->dateText, u"Tuesday, March 13, 2001"_s);
+    QCOMPARE(texts->where, u"Lisbon, <i>Portugal</i>"_s);
+    QCOMPARE(texts->who, u"Ana's boat"_s);
+    QCOMPARE(texts->related, u"See also <a href=\"x\">this</a>"_s);
+    QCOMPARE(texts->photoFileName, u"20010313_harbour.jpg"_s);
+
+    // Every text but the photo file name goes into the row in stored form.
+    PageSnapshot odd = dayPage();
+    odd.links[1].href = u"http://h/sm_wallpaper/it's.jpg"_s;
+    const DayTexts row = StoredDayTexts(*ReadDayPageTexts(odd));
+    QCOMPARE(row.Title, u"Harbour #034light#034"_s);
+    QCOMPARE(row.Date, u"Tuesday, March 13, 2001"_s);
+    QCOMPARE(row.Where, u"Lisbon, <i>Portugal</i>"_s);
+    QCOMPARE(row.Who, u"Ana#039s boat"_s);
+    QCOMPARE(row.Disc, u"No. #0351 #226#128#148 caf#195#169 #230#184#175"_s);
+    QCOMPARE(row.Related, u"See also <a href=#034x#034>this</a>"_s);
+    QCOMPARE(row.Photo, u"it's.jpg"_s);
+}
+
+void tst_HarvestCore::relatedNeedsExactClass_data()
+{
+    QTest::addColumn<QString>("sixthClass");
+    QTest::addColumn<bool>("related");
+    QTest::newRow("titlesbody") << u"titlesbody"_s << true;
+    QTest::newRow("other case") << u"TitlesBody"_s << false;
+    QTest::newRow("other class") << u"caption"_s << false;
+    QTest::newRow("two classes") << u"titlesbody x"_s << false;
+    QTest::newRow("no class") << u""_s << false;
+}
+
+void tst_HarvestCore::relatedNeedsExactClass()
+{
+    QFETCH(QString, sixthClass);
+    QFETCH(bool, related);
+    const std::optional<DayPageTexts> texts = ReadDayPageTexts(dayPage(sixthClass));
+    QVERIFY(texts);
+    QCOMPARE(!texts->related.isEmpty(), related);
+}
+
+void tst_HarvestCore::unreadablePages_data()
+{
+    QTest::addColumn<PageSnapshot>("page");
+    PageSnapshot page = dayPage();
+    page.spans.removeLast();
+    QTest::newRow("five spans") << page;
+    QTest::newRow("no spans") << PageSnapshot();
+    page = dayPage();
+    page.spans[2].innerHtml = QString();
+    QTest::newRow("a span without text") << page;
+    page = dayPage();
+    page.spans[5].innerHtml = QString();
+    QTest::newRow("related without text") << page;
+    page = dayPage();
+    page.title = QString();
+    QTest::newRow("no title") << page;
+}
+
+void tst_HarvestCore::unreadablePages()
+{
+    QFETCH(PageSnapshot, page);
+    QVERIFY(!ReadDayPageTexts(page));
+}
+
+void tst_HarvestCore::linkRules_data()
+{
+    QTest::addColumn<QList<PageSnapshot::Link>>("links");
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QString>("next");
+    using L = QList<PageSnapshot::Link>;
+    QTest::newRow("none") << L{} << QString() << QString();
+    QTest::newRow("first of each wins") << L{{u"http://h/a/sm_wallpaper/one.jpg"_s, u"next"_s},
+                                             {u"http://h/a/sm_wallpaper/two.jpg"_s, u"next"_s}}
+                                        << u"one.jpg"_s << u"http://h/a/sm_wallpaper/one.jpg"_s;
+    QTest::newRow("capital Next is not followed")
+        << L{{u"http://h/p?1"_s, u"Next"_s}, {u"http://h/p?2"_s, u"NEXT day"_s}} << QString()
+        << QString();
+    QTest::newRow("next inside markup")
+        << L{{u"http://h/p?1"_s, u"Next"_s}, {u"http://h/p?2"_s, u"<b>next</b> &gt;"_s}}
+        << QString() << u"http://h/p?2"_s;
+    QTest::newRow("photo name is in the target, not the text")
+        << L{{u"http://h/x.jpg"_s, u"sm_wallpaper"_s}, {u"sm_wallpaper.jpg"_s, u""_s}}
+        << u"sm_wallpaper.jpg"_s << QString();
+    QTest::newRow("photo link ending in a slash")
+        << L{{u"http://h/pod/sm_wallpaper/"_s, u""_s}} << u""_s << QString();
+}
+
+void tst_HarvestCore::linkRules()
+{
+    QFETCH(QList<PageSnapshot::Link>, links);
+    QFETCH(QString, photo);
+    QFETCH(QString, next);
+    PageSnapshot page = dayPage();
+    page.links = links;
+    QCOMPARE(ReadDayPageTexts(page)->photoFileName, photo);
+    QCOMPARE(NextDayLink(page), next);
+}
+
+void tst_HarvestCore::plainFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("photo") << u"20010313_harbour.jpg"_s << true;
+    QTest::newRow("dots inside") << u"a..b.jpg"_s << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("dot") << u"."_s << false;
+    QTest::newRow("dot dot") << u".."_s << false;
+    QTest::newRow("slash") << u"../x.jpg"_s << false;
+    QTest::newRow("backslash") << u"..\\x.jpg"_s << false;
+}
+
+void tst_HarvestCore::plainFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plain);
+    QCOMPARE(IsPlainFileName(name), plain);
+}
+
+void tst_HarvestCore::snapshotFromScriptResult()
+{
+    const QVariantMap result{
+        {u"title"_s, u"T"_s},
+        {u"spans"_s, QVariantList{QVariantList{u"a"_s, u"c"_s}, QVariantList{QVariant(), 5}}},
+        {u"links"_s, QVariantList{QVariantList{u"http://h/x"_s, u""_s}}}};
+    const PageSnapshot page = PageSnapshot::fromScriptResult(result);
+    QCOMPARE(page.title, u"T"_s);
+    QCOMPARE(page.spans.size(), 2);
+    QCOMPARE(page.spans[0].innerHtml, u"a"_s);
+    QCOMPARE(page.spans[0].className, u"c"_s);
+    QVERIFY(page.spans[1].innerHtml.isNull());
+    QVERIFY(page.spans[1].className.isNull());
+    QCOMPARE(page.links.size(), 1);
+    QCOMPARE(page.links[0].href, u"http://h/x"_s);
+    QVERIFY(!page.links[0].innerHtml.isNull());
+    QVERIFY(PageSnapshot::fromScriptResult(QVariant()).spans.isEmpty());
+}
+
+void tst_HarvestCore::dateText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDate>("expected");
+    const QDate d{2001, 3, 13};
+    QTest::newRow("weekday, month day, year") << u"Tuesday, March 13, 2001"_s << u"en_US"_s << d;
+    QTest::newRow("month day, year") << u"March 13, 2001"_s << u"en_US"_s << d;
+    QTest::newRow("short month") << u"Mar 13 2001"_s << u"en_US"_s << d;
+    QTest::newRow("short weekday and month") << u"Tue. 13-Mar-01"_s << u"en_US"_s << d;
+    QTest::newRow("day month year") << u"13 March 2001"_s << u"en_US"_s << d;
+    QTest::newRow("upper case, ordinal") << u"MARCH 13TH, 2001"_s << u"en_US"_s << d;
+    QTest::newRow("year first with name") << u"2001 March 13"_s << u"en_US"_s << d;
+    QTest::newRow("Sept") << u"Sept 9, 2002"_s << u"en_US"_s << QDate(2002, 9, 9);
+    QTest::newRow("blanks around") << u"  \tMarch 13, 2001 "_s << u"en_US"_s << d;
+    QTest::newRow("with a time") << u"3/13/2001 10:30:00 PM"_s << u"en_US"_s << d;
+    QTest::newRow("US numbers") << u"03/13/2001"_s << u"en_US"_s << d;
+    QTest::newRow("US two-digit year") << u"3/13/01"_s << u"en_US"_s << d;
+    QTest::newRow("US order, swapped when needed") << u"13/03/2001"_s << u"en_US"_s << d;
+    QTest::newRow("US order is month first") << u"04/01/2001"_s << u"en_US"_s << QDate(2001, 4, 1);
+    QTest::newRow("UK order is day first") << u"04/01/2001"_s << u"en_GB"_s << QDate(2001, 1, 4);
+    QTest::newRow("German") << u"Dienstag, 13. März 2001"_s << u"de_DE"_s << d;
+    QTest::newRow("German numbers") << u"13.03.01"_s << u"de_DE"_s << d;
+    QTest::newRow("English names under any locale") << u"13 March 2001"_s << u"de_DE"_s << d;
+    QTest::newRow("Chinese") << u"2001年3月13日"_s << u"zh_CN"_s << d;
+    QTest::newRow("ISO") << u"2001-03-13"_s << u"en_GB"_s << d;
+    QTest::newRow("year 1999") << u"12/31/99"_s << u"en_US"_s << QDate(1999, 12, 31);
+    QTest::newRow("year 2029") << u"1/1/29"_s << u"en_US"_s << QDate(2029, 1, 1);
+    QTest::newRow("serial") << u"36963"_s << u"en_US"_s << d;
+    QTest::newRow("serial with a fraction") << u"36963.75"_s << u"en_US"_s << d;
+    QTest::newRow("serial zero") << u"0"_s << u"en_US"_s << QDate(1899, 12, 30);
+    QTest::newRow("empty") << u""_s << u"en_US"_s << QDate();
+    QTest::newRow("words") << u"yesterday"_s << u"en_US"_s << QDate();
+    QTest::newRow("unknown word") << u"March 13, 2001 at noon"_s << u"en_US"_s << QDate();
+    QTest::newRow("no such day") << u"February 30, 2001"_s << u"en_US"_s << QDate();
+    QTest::newRow("no day") << u"March 2001"_s << u"en_US"_s << QDate();
+    QTest::newRow("two months") << u"March May 13, 2001"_s << u"en_US"_s << QDate();
+    QTest::newRow("neither order") << u"13/13/2001"_s << u"en_US"_s << QDate();
+    QTest::newRow("four numbers") << u"1/2/3/4"_s << u"en_US"_s << QDate();
+    QTest::newRow("serial too large") << u"99999999"_s << u"en_US"_s << QDate();
+}
+
+void tst_HarvestCore::dateText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, locale);
+    QFETCH(QDate, expected);
+    QCOMPARE(ReadDateText(text, QLocale(locale)), expected);
+}
+
+QTEST_APPLESS_MAIN(tst_HarvestCore)
+#include "tst_harvestcore.moc"
