@@ -29,6 +29,8 @@ class QTableWidget;
 class QTimer;
 class QWebEngineView;
 class TGetPage;
+class QWebEngineLoadingInfo;
+struct PageSnapshot;
 class TViewPage;
 class TManageThread;
 class DownloadQueue;
@@ -101,7 +103,10 @@ public:
     void StopHarvest();
     bool wbGetBeforeNavigate2(const QUrl& url);
     void wbGetDocumentComplete(bool ok);
+    // Brings a picker's date into the archive; the picker's dateChanged is not emitted.
     void CheckPickerDate(QDateEdit* picker);
+    // The pause before a page that could not be read is loaded again (at most three times).
+    int pageRetryPauseMs = 3000;
 
     // ---- downloads (download/TfmMainDownload.cpp) ----
     void StartDownloads();  // start-up: lock, manager, saved queue, resume
@@ -223,6 +228,14 @@ private:
     // ---- harvest state (owned by harvest/TfmMainHarvest.cpp) ----
     TGetPage* m_getPage = nullptr;
     int m_pageRetries = 0;
+    QUrl m_pageUrl;           // the page wbGetDocumentComplete is about
+    quint64 m_pageSerial = 0; // changes with every load and stop; stale results are dropped
+    QTimer* m_retryTimer = nullptr;
+    QUrl m_retryUrl; // the page that could not be read, loaded again after the pause
+    void wbGetLoadingChanged(const QWebEngineLoadingInfo& info);
+    void RecordPage(const QUrl& url, const PageSnapshot& snapshot);
+    void RetryUnreadablePage(const QUrl& url);
+    void SetPickerDate(QDateEdit* picker, const QDate& date);
 
     // ---- download state (owned by download/TfmMainDownload.cpp) ----
     std::unique_ptr<DownloadQueue> m_queue;
