@@ -1,0 +1,177 @@
+#include "view/DayPage.h"
+
+#include "app/PodError.h"
+#include "harvest/ArchiveCalendar.h"
+#include "store/DateForms.h"
+#include "store/RecordStore.h"
+#include "store/StoredForm.h"
+#include "view/PageAddress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+DayTexts decodedRow(const QSqlQuery& query)
+{
+    auto column = [&query](const QString& name) {
+        return DecodeFieldText(query.value(name).toString());
+    };
+    DayTexts texts;
+    texts.Title = column(u"Pod_Title"_s);
+    texts.Date = column(u"Pod_Date"_s);
+    texts.Where = column(u"Pod_Where"_s);
+    texts.When = column(u"Pod_When"_s);
+    texts.Who = column(u"Pod_Who"_s);
+    texts.Disc = column(u"Pod_Disc"_s);
+    texts.Related = column(u"Pod_Related"_s);
+    texts.Photo = column(u"Pod_Photo"_s);
+    return texts;
+}
+
+void runQuery(QSqlQuery& query, const QString& sql, const QList<QDate>& days)
+{
+    if (!query.prepare(sql))
+        ThrowStoreError(query.lastError());
+    for (const QDate& day : days)
+        query.addBindValue(StoreDateText(day));
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
+}
+
+QByteArray readTemplate(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PodError(u"Cannot open file \""_s + path + u"\". "_s + file.errorString());
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw PodError(u"Cannot read file \""_s + path + u"\". "_s + file.errorString());
+    return text;
+}
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+std::pair<QDate, QDate> NeighbourRange(const QDate& day)
+{
+    QDate start = day.addDays(-1);
+    QDate end = day.addDays(1);
+    if (day == FirstArchiveDay)
+        end = ArchiveResumeDay;
+    if (day == ArchiveResumeDay)
+        start = FirstArchiveDay;
+    return {start, end};
+}
+
+std::optional<DayPage> ReadDayPage(StoreConnection& connection, const QDate& day)
+{
+    connection.open();
+    // Declared before the query, so the query is gone before the connection closes.
+    const auto closeConnection = qScopeGuard([&connection] { connection.close(); });
+
+    struct Row
+    {
+        QDate day;
+        DayTexts texts;
+    };
+    QList<Row> rows;
+    {
+        QSqlQuery query(connection.database());
+        runQuery(query, u"Select * from POD Where Pod_Date = ?"_s, {day});
+        if (!query.next())
+            return std::nullopt;
+        query.finish();
+
+        const auto [start, end] = NeighbourRange(day);
+        runQuery(query,
+                 u"Select * from POD Where Pod_Date >= ? AND Pod_Date <= ? order by Pod_Date"_s,
+                 {start, end});
+        while (query.next()) {
+            if (rows.size() == 3)
+                throw PodError(u"Query Database Error!"_s);
+            const DayTexts texts = decodedRow(query);
+            rows.append({DateFromStoreText(texts.Date), texts});
+        }
+    }
+
+    DayPage page;
+    page.day = day;
+    auto takePrevious = [&page](const Row& row) {
+        page.previousDay = row.day;
+        page.previous = row.texts;
+    };
+    auto takeNext = [&page](const Row& row) {
+        page.nextDay = row.day;
+        page.next = row.texts;
+    };
+    switch (rows.size()) {
+    case 1:
+        page.current = rows[0].texts;
+        break;
+    case 2:
+        if (rows[0].day == day) {
+            page.current = rows[0].texts;
+            takeNext(rows[1]);
+        } else {
+            takePrevious(rows[0]);
+            page.current = rows[1].texts;
+        }
+        break;
+    case 3:
+        takePrevious(rows[0]);
+        page.current = rows[1].texts;
+        takeNext(rows[2]);
+        break;
+    default:
+        throw PodError(u"Query Database Error!"_s);
+    }
+    return page;
+}
+
+QList<TemplateField> PageFields(const DayPage& page)
+{
+    const DayTexts& c = page.current;
+    const QDate previous = page.previousDay.isValid() ? page.previousDay : page.day;
+    const QDate next = page.nextDay.isValid() ? page.nextDay : page.day;
+    return {
+        {"#TITLE#", utf8(c.Title)},
+        {"#DATE#", utf8(LongUsDateText(page.day))},
+        {"#PRE#", utf8(PageFileName(previous))},
+        {"#NEXT#", utf8(PageFileName(next))},
+        {"#WHERE#", utf8(c.Where)},
+        {"#WHEN#", utf8(c.When)},
+        {"#WHO#", utf8(c.Who)},
+        {"#DISC#", utf8(c.Disc)},
+        {"#RELATED#", utf8(c.Related)},
+        {"#FN#", utf8(c.Photo)},
+    };
+}
+
+bool WriteDayPage(StoreConnection& connection, const QString& templatePath, const QDate& day)
+{
+    const std::optional<DayPage> page = ReadDayPage(connection, day);
+    if (!page)
+        return false;
+
+    const QByteArray templateText = readTemplate(templatePath);
+    const QString pagePath = QDir(QFileInfo(templatePath).path()).filePath(PageFileName(page->day));
+    QFile file(pagePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw PodError(u"Cannot create file \""_s + pagePath + u"\". "_s + file.errorString());
+    const QByteArray content = FillPageTemplate(templateText, PageFields(*page));
+    if (file.write(content) != content.size() || !file.flush())
+        throw PodError(u"Cannot write file \""_s + pagePath + u"\". "_s + file.errorString());
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "store/DayTexts.h"
+#include "view/PageTemplate.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
+
+class StoreConnection;
+
+// What a rendered page shows: the day's texts and its recorded calendar neighbours. Every text
+// is decoded from its stored form. The dates are kept as date values; a neighbour without a
+// row has an invalid date and empty texts.
+struct DayPage
+{
+    QDate day;
+    DayTexts current;
+    QDate previousDay;
+    DayTexts previous;
+    QDate nextDay;
+    DayTexts next;
+};
+
+// The days a page links to lie in this range: the day before and the day after, except across
+// the archive's gap, where 13 March and 21 April 2001 are each other's neighbours.
+std::pair<QDate, QDate> NeighbourRange(const QDate& day);
+
+// Reads the day's row and its neighbours through the connection, which is opened here and
+// closed again on every path. Nothing when the day has no row. Raises the store's errors,
+// PodError("Query Database Error!") when the neighbour range holds no row or more than three,
+// and PodError for a stored text that does not decode.
+std::optional<DayPage> ReadDayPage(StoreConnection& connection, const QDate& day);
+
+// The placeholders of the page template and their values, in the order they are filled.
+QList<TemplateField> PageFields(const DayPage& page);
+
+// Renders a recorded day into its page file "POD" + yyyyMMdd + ".HTM" in the template's folder,
+// replacing any file of that name. Returns false, writing nothing, when the day has no row.
+// Raises PodError when the template cannot be read or the page cannot be written, and the
+// errors of ReadDayPage.
+bool WriteDayPage(StoreConnection& connection, const QString& templatePath, const QDate& day);

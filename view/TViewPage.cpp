@@ -1,0 +1,23 @@
+#include "view/TViewPage.h"
+
+#include "app/TfmMain.h"
+
+#include <QWebEngineSettings>
+
+TViewPage::TViewPage(QWebEngineProfile* profile, TfmMain* window, QObject* parent)
+    : QWebEnginePage(profile, parent), m_window(window)
+{
+    QWebEngineSettings* s = settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+}
+
+bool TViewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+{
+    // Frames are not loaded; the main frame goes through the window's before-navigation handler.
+    if (!isMainFrame)
+        return false;
+    return m_window->wbViewBeforeNavigate2(url);
+}
