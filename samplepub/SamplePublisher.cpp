@@ -1,1 +1,870 @@
 #include "samplepub/SamplePublisher.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QUrlQuery>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <sys/socket.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate FirstDay{2001, 3, 13};
+const QDate ResumeDay{2001, 4, 21};
+
+const QString DayPagePath = u"/cgi-bin/pod/PhotoOfTheDay.cgi"_s;
+const QString IndexPath = u"/pod/index.html"_s;
+const QString PicturesPath = u"/pod/pictures/"_s;
+
+struct PhotoSize
+{
+    const char* folder;
+    int width;
+    int height;
+    const char* label;
+};
+constexpr PhotoSize PhotoSizes[] = {
+    {"normal", 640, 427, "photo"},
+    {"lg_wallpaper", 1600, 1000, "large wallpaper"},
+    {"sm_wallpaper", 800, 500, "small wallpaper"},
+};
+
+// Position of a day in the archive (0 for its first day); any other day gets a position too, so
+// that the texts of every date stay deterministic.
+qint64 archiveIndex(const QDate& day)
+{
+    if (day == FirstDay)
+        return 0;
+    if (day >= ResumeDay)
+        return ResumeDay.daysTo(day) + 1;
+    return day.toJulianDay();
+}
+
+int pick(qint64 value, int count)
+{
+    return int(((value % count) + count) % count);
+}
+
+struct Subject
+{
+    const char* title;
+    const char* slug;
+};
+constexpr Subject Subjects[] = {
+    {"Harbour at Dawn", "harbour"},
+    {"Red Fox in Fresh Snow", "fox"},
+    {"Cherry Blossoms", "blossoms"},
+    {"Lighthouse in a Gale", "lighthouse"},
+    {"Salt Flats at Noon", "saltflats"},
+    {"The \"Blue Hour\"", "bluehour"},
+    {"Market Day", "market"},
+    {"Emperor Penguins", "penguins"},
+    {"Rice Terraces", "terraces"},
+    {"Captain's Rock", "rock"},
+    {"Desert Dunes", "dunes"},
+    {"Night Train", "train"},
+    {"Glacier Tongue", "glacier"},
+};
+
+struct Place
+{
+    const char* where; // inner HTML
+    const char* name;  // plain text for the title
+};
+constexpr Place Places[] = {
+    {"Saint-Malo, Brittany, France", "Saint-Malo"},
+    {"Zürich, Switzerland", "Zürich"},
+    {"Shinjuku, 東京, Japan", "東京"},
+    {"Côte d'Azur, near Nice, France", "Côte d'Azur"},
+    {"<i>Isla Isabela</i>, Galápagos, Ecuador", "Galápagos"},
+    {"Old Town, Kraków, Poland", "Kraków"},
+    {"West Lake, 杭州, China", "杭州"},
+    {"Reykjavík, Iceland", "Reykjavík"},
+    {"Namib-Naukluft Park, Namibia", "Namibia"},
+    {"Lake Louise, Alberta, Canada", "Lake Louise"},
+    {"São Miguel, the Azores", "São Miguel"},
+};
+
+constexpr const char* Whens[] = {
+    "Spring 1998",
+    "June 12, 1999, 6:40 a.m.",
+    "At dusk, in the \"golden hour\"",
+    "Winter 2000 &amp; early 2001",
+    "Frame #12 of a roll shot in August 1997",
+    "Late autumn, around 4 o'clock",
+    "<b>New Year's Eve</b>, 1999",
+};
+
+constexpr const char* Whos[] = {
+    "Photograph by Anne Müller",          "Photo by José García",
+    "Photographer: 李明 (Li Ming)",       "Photo by Tom O'Neil",
+    "<b>Staff photographer</b> Sam Park", "Photo by Zoë Brontë, \"Wanderlust\" collective",
+};
+
+// %1 = subject (inner HTML), %2 = place name, %3 = a small number.
+constexpr const char* Descriptions[] = {
+    "%1, photographed from the old sea wall of %2; the light changed every minute.",
+    "Our reader writes: \"I waited three hours for this.\" It was worth it, wasn't it? "
+    "<i>%1</i> near %2.",
+    "See more in the <a href=\"/pod/index.html\">archive</a>. %1 is frame #%3 of the series.",
+    "A quiet moment in %2 — <b>no filters</b>, no tricks; just patience &amp; luck.",
+    "%1: the photographer's favourite view of %2, taken on a 1990s <i>Nikon F4</i> "
+    "with a 300 mm lens.",
+};
+
+constexpr const char* Relateds[] = {
+    "More from %2: <a href=\"/pod/index.html\">the photographer's other pictures</a>.",
+    "Related: <i>%1</i> in the archive; see also issue #%3 of our newsletter.",
+};
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Replaces %1, %2 and %3 of `pattern` with `args`; a pattern may leave some of them out.
+QString fillIn(const char* pattern, const QStringList& args)
+{
+    const QString text = u8(pattern);
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int n = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
+        if (text.at(i) == u'%' && n >= 1 && n <= args.size()) {
+            out += args.at(n - 1);
+            ++i;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+// Plain text as HTML text content. Quotes stay as they are, the way a browser writes text back
+// as inner HTML; attribute values use toHtmlEscaped() instead.
+QString escapeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            out += u"&amp;"_s;
+        else if (c == u'<')
+            out += u"&lt;"_s;
+        else if (c == u'>')
+            out += u"&gt;"_s;
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString httpDate(const QDateTime& utc)
+{
+    return QLocale::c().toString(utc.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
+}
+
+QDateTime noonOf(const QDate& day)
+{
+    return QDateTime(day, QTime(12, 0), Qt::UTC);
+}
+
+QString usLongDate(const QDate& day)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, u"dddd, MMMM d, yyyy"_s);
+}
+
+const char* PageStyle = R"(<style>
+body { font-family: Georgia, "Times New Roman", serif; background: #f4f1ea; color: #222;
+       margin: 0; }
+.masthead { background: #1d3b53; color: #fff; padding: 10px 24px; font-family: Arial, sans-serif; }
+.masthead a { color: #ffd166; text-decoration: none; margin-right: 16px; }
+.page { max-width: 680px; margin: 0 auto; padding: 12px 20px 40px; background: #fff; }
+h1 { font-size: 15px; letter-spacing: 2px; text-transform: uppercase; color: #8a6d3b; }
+h2 { font-size: 24px; margin: 10px 0; }
+.date { color: #666; }
+table.facts th { text-align: left; padding-right: 12px; color: #555; font-weight: normal; }
+.wallpaper, .nav { font-family: Arial, sans-serif; font-size: 14px; }
+.nav a { margin: 0 6px; }
+.footer { font-size: 12px; color: #888; border-top: 1px solid #ddd; padding-top: 8px; }
+</style>)";
+
+QByteArray htmlDocument(const QString& title, const QString& body)
+{
+    const QString page = u"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                         "<title>"_s +
+                         escapeText(title) + u"</title>\n"_s + u8(PageStyle) +
+                         u"\n</head>\n<body>\n"_s + body + u"</body>\n</html>\n"_s;
+    return page.toUtf8();
+}
+
+QString masthead()
+{
+    return u"<div class=\"masthead\"><a href=\"/\">Home</a><a href=\"/pod/index.html\">Photo of "
+           "the Day</a><a href=\"/endonate.htm\">Support us</a></div>\n"_s;
+}
+
+QByteArray simplePage(const QString& title, const QString& content, const QString& lang = u"en"_s)
+{
+    QByteArray page =
+        htmlDocument(title, masthead() + u"<div class=\"page\">\n"_s + content + u"</div>\n"_s);
+    if (lang != u"en"_s)
+        page.replace("<html lang=\"en\">", QByteArray("<html lang=\"" + lang.toLatin1() + "\">"));
+    return page;
+}
+
+QByteArray notFoundPage()
+{
+    return simplePage(
+        u"Not Found"_s,
+        u"<h2>Not Found</h2>\n<p>The page you asked for is not in our archive.</p>\n"_s);
+}
+
+// A day's photo: a sky-to-ground scene in the day's own colours with its date and title on it.
+QByteArray makePhoto(const SampleDay& day, const PhotoSize& size)
+{
+    QImage image(size.width, size.height, QImage::Format_RGB32);
+    const qint64 seed = day.date.toJulianDay();
+    const QColor sky = QColor::fromHsv(pick(seed * 37, 360), 110 + pick(seed, 80), 230);
+    const QColor horizon = QColor::fromHsv(pick(seed * 37 + 40, 360), 70, 250);
+    const QColor ground = QColor::fromHsv(pick(seed * 53 + 120, 360), 150, 120);
+    const qreal w = size.width;
+    const qreal h = size.height;
+
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient skyFill(0, 0, 0, h * 0.65);
+    skyFill.setColorAt(0, sky.darker(130));
+    skyFill.setColorAt(1, horizon);
+    p.fillRect(image.rect(), skyFill);
+
+    QRadialGradient sun(QPointF(w * (0.2 + pick(seed, 7) * 0.1), h * 0.3), h * 0.12);
+    sun.setColorAt(0, QColor(255, 250, 220));
+    sun.setColorAt(1, QColor(255, 200, 120, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(sun.center(), h * 0.12, h * 0.12);
+
+    QPainterPath hills(QPointF(0, h));
+    hills.lineTo(0, h * 0.62);
+    const int bumps = 3 + pick(seed, 3);
+    for (int i = 0; i < bumps; ++i) {
+        const qreal x0 = w * i / bumps;
+        const qreal x1 = w * (i + 1) / bumps;
+        hills.quadTo((x0 + x1) / 2, h * (0.45 + 0.05 * pick(seed + i, 4)), x1, h * 0.62);
+    }
+    hills.lineTo(w, h);
+    hills.closeSubpath();
+    QLinearGradient groundFill(0, h * 0.45, 0, h);
+    groundFill.setColorAt(0, ground.lighter(120));
+    groundFill.setColorAt(1, ground.darker(180));
+    p.setBrush(groundFill);
+    p.drawPath(hills);
+
+    // Text needs fonts, which need a GUI application; without one the scene alone is drawn.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        p.setBrush(QColor(0, 0, 0, 120));
+        const QRectF band(0, h * 0.76, w, h * 0.24);
+        p.drawRect(band);
+        QFont font(u"Sans Serif"_s);
+        font.setPixelSize(qMax(10, int(h * 0.075)));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        const qreal margin = w * 0.03;
+        p.drawText(band.adjusted(margin, h * 0.02, -margin, -band.height() / 2),
+                   Qt::AlignLeft | Qt::AlignVCenter, day.title);
+        font.setBold(false);
+        font.setPixelSize(qMax(8, int(h * 0.05)));
+        p.setFont(font);
+        p.drawText(band.adjusted(margin, band.height() / 2, -margin, -h * 0.02),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   usLongDate(day.date) + u"  ·  "_s + QString::fromLatin1(size.label));
+    }
+    p.end();
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+int twoDigitParam(const QUrlQuery& query, const QString& key)
+{
+    const QString text = query.queryItemValue(key);
+    if (text.isEmpty() || text.size() > 2)
+        return -1;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
+
+struct SamplePublisher::Answer
+{
+    int status = 404;
+    QByteArray body;
+    QByteArray contentType = "text/html; charset=utf-8";
+    QDateTime lastModified;
+};
+
+SamplePublisher::SamplePublisher(const QDate& lastDay) : m_lastDay(lastDay) {}
+
+SamplePublisher::~SamplePublisher()
+{
+    stop();
+}
+
+bool SamplePublisher::start(quint16 port, const QString& address)
+{
+    if (m_server)
+        return false;
+    auto server = std::make_unique<httplib::Server>();
+    // Enough threads for a browser's connections and five download workers at once.
+    server->new_task_queue = [] { return new httplib::ThreadPool(24); };
+    // Idle connections are closed soon, so that stopping does not wait long for them.
+    server->set_keep_alive_timeout(1);
+    server->set_keep_alive_max_count(1000);
+    // Reuse a port left in TIME_WAIT, but refuse one another server listens on (the library's
+    // default would share it).
+    server->set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    server->Get(".*",
+                [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+
+    const std::string host = address.toStdString();
+    int bound = port;
+    if (port == 0)
+        bound = server->bind_to_any_port(host);
+    else if (!server->bind_to_port(host, port))
+        bound = -1;
+    if (bound <= 0)
+        return false;
+
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopping = false;
+    }
+    m_port = quint16(bound);
+    m_address = address;
+    httplib::Server* raw = server.get();
+    m_server = std::move(server);
+    m_thread = std::thread([raw] { raw->listen_after_bind(); });
+    // stop() only reaches a server that has begun its accept loop: wait for that moment.
+    while (!raw->is_running())
+        std::this_thread::yield();
+    return true;
+}
+
+void SamplePublisher::stop()
+{
+    if (!m_server)
+        return;
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopWake.notify_all();
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_server.reset();
+    m_port = 0;
+}
+
+bool SamplePublisher::isRunning() const
+{
+    return m_server != nullptr;
+}
+
+quint16 SamplePublisher::port() const
+{
+    return m_port;
+}
+
+QString SamplePublisher::hostPort() const
+{
+    const QString address = m_address.isEmpty() ? u"127.0.0.1"_s : m_address;
+    return address + u':' + QString::number(m_port);
+}
+
+void SamplePublisher::setLastDay(const QDate& day)
+{
+    std::lock_guard lock(m_mutex);
+    m_lastDay = day;
+}
+
+QDate SamplePublisher::lastDay() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastDay;
+}
+
+SampleDay SamplePublisher::dayFor(const QDate& day)
+{
+    const qint64 idx = archiveIndex(day);
+    const Subject& subject = Subjects[pick(idx, std::size(Subjects))];
+    const Place& place = Places[pick(idx * 7 + 3, std::size(Places))];
+    const QString subjectHtml = escapeText(u8(subject.title));
+    const QString number = QString::number(pick(idx, 40) + 1);
+
+    SampleDay d;
+    d.date = day;
+    d.title = u8(subject.title) + u", "_s + u8(place.name);
+    d.dateText = usLongDate(day);
+    d.where = u8(place.where);
+    d.when = u8(Whens[pick(idx * 3 + 1, std::size(Whens))]);
+    d.who = u8(Whos[pick(idx * 5 + 2, std::size(Whos))]);
+    const QStringList args = {subjectHtml, escapeText(u8(place.name)), number};
+    d.description = fillIn(Descriptions[pick(idx, std::size(Descriptions))], args);
+    if (pick(idx, 3) == 0) {
+        d.related = fillIn(Relateds[pick(idx / 3, std::size(Relateds))], args);
+    }
+    d.photoFileName =
+        day.toString(u"yyyyMMdd"_s) + u'_' + QString::fromLatin1(subject.slug) + u".jpg"_s;
+    return d;
+}
+
+bool SamplePublisher::isArchiveDay(const QDate& day, const QDate& lastDay)
+{
+    if (!day.isValid() || day > lastDay)
+        return false;
+    return day == FirstDay || day >= ResumeDay;
+}
+
+QList<QDate> SamplePublisher::archiveDays(const QDate& lastDay)
+{
+    QList<QDate> days;
+    if (isArchiveDay(FirstDay, lastDay))
+        days.append(FirstDay);
+    for (QDate d = ResumeDay; d <= lastDay; d = d.addDays(1))
+        days.append(d);
+    return days;
+}
+
+QDate SamplePublisher::nextArchiveDay(const QDate& day, const QDate& lastDay)
+{
+    QDate next = day < ResumeDay ? ResumeDay : day.addDays(1);
+    return isArchiveDay(next, lastDay) ? next : QDate();
+}
+
+QString SamplePublisher::dayPagePath(const QDate& day)
+{
+    auto two = [](int v) { return QString::number(v).rightJustified(2, u'0'); };
+    return DayPagePath + u"?month="_s + two(day.month()) + u"&day="_s + two(day.day()) +
+           u"&year="_s + two(day.year() - 2000);
+}
+
+SampleDay SamplePublisher::pageTexts(const QDate& day) const
+{
+    std::lock_guard lock(m_mutex);
+    SampleDay texts = m_pageTexts.contains(day) ? m_pageTexts.value(day) : dayFor(day);
+    texts.date = day;
+    if (m_dateText.contains(day))
+        texts.dateText = m_dateText.value(day);
+    return texts;
+}
+
+void SamplePublisher::setMissingLarge(const QString& photoFileName, bool smallMissingToo)
+{
+    std::lock_guard lock(m_mutex);
+    m_missing.insert(PicturesPath + u"lg_wallpaper/"_s + photoFileName, true);
+    if (smallMissingToo)
+        m_missing.insert(PicturesPath + u"sm_wallpaper/"_s + photoFileName, true);
+}
+
+void SamplePublisher::setMissingPath(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_missing.insert(path, true);
+}
+
+void SamplePublisher::setTransientErrors(const QString& path, int count, int status)
+{
+    std::lock_guard lock(m_mutex);
+    m_transient.insert(path, {count, status});
+}
+
+void SamplePublisher::setCutBodies(const QString& path, int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_cut.insert(path, count);
+}
+
+void SamplePublisher::setDelayMs(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_delayMs = ms;
+}
+
+void SamplePublisher::setPathDelayMs(const QString& path, int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_pathDelay.insert(path, ms);
+}
+
+void SamplePublisher::setTooFewSpans(const QDate& day, bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_tooFewSpans.insert(day, on);
+}
+
+void SamplePublisher::setNoNextLink(const QDate& day, bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_noNextLink.insert(day, on);
+}
+
+void SamplePublisher::setDateText(const QDate& day, const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_dateText.insert(day, text);
+}
+
+void SamplePublisher::setPageTexts(const QDate& day, const SampleDay& texts)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pageTexts.insert(day, texts);
+        m_dateText.remove(day);
+    }
+    // The photos show the title, and the file name may have changed.
+    std::lock_guard lock(m_photoMutex);
+    m_photoCache.clear();
+}
+
+void SamplePublisher::setLastModified(const QDateTime& utc)
+{
+    std::lock_guard lock(m_mutex);
+    m_stampMode = utc.isValid() ? Stamp::Fixed : Stamp::None;
+    m_stamp = utc;
+}
+
+void SamplePublisher::resetFaults()
+{
+    bool hadTexts = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_missing.clear();
+        m_transient.clear();
+        m_cut.clear();
+        m_pathDelay.clear();
+        m_delayMs = 0;
+        m_tooFewSpans.clear();
+        m_noNextLink.clear();
+        m_dateText.clear();
+        hadTexts = !m_pageTexts.isEmpty();
+        m_pageTexts.clear();
+        m_stampMode = Stamp::PerDay;
+        m_stamp = QDateTime();
+    }
+    if (hadTexts) {
+        std::lock_guard lock(m_photoMutex);
+        m_photoCache.clear();
+    }
+}
+
+int SamplePublisher::requestCount(const QString& pathWithQuery) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_counts.value(pathWithQuery);
+}
+
+int SamplePublisher::totalRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_total;
+}
+
+bool SamplePublisher::waitMs(int ms)
+{
+    std::unique_lock lock(m_stopMutex);
+    return !m_stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res)
+{
+    const QString target = QString::fromStdString(req.target);
+    const qsizetype q = target.indexOf(u'?');
+    const QString path = q < 0 ? target : target.left(q);
+    const QString query = q < 0 ? QString() : target.mid(q + 1);
+
+    int delay = 0;
+    bool missing = false;
+    int failStatus = 0;
+    bool cut = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_total;
+        ++m_counts[target];
+        if (q >= 0)
+            ++m_counts[path];
+        auto knob = [&](auto& map) {
+            return map.contains(target) ? map.find(target) : map.find(path);
+        };
+        delay = m_delayMs;
+        if (auto it = knob(m_pathDelay); it != m_pathDelay.end())
+            delay += it.value();
+        if (auto it = knob(m_missing); it != m_missing.end())
+            missing = it.value();
+        if (auto it = knob(m_transient); it != m_transient.end() && it->first > 0) {
+            --it->first;
+            failStatus = it->second;
+        }
+        if (auto it = knob(m_cut); it != m_cut.end() && it.value() > 0) {
+            --it.value();
+            cut = true;
+        }
+    }
+
+    if (delay > 0 && !waitMs(delay)) {
+        res.status = 503;
+        res.set_header("Connection", "close");
+        return;
+    }
+
+    Answer answer;
+    if (missing) {
+        answer.body = notFoundPage();
+    } else if (failStatus != 0) {
+        answer.status = failStatus;
+        answer.body = simplePage(u"Service Unavailable"_s,
+                                 u"<h2>Please try again</h2>\n<p>The server is busy.</p>\n"_s);
+    } else {
+        answer = answerFor(path, query);
+    }
+
+    res.status = answer.status;
+    res.set_header("Cache-Control", "no-cache");
+    if (answer.lastModified.isValid())
+        res.set_header("Last-Modified", httpDate(answer.lastModified).toStdString());
+    const std::string type = answer.contentType.toStdString();
+    if (cut && answer.status == 200 && answer.body.size() > 1) {
+        // Announce the whole length, send half of it and drop the connection.
+        const auto body = std::make_shared<QByteArray>(answer.body);
+        res.set_content_provider(size_t(body->size()), type,
+                                 [body](size_t, size_t, httplib::DataSink& sink) {
+                                     sink.write(body->constData(), size_t(body->size() / 2));
+                                     return false;
+                                 });
+        return;
+    }
+    res.set_content(answer.body.constData(), size_t(answer.body.size()), type);
+}
+
+SamplePublisher::Answer SamplePublisher::answerFor(const QString& path, const QString& query) const
+{
+    Answer answer;
+    answer.body = notFoundPage();
+
+    if (path == u"/"_s) {
+        answer.status = 200;
+        answer.body = simplePage(
+            u"Photo-of-the-day collector"_s,
+            u"<h2>Photo-of-the-day collector</h2>\n"
+            "<p>A small desktop program that keeps a publisher's photo of the day for you: it "
+            "reads each day's page, records its texts, downloads the photos and lets you browse "
+            "and search them offline.</p>\n"
+            "<p>It is free. If it gives you pleasure, you may <a href=\"/endonate.htm\">support "
+            "the author</a> (<a href=\"/donate.htm\">中文</a>).</p>\n"_s);
+    } else if (path == u"/endonate.htm"_s) {
+        answer.status = 200;
+        answer.body = simplePage(
+            u"Support the author"_s,
+            u"<h2>Support the author</h2>\n<p>Thank you for using the collector! A small "
+            "donation helps keep it maintained and free for everyone.</p>\n"
+            "<p><a href=\"/\">Back to the home page</a></p>\n"_s);
+    } else if (path == u"/donate.htm"_s) {
+        answer.status = 200;
+        answer.body = simplePage(u"支持作者"_s,
+                                 u"<h2>支持作者</h2>\n<p>感谢您使用本程序！您的捐助将帮助它继续"
+                                 "免费维护下去。</p>\n<p><a href=\"/\">返回主页</a></p>\n"_s,
+                                 u"zh-CN"_s);
+    } else if (path == IndexPath) {
+        answer.status = 200;
+        answer.body = indexPage();
+    } else if (path == DayPagePath) {
+        const QUrlQuery params(query);
+        const int month = twoDigitParam(params, u"month"_s);
+        const int dayOfMonth = twoDigitParam(params, u"day"_s);
+        const int year = twoDigitParam(params, u"year"_s);
+        const QDate day(2000 + year, month, dayOfMonth);
+        if (year >= 0 && month > 0 && dayOfMonth > 0 && isArchiveDay(day, lastDay())) {
+            answer.status = 200;
+            answer.body = dayPage(day);
+        }
+    } else if (path.startsWith(PicturesPath)) {
+        const QString rest = path.mid(PicturesPath.size());
+        const qsizetype slash = rest.indexOf(u'/');
+        if (slash > 0) {
+            const QString folder = rest.left(slash);
+            const QString name = rest.mid(slash + 1);
+            const QDate day = photoDay(name);
+            const QByteArray bytes = day.isValid() ? cachedPhoto(folder, name) : QByteArray();
+            if (!bytes.isEmpty()) {
+                answer.status = 200;
+                answer.body = bytes;
+                answer.contentType = "image/jpeg";
+                std::lock_guard lock(m_mutex);
+                if (m_stampMode == Stamp::PerDay)
+                    answer.lastModified = noonOf(day);
+                else if (m_stampMode == Stamp::Fixed)
+                    answer.lastModified = m_stamp;
+            }
+        }
+    }
+    return answer;
+}
+
+QDate SamplePublisher::photoDay(const QString& fileName) const
+{
+    if (fileName.isEmpty() || fileName.contains(u'/'))
+        return {};
+    QDate last;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_pageTexts.cbegin(); it != m_pageTexts.cend(); ++it) {
+            if (it->photoFileName == fileName)
+                return it.key();
+        }
+        last = m_lastDay;
+    }
+    const QDate day = QDate::fromString(fileName.left(8), u"yyyyMMdd"_s);
+    if (!isArchiveDay(day, last) || pageTexts(day).photoFileName != fileName)
+        return {};
+    return day;
+}
+
+QByteArray SamplePublisher::cachedPhoto(const QString& folder, const QString& fileName) const
+{
+    const PhotoSize* size = nullptr;
+    for (const PhotoSize& s : PhotoSizes) {
+        if (folder == QLatin1StringView(s.folder))
+            size = &s;
+    }
+    if (!size)
+        return {};
+    const QDate day = photoDay(fileName);
+    if (!day.isValid())
+        return {};
+    const SampleDay texts = pageTexts(day);
+    const QString key = folder + u'/' + fileName;
+    std::lock_guard lock(m_photoMutex);
+    auto it = m_photoCache.constFind(key);
+    if (it != m_photoCache.constEnd())
+        return it.value();
+    const QByteArray bytes = makePhoto(texts, *size);
+    m_photoCache.insert(key, bytes);
+    return bytes;
+}
+
+QByteArray SamplePublisher::photoBytes(const QString& path) const
+{
+    if (!path.startsWith(PicturesPath))
+        return {};
+    const QString rest = path.mid(PicturesPath.size());
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash <= 0)
+        return {};
+    return cachedPhoto(rest.left(slash), rest.mid(slash + 1));
+}
+
+QByteArray SamplePublisher::dayPage(const QDate& day) const
+{
+    const SampleDay t = pageTexts(day);
+    bool tooFew = false;
+    bool noNext = false;
+    QDate last;
+    {
+        std::lock_guard lock(m_mutex);
+        tooFew = m_tooFewSpans.value(day);
+        noNext = m_noNextLink.value(day);
+        last = m_lastDay;
+    }
+    const qint64 idx = archiveIndex(day);
+    auto span = [&](const QString& cls, const QString& html) -> QString {
+        if (tooFew)
+            return html;
+        if (cls.isEmpty())
+            return u"<span>"_s + html + u"</span>"_s;
+        return u"<span class=\""_s + cls + u"\">"_s + html + u"</span>"_s;
+    };
+    auto href = [](const QString& path) { return path.toHtmlEscaped(); };
+    const QString title = escapeText(t.title);
+    const QString photo = t.photoFileName.toHtmlEscaped();
+
+    QString body = masthead() + u"<div class=\"page\">\n<h1>Photo of the Day</h1>\n"_s;
+    // The first three SPANs are always there; the rest go away on a page with too few SPANs.
+    body += u"<p class=\"date\"><span class=\"date\">"_s + t.dateText + u"</span></p>\n"_s;
+    body += u"<p class=\"photo\"><img src=\"/pod/pictures/normal/"_s + photo +
+            u"\" width=\"640\" height=\"427\" alt=\""_s + t.title.toHtmlEscaped() + u"\"></p>\n"_s;
+    body += u"<h2>"_s + title + u"</h2>\n<table class=\"facts\">\n"_s;
+    body += u"<tr><th>Where</th><td><span class=\"where\">"_s + t.where + u"</span></td></tr>\n"_s;
+    body += u"<tr><th>When</th><td><span class=\"when\">"_s + t.when + u"</span></td></tr>\n"_s;
+    body += u"<tr><th>Who</th><td>"_s + span(u"who"_s, t.who) + u"</td></tr>\n</table>\n"_s;
+    body += u"<p>"_s + span(u"desc"_s, t.description) + u"</p>\n"_s;
+    if (!t.related.isEmpty())
+        body += u"<p>"_s + span(u"titlesbody"_s, t.related) + u"</p>\n"_s;
+    else if (pick(idx, 2) == 0)
+        body += u"<p class=\"credit\">"_s +
+                span(u"credit"_s, u"All photographs are copyright of their authors."_s) +
+                u"</p>\n"_s;
+    else
+        body += u"<p>"_s + span(QString(), u"Send this picture to a friend."_s) + u"</p>\n"_s;
+
+    body += u"<p class=\"wallpaper\">Wallpaper: <a href=\"/pod/pictures/lg_wallpaper/"_s + photo +
+            u"\">1600 × 1000</a> · <a href=\"/pod/pictures/sm_wallpaper/"_s + photo +
+            u"\">800 × 500</a></p>\n"_s;
+
+    body += u"<p class=\"nav\">"_s;
+    if (day > FirstDay) {
+        const QDate previous = day > ResumeDay ? day.addDays(-1) : FirstDay;
+        body += u"<a href=\""_s + href(dayPagePath(previous)) + u"\">&laquo; previous</a> | "_s;
+    }
+    body += u"<a href=\"/pod/index.html\">index</a>"_s;
+    // A link that starts with a capital "Next" but is not the way to the next day.
+    if (pick(idx, 4) == 1)
+        body += u" | <a href=\"/pod/index.html\">Next Generation photo contest</a>"_s;
+    const QDate next = nextArchiveDay(day, last);
+    if (next.isValid() && !noNext)
+        body += u" | <a href=\""_s + href(dayPagePath(next)) + u"\">next &raquo;</a>"_s;
+    body += u"</p>\n"_s;
+    body +=
+        u"<p class=\"footer\">Photo of the Day archive · <a href=\"/\">Home</a></p>\n</div>\n"_s;
+    return htmlDocument(t.title, body);
+}
+
+QByteArray SamplePublisher::indexPage() const
+{
+    const QList<QDate> days = archiveDays(lastDay());
+    QString list;
+    const qsizetype shown = qMin<qsizetype>(days.size(), 14);
+    for (qsizetype i = days.size() - 1; i >= days.size() - shown; --i) {
+        const SampleDay t = pageTexts(days.at(i));
+        list += u"<li><a href=\""_s + dayPagePath(t.date).toHtmlEscaped() + u"\">"_s +
+                escapeText(usLongDate(t.date)) + u"</a> — "_s + escapeText(t.title) + u"</li>\n"_s;
+    }
+    QString content =
+        u"<h2>Photo of the Day</h2>\n<p>Recent pictures:</p>\n<ul>\n"_s + list + u"</ul>\n"_s;
+    if (!days.isEmpty()) {
+        content += u"<p>The archive begins on <a href=\""_s +
+                   dayPagePath(days.first()).toHtmlEscaped() + u"\">"_s + usLongDate(days.first()) +
+                   u"</a>.</p>\n"_s;
+    }
+    return simplePage(u"Photo of the Day — Archive"_s, content);
+}

@@ -1,6 +1,138 @@
 #pragma once
 
-// The sample publisher. (Being built.)
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// What the page of one archive day carries. Every text but the title is inner HTML exactly as a
+// browser gives it back (lower-case tags, double-quoted attributes, literal UTF-8 letters).
+struct SampleDay
+{
+    QDate date;
+    QString title;       // plain text of <title>
+    QString dateText;    // the first SPAN, e.g. "Tuesday, March 13, 2001"
+    QString where;       // SPAN 1
+    QString when;        // SPAN 2
+    QString who;         // SPAN 3
+    QString description; // SPAN 4
+    // SPAN 5 with class "titlesbody" when non-empty; otherwise SPAN 5 has another class or none.
+    QString related;
+    QString photoFileName; // e.g. "20010313_harbour.jpg"
+};
+
+// A small publisher web site on loopback: day pages of a photo-of-the-day archive, its index,
+// generated photos in three sizes, and the home and donation pages. It serves on threads of its
+// own, so a caller's event loop keeps running, and it can be told to misbehave in the ways a real
+// server does (missing files, transient errors, cut or slow responses, odd pages).
 class SamplePublisher
 {
+public:
+    explicit SamplePublisher(const QDate& lastDay = QDate(2001, 4, 25));
+    ~SamplePublisher();
+    SamplePublisher(const SamplePublisher&) = delete;
+    SamplePublisher& operator=(const SamplePublisher&) = delete;
+
+    // Listens on `address`:`port` (0 = any free port) and serves until stop(). False when it
+    // cannot listen or is already serving.
+    bool start(quint16 port = 0, const QString& address = QStringLiteral("127.0.0.1"));
+    // Stops listening, ends every response in progress and joins the serving threads.
+    void stop();
+    bool isRunning() const;
+    quint16 port() const;
+    QString hostPort() const; // "127.0.0.1:PORT"
+
+    // The archive's last day: its page has no next link, later days are not served.
+    void setLastDay(const QDate& day);
+    QDate lastDay() const;
+
+    // The texts of any day, the same on every call.
+    static SampleDay dayFor(const QDate& day);
+    // The days the archive serves: 13 March 2001, then 21 April 2001 to `lastDay`.
+    static QList<QDate> archiveDays(const QDate& lastDay);
+    // True when the archive ending on `lastDay` has a page for `day`.
+    static bool isArchiveDay(const QDate& day, const QDate& lastDay);
+    // The archive day after `day`, or an invalid date when `day` is the last one.
+    static QDate nextArchiveDay(const QDate& day, const QDate& lastDay);
+    // The site path (with query) of a day's page.
+    static QString dayPagePath(const QDate& day);
+
+    // The texts a day's page carries now (dayFor() with the overrides set below).
+    SampleDay pageTexts(const QDate& day) const;
+
+    // Faults. Paths are compared with the request's path and query as sent, or with the path
+    // alone; all of these may be called from any thread at any time.
+    void setMissingLarge(const QString& photoFileName, bool smallMissingToo = false);
+    void setMissingPath(const QString& path);
+    void setTransientErrors(const QString& path, int count, int status = 503);
+    void setCutBodies(const QString& path, int count);
+    void setDelayMs(int ms);
+    void setPathDelayMs(const QString& path, int ms);
+    void setTooFewSpans(const QDate& day, bool on = true);
+    void setNoNextLink(const QDate& day, bool on = true);
+    void setDateText(const QDate& day, const QString& text);
+    void setPageTexts(const QDate& day, const SampleDay& texts);
+    // Last-Modified of every photo from now on; an invalid value sends no such header. Until
+    // this is called (and after resetFaults) each photo carries noon UTC of its day.
+    void setLastModified(const QDateTime& utc);
+    void resetFaults();
+
+    // How often a path (with its query, or without one to count every query) was asked for.
+    int requestCount(const QString& pathWithQuery) const;
+    int totalRequests() const;
+
+    // The encoded JPEG served for a photo path such as "/pod/pictures/normal/NAME"; empty for an
+    // unknown photo.
+    QByteArray photoBytes(const QString& path) const;
+
+private:
+    struct Answer;
+    void handle(const httplib::Request& req, httplib::Response& res);
+    Answer answerFor(const QString& path, const QString& query) const;
+    QByteArray dayPage(const QDate& day) const;
+    QByteArray indexPage() const;
+    QDate photoDay(const QString& fileName) const;
+    QByteArray cachedPhoto(const QString& folder, const QString& fileName) const;
+    bool waitMs(int ms); // false when stop() cut the wait short
+
+    mutable std::mutex m_mutex; // guards every member below up to the server ones
+    QDate m_lastDay;
+    QHash<QString, bool> m_missing;              // path or path+query -> 404
+    QHash<QString, QPair<int, int>> m_transient; // path -> (remaining, status)
+    QHash<QString, int> m_cut;                   // path -> remaining
+    QHash<QString, int> m_pathDelay;
+    int m_delayMs = 0;
+    QHash<QDate, bool> m_tooFewSpans;
+    QHash<QDate, bool> m_noNextLink;
+    QHash<QDate, QString> m_dateText;
+    QHash<QDate, SampleDay> m_pageTexts;
+    enum class Stamp { PerDay, Fixed, None } m_stampMode = Stamp::PerDay;
+    QDateTime m_stamp;
+    QHash<QString, int> m_counts;
+    int m_total = 0;
+
+    mutable std::mutex m_photoMutex; // guards the cache and serialises image making
+    mutable QHash<QString, QByteArray> m_photoCache;
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopWake;
+    bool m_stopping = false;
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    quint16 m_port = 0;
+    QString m_address;
 };

@@ -1,0 +1,100 @@
+// pod-samplepub: serves the sample publisher's archive until it is interrupted.
+#include "samplepub/SamplePublisher.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Only writes a byte: the event loop reads it and quits.
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool installQuitSignals()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Photos are drawn with text, which needs a GUI application but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(u"pod-samplepub"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Serves a sample photo-of-the-day archive (day pages, index, photos, home and "
+        "donation pages) for the collector's demo and tests."_s);
+    parser.addHelpOption();
+    parser.addOption(
+        {u"port"_s, u"TCP port to listen on (0 = any free port)."_s, u"port"_s, u"8471"_s});
+    parser.addOption({u"address"_s, u"Address to listen on."_s, u"address"_s, u"127.0.0.1"_s});
+    parser.addOption(
+        {u"last-day"_s, u"The archive's last day (yyyy-MM-dd)."_s, u"date"_s, u"2001-06-30"_s});
+    parser.addOption({u"delay-ms"_s, u"Wait this long before every response."_s, u"ms"_s, u"0"_s});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(u"port"_s).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "pod-samplepub: --port wants a number from 0 to 65535\n");
+        return 2;
+    }
+    const QDate lastDay = QDate::fromString(parser.value(u"last-day"_s), u"yyyy-MM-dd"_s);
+    if (!lastDay.isValid() || lastDay < QDate(2001, 3, 13)) {
+        std::fprintf(stderr, "pod-samplepub: --last-day wants a date (yyyy-MM-dd) from "
+                             "2001-03-13 on\n");
+        return 2;
+    }
+    bool delayOk = false;
+    const int delay = parser.value(u"delay-ms"_s).toInt(&delayOk);
+    if (!delayOk || delay < 0) {
+        std::fprintf(stderr, "pod-samplepub: --delay-ms wants a number of milliseconds\n");
+        return 2;
+    }
+
+    if (!installQuitSignals()) {
+        std::perror("pod-samplepub: signal set-up");
+        return 1;
+    }
+    QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    SamplePublisher publisher(lastDay);
+    publisher.setDelayMs(delay);
+    const QString address = parser.value(u"address"_s);
+    if (!publisher.start(quint16(port), address)) {
+        std::fprintf(stderr, "pod-samplepub: cannot listen on %s:%u\n", qPrintable(address), port);
+        return 1;
+    }
+    std::printf("listening on %s\n", qPrintable(publisher.hostPort()));
+    std::fflush(stdout);
+
+    const int rc = app.exec();
+    publisher.stop();
+    return rc;
+}
