@@ -3,6 +3,7 @@
 #include "app/PodError.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +32,8 @@ QString LogLine(const QString& dateText, const QString& outcomeText, const QStri
 void AppendLogLine(const QString& path, const QString& line, const QString& createFailedMessage)
 {
     QFile file(path);
-    if (!file.exists()) {
+    // Anything but a file under that name (a folder, say) means the log cannot be created.
+    if (!QFileInfo(path).isFile()) {
         if (!file.open(QIODevice::WriteOnly))
             throw PodError(createFailedMessage);
         file.close();
