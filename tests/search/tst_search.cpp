@@ -1,0 +1,340 @@
+#include "app/TfmMain.h"
+#include "search/DaySearch.h"
+#include "search/TResultCellDelegate.h"
+#include "store/RecordStore.h"
+#include "store/StoredForm.h"
+#include "support/TestSupport.h"
+#include "view/PageAddress.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QWebEngineView>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate Day1{2001, 3, 13};
+const QDate Day2{2001, 4, 21};
+const QDate Day3{2001, 4, 22};
+
+struct Row
+{
+    QDate day;
+    DayTexts plain; // as the page shows them; stored below in their stored form
+};
+
+// Each column holds words found in no other column, so each search names its column.
+const QList<Row> Rows = {
+    {Day1,
+     {u"Harbour at dawn"_s,
+      {},
+      u"Lisbon"_s,
+      u"Early spring"_s,
+      u"Ana Silva"_s,
+      u"Fishing boats leave"_s,
+      QString(),
+      u"harbour.jpg"_s}},
+    {Day2,
+     {u"Market day"_s,
+      {},
+      u"Café Central"_s,
+      u"Noon"_s,
+      u"Sean O'Brien"_s,
+      u"A \"crowded\" square"_s,
+      u"See also #12"_s,
+      u"market_square.jpg"_s}},
+    {Day3,
+     {u"Bridge"_s,
+      {},
+      u"Porto"_s,
+      u"Dusk"_s,
+      u"Rui"_s,
+      u"Lights on the river"_s,
+      u"Night walk"_s,
+      u"river's_edge.jpg"_s}},
+};
+
+const Row& rowOf(const QDate& day)
+{
+    for (const Row& row : Rows) {
+        if (row.day == day)
+            return row;
+    }
+    qFatal("no such day");
+}
+
+void insertRows()
+{
+    StoreConnection connection;
+    connection.open();
+    for (const Row& row : Rows) {
+        DayTexts stored = row.plain;
+        for (QString* text : {&stored.Title, &stored.Where, &stored.When, &stored.Who, &stored.Disc,
+                              &stored.Related})
+            *text = EncodeFieldText(*text);
+        InsertDay(connection, stored, row.day);
+    }
+}
+
+enum Trigger { QuickClick, QuickEnter, FullClick, FullEnter };
+
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+    std::unique_ptr<TfmMain> m_window;
+
+    void search(Trigger trigger, const QString& text)
+    {
+        TfmMain& w = *m_window;
+        QLineEdit* edit = trigger == QuickClick || trigger == QuickEnter ? w.edQS : w.edFS;
+        edit->setText(text);
+        switch (trigger) {
+        case QuickClick:
+            w.btnQS->click();
+            break;
+        case FullClick:
+            w.btnFS->click();
+            break;
+        case QuickEnter:
+        case FullEnter:
+            QTest::keyClick(edit, Qt::Key_Return);
+            break;
+        }
+    }
+
+    void doubleClickCell(int row, int column)
+    {
+        QTableWidget* grid = m_window->sgResult;
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QVERIFY(!cell.isEmpty());
+        // A double-click arrives as a click followed by the second press.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<WorkingFolderFixture>();
+        QVERIFY(m_folder->isValid());
+        insertRows();
+    }
+
+    void init()
+    {
+        m_window = std::make_unique<TfmMain>();
+        m_window->seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString& caption,
+                                        const QString& text, QMessageBox::StandardButtons) {
+            qWarning("unexpected message box: %s / %s", qPrintable(caption), qPrintable(text));
+            return QMessageBox::Ok;
+        };
+        QVERIFY(m_window->FormCreate());
+        m_window->pcMain->setCurrentWidget(m_window->tsSearch);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void cleanupTestCase() { m_folder.reset(); }
+
+    void showingTheTabWritesTheHeadings()
+    {
+        TfmMain& w = *m_window;
+        w.pcMain->setCurrentWidget(w.tsGet);
+        w.pcMain->setCurrentWidget(w.tsSearch);
+        for (int column = 0; column < 4; ++column)
+            QCOMPARE(w.sgResult->item(0, column)->text(), w.MessageText(61101 + column));
+    }
+
+    void searches_data()
+    {
+        QTest::addColumn<int>("trigger");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<QDate>>("expected");
+
+        const QList<QDate> all = {Day1, Day2, Day3};
+        QTest::newRow("quick: part of a photo name")
+            << int(QuickClick) << u"harbour"_s << QList<QDate>{Day1};
+        QTest::newRow("quick: Enter, other case")
+            << int(QuickEnter) << u"HARBOUR"_s << QList<QDate>{Day1};
+        QTest::newRow("quick: empty text lists every day") << int(QuickClick) << QString() << all;
+        QTest::newRow("quick: text of another column")
+            << int(QuickClick) << u"Lisbon"_s << QList<QDate>{};
+        QTest::newRow("quick: apostrophe in a photo name")
+            << int(QuickEnter) << u"'"_s << QList<QDate>{Day3};
+        QTest::newRow("full: title") << int(FullClick) << u"dawn"_s << QList<QDate>{Day1};
+        QTest::newRow("full: date") << int(FullEnter) << u"2001-04-2"_s << QList<QDate>{Day2, Day3};
+        QTest::newRow("full: where") << int(FullClick) << u"Porto"_s << QList<QDate>{Day3};
+        QTest::newRow("full: when") << int(FullClick) << u"Noon"_s << QList<QDate>{Day2};
+        QTest::newRow("full: who") << int(FullClick) << u"Silva"_s << QList<QDate>{Day1};
+        QTest::newRow("full: description") << int(FullClick) << u"Lights"_s << QList<QDate>{Day3};
+        QTest::newRow("full: related") << int(FullClick) << u"Night walk"_s << QList<QDate>{Day3};
+        QTest::newRow("full: photo name") << int(FullEnter) << u"market_sq"_s << QList<QDate>{Day2};
+        QTest::newRow("full: empty text lists every day") << int(FullEnter) << QString() << all;
+        QTest::newRow("full: accented word") << int(FullClick) << u"Café"_s << QList<QDate>{Day2};
+        QTest::newRow("full: apostrophe") << int(FullClick) << u"O'Brien"_s << QList<QDate>{Day2};
+        QTest::newRow("full: double quotes")
+            << int(FullClick) << u"\"crowded\""_s << QList<QDate>{Day2};
+        QTest::newRow("full: number sign") << int(FullClick) << u"#12"_s << QList<QDate>{Day2};
+        QTest::newRow("full: no result") << int(FullClick) << u"no such words"_s << QList<QDate>{};
+    }
+
+    void searches()
+    {
+        QFETCH(int, trigger);
+        QFETCH(QString, text);
+        QFETCH(QList<QDate>, expected);
+        TfmMain& w = *m_window;
+
+        search(Trigger(trigger), text);
+
+        QCOMPARE(w.HasSearchResult, !expected.isEmpty());
+        QCOMPARE(w.sgResult->rowCount(), qMax(2, int(expected.size()) + 1));
+        QCOMPARE(w.sgResult->columnCount(), 4);
+        for (int k = 1; k <= expected.size(); ++k) {
+            const Row& row = rowOf(expected.at(k - 1));
+            QCOMPARE(w.sgResult->item(k, 0)->text(), QString::number(k));
+            QCOMPARE(w.sgResult->item(k, 1)->text(),
+                     QLocale().toString(row.day, QLocale::ShortFormat));
+            QCOMPARE(w.sgResult->item(k, 2)->text(), row.plain.Disc);
+            QCOMPARE(w.sgResult->item(k, 3)->text(), row.plain.Photo);
+        }
+        if (expected.isEmpty()) {
+            for (int column = 0; column < 4; ++column)
+                QVERIFY(w.sgResult->item(1, column)->text().isEmpty());
+        }
+        // Clean-up: connection closed, every control usable again.
+        QVERIFY(!w.ReadConnection.isOpen());
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 w.pcMain, w.tsGet, w.tsView, w.tsAbout, w.btnQS, w.btnFS, w.sgResult})
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    }
+
+    void laterSearchReplacesTheRows()
+    {
+        TfmMain& w = *m_window;
+        search(FullClick, QString());
+        QCOMPARE(w.sgResult->rowCount(), 4);
+
+        search(QuickClick, u"harbour"_s);
+        QCOMPARE(w.sgResult->rowCount(), 2);
+        QCOMPARE(w.sgResult->item(1, 3)->text(), u"harbour.jpg"_s);
+
+        search(QuickClick, u"nothing"_s);
+        QCOMPARE(w.sgResult->rowCount(), 2);
+        QVERIFY(!w.HasSearchResult);
+        for (int column = 0; column < 4; ++column)
+            QVERIFY(w.sgResult->item(1, column)->text().isEmpty());
+    }
+
+    void failingSearchStillCleansUp()
+    {
+        TfmMain& w = *m_window;
+        QVERIFY(QFile::rename(u"pod.mdb"_s, u"pod.mdb.away"_s));
+        bool raised = false;
+        try {
+            w.SearchAndFill(SearchKind::FullText, u"x"_s);
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        QVERIFY(QFile::rename(u"pod.mdb.away"_s, u"pod.mdb"_s));
+        QVERIFY(raised);
+        QVERIFY(!w.HasSearchResult);
+        QVERIFY(!w.ReadConnection.isOpen());
+        QVERIFY(w.pcMain->isEnabled());
+        QVERIFY(w.btnQS->isEnabled());
+        QVERIFY(w.btnFS->isEnabled());
+        QVERIFY(w.sgResult->isEnabled());
+    }
+
+    void stripedRows()
+    {
+        TfmMain& w = *m_window;
+        search(FullClick, QString());
+        w.sgResult->setFocus();
+        const QImage image = w.sgResult->viewport()->grab().toImage();
+        const QColor base = w.sgResult->palette().color(QPalette::Base);
+        const QColor button = w.sgResult->palette().color(QPalette::Button);
+        // A point near the right end of each photo cell, where no text is drawn.
+        auto colourAt = [&](int row) {
+            const QRect cell = w.sgResult->visualRect(w.sgResult->model()->index(row, 3));
+            const QPoint point(cell.right() - 4, cell.center().y());
+            return QColor(image.pixel(point * image.devicePixelRatio()));
+        };
+        QCOMPARE(colourAt(0), button);
+        QCOMPARE(colourAt(1), base);
+        QCOMPARE(colourAt(2), QColor::fromRgb(TResultCellDelegate::StripeColor));
+        QCOMPARE(colourAt(3), base);
+    }
+
+    void doubleClick_data()
+    {
+        QTest::addColumn<QString>("text"); // null: no search before the double-click
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QDate>("opened"); // invalid: nothing opens
+
+        QTest::newRow("before any search") << QString() << 1 << 1 << QDate();
+        QTest::newRow("after an empty result") << u"no such words"_s << 1 << 1 << QDate();
+        QTest::newRow("first row") << u""_s << 1 << 1 << Day1;
+        QTest::newRow("description cell of the third row") << u""_s << 3 << 2 << Day3;
+    }
+
+    void doubleClick()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QDate, opened);
+        TfmMain& w = *m_window;
+        if (!text.isNull())
+            search(FullClick, text);
+        const QDate pickerBefore = w.dtpView->date();
+
+        doubleClickCell(row, column);
+
+        if (!opened.isValid()) {
+            QCOMPARE(w.pcMain->currentWidget(), w.tsSearch);
+            QCOMPARE(w.dtpView->date(), pickerBefore);
+            return;
+        }
+        QCOMPARE(w.pcMain->currentWidget(), w.tsView);
+        QCOMPARE(w.dtpView->date(), opened);
+        // The browser was sent to the day's page, which was rendered on its way in.
+        const QString page = PageFileName(opened);
+        QTRY_VERIFY2(w.edFile->text().endsWith(u"/"_s + page), qPrintable(w.edFile->text()));
+        QVERIFY(QFile::exists(page));
+        QCOMPARE(w.dtpView->date(), opened);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The window holds browsers; their sandbox refuses to run as root.
+    if (geteuid() == 0) {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestSearch test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_search.moc"
