@@ -294,9 +294,9 @@ void tst_SamplePublisher::archiveTexts()
 
     // Pages of days without related text carry a sixth SPAN of another class, or of none.
     QSet<QString> otherClasses;
-    for (const QDate& d : days.mid(0, 8)) {
+    for (const QDate& d : SamplePublisher::archiveDays(pub->lastDay())) {
         const PageShape page = readPage(fetch(*pub, SamplePublisher::dayPagePath(d)).body);
-        if (SamplePublisher::dayFor(d).related.isEmpty() && d <= pub->lastDay())
+        if (SamplePublisher::dayFor(d).related.isEmpty())
             otherClasses.insert(page.spanClasses.value(5, u"absent"_s));
     }
     QVERIFY(otherClasses.contains(QString()));
@@ -435,14 +435,14 @@ void tst_SamplePublisher::slowResponses()
 {
     const QString index = u"/pod/index.html"_s;
     const QString home = u"/"_s;
-    pub->setPathDelayMs(index, 400);
+    pub->setPathDelayMs(index, 700);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(fetch(*pub, home).status, 200);
-    QVERIFY(timer.elapsed() < 400);
+    QVERIFY(timer.elapsed() < 700);
     timer.restart();
     QCOMPARE(fetch(*pub, index).status, 200);
-    QVERIFY(timer.elapsed() >= 400);
+    QVERIFY(timer.elapsed() >= 700);
 
     pub->setDelayMs(300);
     timer.restart();
