@@ -13,6 +13,15 @@ work=${POD_DEMO_DIR:-$(mktemp -d /tmp/pod-demo.XXXXXX)}
 ./build/samplepub/pod-samplepub --port "$port" &
 publisher=$!
 trap 'kill "$publisher" 2>/dev/null || true' EXIT
+# Wait until the publisher listens; stop here when it could not start (a busy port, say).
+for _ in $(seq 1 100); do
+  if ! kill -0 "$publisher" 2>/dev/null; then
+    echo "the sample publisher could not start on port $port (set POD_DEMO_PORT to another port)" >&2
+    exit 1
+  fi
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.1
+done
 cd "$work"
 echo "working folder: $work"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
