@@ -1,0 +1,570 @@
+#include "app/PodApplication.h"
+#include "app/Resource.h"
+#include "app/TfmMain.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor Blue(0x00, 0x00, 0xff);
+const QColor Red(0xff, 0x00, 0x00);
+
+// What a layout rule sets: a control's left edge, its width, or the grid's column 2.
+enum class Measure { Left, Width, GridColumn2 };
+
+// Counts close requests and refuses them, so that the window survives the test.
+class CloseCatcher : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        ++count;
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Measure)
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void scaleByDpi_data();
+    void scaleByDpi();
+    void formCanResize_data();
+    void formCanResize();
+    void windowStaysAtLeastSmallestSize();
+    void layoutRules_data();
+    void layoutRules();
+    void aboutPictureCentred_data();
+    void aboutPictureCentred();
+    void minimiseWithoutTrayOnlyMinimises();
+    void trayRoundTrip_data();
+    void trayRoundTrip();
+    void closeFromTrayAsksTheWindow();
+    void linkHoverLook_data();
+    void linkHoverLook();
+    void linkTargets_data();
+    void linkTargets();
+    void helpKey_data();
+    void helpKey();
+    void controlsAndImages();
+
+private:
+    QWidget* control(const QString& name) const;
+    int measure(const QString& name, Measure what) const;
+    void showTab(QWidget* page);
+    void resizeWindow(int width, int height);
+
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+    std::unique_ptr<TfmMain> m_window;
+    QList<QUrl> m_opened;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    m_folder = std::make_unique<WorkingFolderFixture>();
+    QVERIFY(m_folder->isValid());
+    PodOptions options;
+    options.homeHost = u"home.example:8088"_s;
+    m_window = std::make_unique<TfmMain>(options);
+    m_window->seams.openUrl = [this](const QUrl& url) { m_opened.append(url); };
+    m_window->seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString& caption,
+                                    const QString& text, QMessageBox::StandardButtons) {
+        qWarning("unexpected message box: %s: %s", qPrintable(caption), qPrintable(text));
+        return QMessageBox::No;
+    };
+    QVERIFY(m_window->FormCreate());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_MainWindow::init()
+{
+    m_opened.clear();
+    m_window->LanguageCode = u"ENU"_s;
+    if (!m_window->isVisible() || m_window->isMinimized())
+        m_window->showNormal();
+    resizeWindow(800, 600);
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    m_window.reset();
+    m_folder.reset();
+}
+
+QWidget* tst_MainWindow::control(const QString& name) const
+{
+    if (name == u"sbPanel2"_s)
+        return m_window->sbPanel[2];
+    return m_window->findChild<QWidget*>(name);
+}
+
+int tst_MainWindow::measure(const QString& name, Measure what) const
+{
+    switch (what) {
+    case Measure::Left:
+        return control(name)->x();
+    case Measure::Width:
+        return control(name)->width();
+    case Measure::GridColumn2:
+        return m_window->sgResult->columnWidth(2);
+    }
+    return -1;
+}
+
+void tst_MainWindow::showTab(QWidget* page)
+{
+    m_window->pcMain->setCurrentWidget(page);
+    QTRY_VERIFY(page->isVisible());
+    QCoreApplication::processEvents();
+}
+
+void tst_MainWindow::resizeWindow(int width, int height)
+{
+    m_window->resize(width, height);
+    QTRY_COMPARE(m_window->size(), QSize(width, height));
+    QCoreApplication::processEvents();
+}
+
+void tst_MainWindow::scaleByDpi_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("80 at 96") << 80 << 96 << 80;
+    QTest::newRow("442 at 96") << 442 << 96 << 442;
+    QTest::newRow("80 at 120") << 80 << 120 << 100;
+    QTest::newRow("144 at 120") << 144 << 120 << 180;
+    QTest::newRow("151 at 120 (188.75)") << 151 << 120 << 189;
+    QTest::newRow("480 at 120") << 480 << 120 << 600;
+    QTest::newRow("442 at 120 (552.5, to even)") << 442 << 120 << 552;
+    QTest::newRow("151 at 144 (226.5, to even)") << 151 << 144 << 226;
+    QTest::newRow("294 at 144 (441)") << 294 << 144 << 441;
+    QTest::newRow("1 at 144 (1.5, to even)") << 1 << 144 << 2;
+}
+
+void tst_MainWindow::scaleByDpi()
+{
+    QFETCH(int, length);
+    QFETCH(int, dpi);
+    QFETCH(int, expected);
+    QCOMPARE(ScaleByDpi(length, dpi), expected);
+}
+
+void tst_MainWindow::formCanResize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("799 x 600") << QSize(799, 600) << false;
+    QTest::newRow("800 x 599") << QSize(800, 599) << false;
+    QTest::newRow("800 x 600") << QSize(800, 600) << true;
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << true;
+    QTest::newRow("1000 x 500") << QSize(1000, 500) << false;
+}
+
+void tst_MainWindow::formCanResize()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, accepted);
+    QCOMPARE(m_window->FormCanResize(size.width(), size.height()), accepted);
+}
+
+void tst_MainWindow::windowStaysAtLeastSmallestSize()
+{
+    resizeWindow(900, 700);
+    m_window->resize(799, 599);
+    QCoreApplication::processEvents();
+    QVERIFY2(m_window->FormCanResize(m_window->width(), m_window->height()),
+             qPrintable(u"%1 x %2"_s.arg(m_window->width()).arg(m_window->height())));
+    m_window->resize(700, 650);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->width(), 800);
+}
+
+void tst_MainWindow::layoutRules_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Measure>("what");
+    QTest::addColumn<QString>("reference"); // the control whose width the rule reads
+    QTest::addColumn<int>("distance");      // the rule's design distance from that width
+    QTest::addColumn<bool>("scaled");
+    QTest::addColumn<int>("designWidth"); // the reference's designed width ...
+    QTest::addColumn<int>("designValue"); // ... and what the rule gives back there
+
+    const auto row = [](const char* label, const char* name, Measure what, const char* reference,
+                        int distance, bool scaled, int designWidth, int designValue) {
+        QTest::newRow(label) << QString::fromLatin1(name) << what << QString::fromLatin1(reference)
+                             << distance << scaled << designWidth << designValue;
+    };
+    row("dtpGet left", "dtpGet", Measure::Left, "plGetTop", 80, true, 784, 704);
+    row("stSF left", "stSF", Measure::Left, "plGetTop", 144, true, 784, 640);
+    row("edURL width", "edURL", Measure::Width, "plGetTop", 151, true, 784, 633);
+    row("btnGet left", "btnGet", Measure::Left, "plGetBottom", 80, true, 784, 704);
+    row("plCB left", "plCB", Measure::Left, "plGetBottom", 480, true, 784, 304);
+    row("dtpView left", "dtpView", Measure::Left, "plViewTop", 80, true, 784, 704);
+    row("stView left", "stView", Measure::Left, "plViewTop", 144, true, 784, 640);
+    row("edFile width", "edFile", Measure::Width, "plViewTop", 151, true, 784, 633);
+    row("cbKeep left", "cbKeep", Measure::Left, "plViewBottom", 160, true, 784, 624);
+    row("grid column 2", "sgResult", Measure::GridColumn2, "plSearchResult", 257, false, 784, 527);
+    row("stDonate left", "stDonate", Measure::Left, "plABottom", 294, true, 784, 490);
+    row("status panel 2", "sbPanel2", Measure::Width, "sbPod", 442, true, 792, 350);
+}
+
+void tst_MainWindow::layoutRules()
+{
+    QFETCH(QString, name);
+    QFETCH(Measure, what);
+    QFETCH(QString, reference);
+    QFETCH(int, distance);
+    QFETCH(bool, scaled);
+    QFETCH(int, designWidth);
+    QFETCH(int, designValue);
+
+    QWidget* target = control(name);
+    QWidget* panel = control(reference);
+    QVERIFY(target);
+    QVERIFY(panel);
+    QWidget* page = m_window->pcMain;
+    for (int i = 0; i < m_window->pcMain->count(); ++i) {
+        if (m_window->pcMain->widget(i)->isAncestorOf(panel))
+            page = m_window->pcMain->widget(i);
+    }
+    if (page != m_window->pcMain)
+        showTab(page);
+    const int gap = scaled ? ScaleByDpi(distance) : distance;
+
+    // The rule holds at the window's first size, and everything it names follows a window
+    // 200 pixels wider by exactly 200 pixels.
+    QTRY_COMPARE(measure(name, what), panel->width() - gap);
+    const int before = measure(name, what);
+    const int panelBefore = panel->width();
+    resizeWindow(1000, 600);
+    QTRY_COMPARE(panel->width(), panelBefore + 200);
+    QTRY_COMPARE(measure(name, what), before + 200);
+    QCOMPARE(measure(name, what), panel->width() - gap);
+
+    // Controls the rules do not name keep their designed places.
+    QCOMPARE(m_window->edURL->pos(), QPoint(0, 0));
+    QCOMPARE(m_window->btnExportPhotoURL->pos(), QPoint(8, 12));
+    QCOMPARE(m_window->stHome->pos(), QPoint(88, 11));
+
+    // At 96 dpi the rule gives back the designed bounds for the designed width.
+    if (ScaleByDpi(100) == 100) {
+        panel->resize(designWidth, panel->height());
+        QTRY_COMPARE(measure(name, what), designValue);
+    }
+    // Let the layouts place the panel again.
+    resizeWindow(800, 600);
+    resizeWindow(801, 600);
+}
+
+void tst_MainWindow::aboutPictureCentred_data()
+{
+    QTest::addColumn<QSize>("tab");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("roomy") << QSize(900, 560) << QPoint(100, 79);
+    QTest::newRow("odd room") << QSize(903, 505) << QPoint(101, 51);
+    // Smaller than the picture: negative offsets, truncated toward zero, so it is cut evenly.
+    QTest::newRow("narrow and low") << QSize(601, 301) << QPoint(-49, -50);
+    QTest::newRow("just smaller") << QSize(699, 401) << QPoint(0, 0);
+}
+
+void tst_MainWindow::aboutPictureCentred()
+{
+    QFETCH(QSize, tab);
+    QFETCH(QPoint, expected);
+    showTab(m_window->tsAbout);
+    QCOMPARE(m_window->iAbout->size(), QSize(700, 402));
+    QVERIFY(!m_window->iAbout->pixmap().isNull());
+
+    // Through the window: centred at its size, 100 pixels further right when 200 wider.
+    const QWidget* about = m_window->tsAbout;
+    QTRY_COMPARE(m_window->iAbout->pos(),
+                 QPoint((about->width() - 700) / 2, (about->height() - 402) / 2));
+    const int left = m_window->iAbout->x();
+    resizeWindow(1000, 600);
+    QTRY_COMPARE(m_window->iAbout->x(), left + 100);
+    QCOMPARE(m_window->plABottom->geometry(), QRect(0, about->height() - 50, about->width(), 50));
+
+    // The tab at given sizes.
+    m_window->tsAbout->resize(tab);
+    QTRY_COMPARE(m_window->iAbout->pos(), expected);
+    resizeWindow(800, 600);
+
+    // Showing the tab again leaves the picture as it was.
+    const QImage picture = m_window->iAbout->pixmap().toImage();
+    showTab(m_window->tsGet);
+    showTab(m_window->tsAbout);
+    QCOMPARE(m_window->iAbout->pixmap().toImage(), picture);
+}
+
+void tst_MainWindow::minimiseWithoutTrayOnlyMinimises()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("this desktop has a system tray");
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isMinimized());
+    // Give a deferred hide every chance to run.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(!m_window->isHidden());
+    QVERIFY(!m_window->tiPod->isVisible());
+    m_window->showNormal();
+    QTRY_VERIFY(!m_window->isMinimized());
+}
+
+void tst_MainWindow::trayRoundTrip_data()
+{
+    QTest::addColumn<bool>("byDoubleClick");
+    QTest::addColumn<bool>("minimisedFirst");
+    QTest::newRow("menu Restore") << false << false;
+    QTest::newRow("double-click") << true << false;
+    QTest::newRow("menu Restore after minimise") << false << true;
+}
+
+void tst_MainWindow::trayRoundTrip()
+{
+    QFETCH(bool, byDoubleClick);
+    QFETCH(bool, minimisedFirst);
+    resizeWindow(912, 640);
+    if (minimisedFirst) {
+        m_window->showMinimized();
+        QTRY_VERIFY(m_window->isMinimized());
+    }
+    m_window->HideToTray();
+    QVERIFY(m_window->isHidden());
+    QVERIFY(m_window->tiPod->isVisible());
+    QVERIFY(!m_window->tiPod->icon().isNull());
+
+    // A single click does not restore; the double-click and the menu item do.
+    emit m_window->tiPod->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(m_window->isHidden());
+    if (byDoubleClick)
+        emit m_window->tiPod->activated(QSystemTrayIcon::DoubleClick);
+    else
+        m_window->miRestore->trigger();
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
+    QVERIFY(!m_window->tiPod->isVisible());
+    QTRY_COMPARE(m_window->size(), QSize(912, 640));
+}
+
+void tst_MainWindow::closeFromTrayAsksTheWindow()
+{
+    CloseCatcher catcher;
+    m_window->installEventFilter(&catcher);
+    m_window->HideToTray();
+    m_window->miClose->trigger();
+    m_window->removeEventFilter(&catcher);
+    QCOMPARE(catcher.count, 1);
+    m_window->miRestoreClick();
+}
+
+void tst_MainWindow::linkHoverLook_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("outside");
+    QTest::newRow("stHome, far away") << u"stHome"_s << QPoint(400, -200);
+    QTest::newRow("stDonate, just right of it") << u"stDonate"_s << QPoint(219, 5);
+    QTest::newRow("stHome, just below it") << u"stHome"_s << QPoint(10, 25);
+    QTest::newRow("stDonate, left of it") << u"stDonate"_s << QPoint(-1, 5);
+}
+
+void tst_MainWindow::linkHoverLook()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, outside);
+    showTab(m_window->tsAbout);
+    auto* link = m_window->findChild<QLabel*>(name);
+    QVERIFY(link);
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(link->font().pixelSize(), 17);
+    QCOMPARE(link->palette().color(QPalette::WindowText), Blue);
+    QVERIFY(!link->font().underline());
+    const bool bold = link->font().bold();
+
+    const auto moveTo = [link](const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), link->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(link, &move);
+    };
+    moveTo(QPoint(5, 5));
+    QCOMPARE(link->palette().color(QPalette::WindowText), Red);
+    QVERIFY(link->font().underline());
+    QCOMPARE(QWidget::mouseGrabber(), link);
+    moveTo(QPoint(link->width() - 1, link->height() - 1));
+    QCOMPARE(QWidget::mouseGrabber(), link);
+
+    // One move outside, however far, restores the normal look and frees the mouse.
+    moveTo(outside);
+    QCOMPARE(link->palette().color(QPalette::WindowText), Blue);
+    QVERIFY(!link->font().underline());
+    QCOMPARE(link->font().bold(), bold);
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+}
+
+void tst_MainWindow::linkTargets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("home") << u"stHome"_s << u"ENU"_s << u"http://home.example:8088/"_s;
+    QTest::newRow("donate CHS") << u"stDonate"_s << u"CHS"_s
+                                << u"http://home.example:8088/donate.htm"_s;
+    QTest::newRow("donate chs") << u"stDonate"_s << u"chs"_s
+                                << u"http://home.example:8088/donate.htm"_s;
+    QTest::newRow("donate ENU") << u"stDonate"_s << u"ENU"_s
+                                << u"http://home.example:8088/endonate.htm"_s;
+    QTest::newRow("donate CHT") << u"stDonate"_s << u"CHT"_s
+                                << u"http://home.example:8088/endonate.htm"_s;
+    QTest::newRow("donate no code")
+        << u"stDonate"_s << QString() << u"http://home.example:8088/endonate.htm"_s;
+}
+
+void tst_MainWindow::linkTargets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    showTab(m_window->tsAbout);
+    m_window->LanguageCode = code;
+    auto* link = m_window->findChild<QLabel*>(name);
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(expected)});
+
+    // A right click, or a release after the pointer has left, opens nothing.
+    m_opened.clear();
+    QTest::mouseClick(link, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(-20, 60));
+    QVERIFY(m_opened.isEmpty());
+}
+
+void tst_MainWindow::helpKey_data()
+{
+    QTest::addColumn<QString>("target"); // the control that has the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("F1 in an edit box")
+        << u"edQS"_s << int(Qt::Key_F1) << Qt::KeyboardModifiers() << true << true;
+    QTest::newRow("Shift+F1 in the grid")
+        << u"sgResult"_s << int(Qt::Key_F1) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true
+        << true;
+    QTest::newRow("Ctrl+Alt+F1 on the window")
+        << u"fmMain"_s << int(Qt::Key_F1)
+        << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << true << true;
+    QTest::newRow("F1, no help file")
+        << u"edQS"_s << int(Qt::Key_F1) << Qt::KeyboardModifiers() << false << false;
+    QTest::newRow("F2") << u"edQS"_s << int(Qt::Key_F2) << Qt::KeyboardModifiers() << true << false;
+}
+
+void tst_MainWindow::helpKey()
+{
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, fileThere);
+    QFETCH(bool, opens);
+    showTab(m_window->tsSearch);
+    m_window->LanguageCode = u"CHS"_s;
+    const QString help = QDir::current().absoluteFilePath(u"CHShelp.html"_s);
+    QFile::remove(help);
+    if (fileThere)
+        WriteTextFile(u"CHShelp.html"_s, "<html><body>help</body></html>");
+
+    QWidget* widget = target == u"fmMain"_s ? m_window.get() : control(target);
+    QVERIFY(widget);
+    QTest::keyClick(widget, Qt::Key(key), modifiers);
+    if (opens)
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    else
+        QVERIFY(m_opened.isEmpty());
+
+    // Other keys still reach the control.
+    if (target == u"edQS"_s) {
+        m_window->edQS->clear();
+        QTest::keyClicks(m_window->edQS, u"abc"_s);
+        QCOMPARE(m_window->edQS->text(), u"abc"_s);
+        m_window->edQS->clear();
+    }
+}
+
+void tst_MainWindow::controlsAndImages()
+{
+    // The tabs in order with their images, Get first; the tray menu's images; the icon.
+    QCOMPARE(m_window->ilTray.size(), 6);
+    for (const QIcon& image : std::as_const(m_window->ilTray)) {
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.availableSizes().value(0), QSize(16, 16));
+    }
+    QWidget* const pages[] = {m_window->tsGet, m_window->tsView, m_window->tsSearch,
+                              m_window->tsAbout};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(m_window->pcMain->widget(i), pages[i]);
+        QCOMPARE(m_window->pcMain->tabIcon(i).pixmap(16).toImage(),
+                 m_window->ilTray.at(2 + i).pixmap(16).toImage());
+    }
+    QCOMPARE(m_window->miRestore->icon().pixmap(16).toImage(),
+             m_window->ilTray.at(0).pixmap(16).toImage());
+    QCOMPARE(m_window->miClose->icon().pixmap(16).toImage(),
+             m_window->ilTray.at(1).pixmap(16).toImage());
+    QVERIFY(!m_window->windowIcon().isNull());
+    QCOMPARE(m_window->minimumSize(), QSize(800, 600));
+
+    // The status panels 250, 20, stretching, 50.
+    QCOMPARE(m_window->sbPanel[0]->width(), 250);
+    QCOMPARE(m_window->sbPanel[1]->width(), 20);
+    QCOMPARE(m_window->sbPanel[3]->width(), 50);
+    QTRY_COMPARE(m_window->sbPanel[2]->width(), m_window->sbPod->width() - ScaleByDpi(442));
+}
+
+int main(int argc, char** argv)
+{
+    // The browser's sandbox refuses to run as root.
+    if (geteuid() == 0) {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication app(argc, argv);
+    tst_MainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
