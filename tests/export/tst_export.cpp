@@ -1,0 +1,352 @@
+#include "app/Language.h"
+#include "app/TfmMain.h"
+#include "download/PhotoUrls.h"
+#include "export/TfmExpDate.h"
+#include "harvest/ArchiveCalendar.h"
+#include "store/RecordStore.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Host = u"photos.example:8080"_s;
+const QByteArray NoFile;                   // the file must not exist
+const QByteArray FolderThere = "<folder>"; // a folder of the list's name stands there
+
+struct Box
+{
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+QByteArray lines(const QString& base, const QStringList& photos)
+{
+    QByteArray out = "";
+    for (const QString& photo : photos)
+        out += (base + photo).toUtf8() + "\r\n";
+    return out;
+}
+
+QByteArray normalLines(const QStringList& photos)
+{
+    return lines(NormalPhotoUrlBase(Host), photos);
+}
+
+QByteArray largeLines(const QStringList& photos)
+{
+    return lines(LargePhotoUrlBase(Host), photos);
+}
+
+void recordDays(const QList<QDate>& days, const QStringList& photos)
+{
+    StoreConnection connection;
+    connection.open();
+    for (int i = 0; i < days.size(); ++i)
+        InsertDay(connection, DayTexts{u"t"_s, {}, {}, {}, {}, {}, {}, photos.at(i)}, days.at(i));
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+    std::unique_ptr<TfmMain> m_window;
+    QString m_out;                                // the folder the user chooses
+    QList<Box> m_boxes;                           // every box shown, in order
+    QList<QMessageBox::StandardButton> m_answers; // answers to the questions, in order
+    int m_dialogRuns = 0;
+
+    QString message(int number) const { return m_window->MessageText(number); }
+
+    void prepareList(const QString& name, const QByteArray& content)
+    {
+        const QString path = QDir(m_out).filePath(name);
+        if (content == FolderThere)
+            QVERIFY(QDir().mkpath(path));
+        else if (!content.isNull())
+            WriteTextFile(path, content);
+    }
+
+    void verifyList(const QString& name, const QByteArray& expected)
+    {
+        const QString path = QDir(m_out).filePath(name);
+        if (expected.isNull()) {
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+            return;
+        }
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+        QCOMPARE(ReadFileBytes(path), expected);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<WorkingFolderFixture>();
+        QVERIFY(m_folder->isValid());
+    }
+
+    void init()
+    {
+        {
+            StoreConnection connection;
+            connection.open();
+            QSqlQuery query(connection.database());
+            QVERIFY(query.exec(u"delete from POD"_s));
+        }
+        QDir(m_folder->filePath(u"out"_s)).removeRecursively();
+        m_out = m_folder->filePath(u"out"_s);
+        QVERIFY(QDir().mkpath(m_out));
+        m_boxes.clear();
+        m_answers.clear();
+        m_dialogRuns = 0;
+
+        PodOptions options;
+        options.publisherHost = Host;
+        m_window = std::make_unique<TfmMain>(options);
+        m_window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon,
+                                            const QString& caption, const QString& text,
+                                            QMessageBox::StandardButtons buttons) {
+            m_boxes.append({icon, caption, text});
+            if (buttons == (QMessageBox::Yes | QMessageBox::No))
+                return m_answers.isEmpty() ? QMessageBox::Yes : m_answers.takeFirst();
+            return QMessageBox::Ok;
+        };
+        m_window->seams.chooseFolder = [this](QWidget*, const QString& title,
+                                              const QString& start) {
+            if (title != message(60801) || start != QDir::currentPath())
+                return u"/wrong folder dialog"_s;
+            return m_out;
+        };
+        QVERIFY(m_window->FormCreate());
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void cleanupTestCase() { m_folder.reset(); }
+
+    void dialogForm()
+    {
+        TfmExpDate dialog;
+        dialog.FormCreate(m_window->LanguageCode);
+        const QString code = m_window->LanguageCode;
+        QCOMPARE(dialog.objectName(), u"fmExpDate"_s);
+        QCOMPARE(dialog.windowTitle(), InterfaceText(code, 33000));
+        QCOMPARE(dialog.Label1->text(), InterfaceText(code, 33001));
+        QCOMPARE(dialog.Label2->text(), InterfaceText(code, 33002));
+        QCOMPARE(dialog.btOK->text(), InterfaceText(code, 33003));
+        QVERIFY(dialog.btOK->isDefault());
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowSystemMenuHint));
+        QCOMPARE(dialog.size(), QSize(179, 121));
+    }
+
+    void exportLists_data()
+    {
+        QTest::addColumn<QList<QDate>>("days");
+        QTest::addColumn<QStringList>("photos");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QByteArray>("normalBefore");
+        QTest::addColumn<QByteArray>("largeBefore");
+        QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+        QTest::addColumn<bool>("storeFails");       // the store goes away while the dialog is open
+        QTest::addColumn<QStringList>("questions"); // the lists asked about, in order
+        QTest::addColumn<QByteArray>("normalAfter");
+        QTest::addColumn<QByteArray>("largeAfter");
+        QTest::addColumn<QString>("lastBox"); // "done", "cannot create" or "store error"
+
+        const QDate d0313{2001, 3, 13}, d0421{2001, 4, 21}, d0422{2001, 4, 22}, d0423{2001, 4, 23},
+            d0424{2001, 4, 24};
+        using Answers = QList<QMessageBox::StandardButton>;
+
+        QTest::newRow("three days in date order")
+            << QList<QDate>{d0423, d0313, d0421, d0424}
+            << QStringList{u"c.jpg"_s, u"a.jpg"_s, u"b.jpg"_s, u"d.jpg"_s} << d0313 << d0423
+            << NoFile << NoFile << Answers{} << false << QStringList{}
+            << normalLines({u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s})
+            << largeLines({u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}) << u"done"_s;
+        QTest::newRow("no recorded day in the range")
+            << QList<QDate>{d0313, d0424} << QStringList{u"a.jpg"_s, u"d.jpg"_s} << d0421 << d0423
+            << QByteArray("old\r\n") << NoFile << Answers{QMessageBox::Yes} << false
+            << QStringList{u"normal.lst"_s} << QByteArray("") << QByteArray("") << u"done"_s;
+        QTest::newRow("No extends normal.lst, Yes replaces large.lst")
+            << QList<QDate>{d0313} << QStringList{u"a.jpg"_s} << d0313 << d0313
+            << normalLines({u"x.jpg"_s}) << largeLines({u"x.jpg"_s})
+            << Answers{QMessageBox::No, QMessageBox::Yes} << false
+            << QStringList{u"normal.lst"_s, u"large.lst"_s} << normalLines({u"x.jpg"_s, u"a.jpg"_s})
+            << largeLines({u"a.jpg"_s}) << u"done"_s;
+        QTest::newRow("end before start exports the start day")
+            << QList<QDate>{d0313, d0421, d0422} << QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}
+            << d0422 << d0421 << NoFile << NoFile << Answers{} << false << QStringList{}
+            << normalLines({u"c.jpg"_s}) << largeLines({u"c.jpg"_s}) << u"done"_s;
+        QTest::newRow("empty photo name gives the base alone")
+            << QList<QDate>{d0313} << QStringList{QString()} << d0313 << d0313 << NoFile << NoFile
+            << Answers{} << false << QStringList{} << normalLines({QString()})
+            << largeLines({QString()}) << u"done"_s;
+        QTest::newRow("normal.lst cannot be created")
+            << QList<QDate>{d0313} << QStringList{u"a.jpg"_s} << d0313 << d0313 << FolderThere
+            << largeLines({u"x.jpg"_s}) << Answers{} << false << QStringList{} << FolderThere
+            << largeLines({u"x.jpg"_s}) << u"cannot create"_s;
+        QTest::newRow("large.lst cannot be created")
+            << QList<QDate>{d0313} << QStringList{u"a.jpg"_s} << d0313 << d0313 << NoFile
+            << FolderThere << Answers{} << false << QStringList{} << QByteArray("") << FolderThere
+            << u"cannot create"_s;
+        QTest::newRow("store fails after the questions")
+            << QList<QDate>{d0313} << QStringList{u"a.jpg"_s} << d0313 << d0313
+            << normalLines({u"x.jpg"_s}) << NoFile << Answers{QMessageBox::No} << true
+            << QStringList{u"normal.lst"_s} << normalLines({u"x.jpg"_s}) << QByteArray("")
+            << u"store error"_s;
+    }
+
+    void exportLists()
+    {
+        QFETCH(QList<QDate>, days);
+        QFETCH(QStringList, photos);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(QByteArray, normalBefore);
+        QFETCH(QByteArray, largeBefore);
+        QFETCH(QList<QMessageBox::StandardButton>, answers);
+        QFETCH(bool, storeFails);
+        QFETCH(QStringList, questions);
+        QFETCH(QByteArray, normalAfter);
+        QFETCH(QByteArray, largeAfter);
+        QFETCH(QString, lastBox);
+
+        recordDays(days, photos);
+        const QDate latest = *std::max_element(days.cbegin(), days.cend());
+        prepareList(u"normal.lst"_s, normalBefore);
+        prepareList(u"large.lst"_s, largeBefore);
+        m_answers = answers;
+
+        QList<QDate> offered; // start, end, and the bounds of both pickers as shown
+        m_window->runExportDateDialog = [&](TfmExpDate& dialog) {
+            ++m_dialogRuns;
+            offered = {dialog.dtpS->date(),        dialog.dtpE->date(),
+                       dialog.dtpS->minimumDate(), dialog.dtpS->maximumDate(),
+                       dialog.dtpE->minimumDate(), dialog.dtpE->maximumDate()};
+            dialog.dtpS->setDate(start);
+            dialog.dtpE->setDate(end);
+            if (storeFails)
+                QFile::rename(u"pod.mdb"_s, u"pod.mdb.away"_s);
+            dialog.btOK->click();
+            return dialog.result();
+        };
+        m_window->btnExportPhotoURL->click();
+        if (storeFails)
+            QVERIFY(QFile::rename(u"pod.mdb.away"_s, u"pod.mdb"_s));
+
+        QCOMPARE(m_dialogRuns, 1);
+        QCOMPARE(offered, (QList<QDate>{FirstArchiveDay, latest, FirstArchiveDay, latest,
+                                        FirstArchiveDay, latest}));
+
+        QCOMPARE(m_boxes.size(), questions.size() + 1);
+        for (int i = 0; i < questions.size(); ++i) {
+            const QString path = QDir(m_out).filePath(questions.at(i));
+            QCOMPARE(m_boxes.at(i).icon, QMessageBox::Question);
+            QCOMPARE(m_boxes.at(i).caption, message(60006));
+            QCOMPARE(m_boxes.at(i).text,
+                     u"\""_s + path + u"\" "_s + message(60702) + u"\r\n"_s + message(60703));
+        }
+        const Box& last = m_boxes.last();
+        if (lastBox == u"done"_s) {
+            QCOMPARE(last.icon, QMessageBox::Information);
+            QCOMPARE(last.caption, message(60003));
+            QCOMPARE(last.text, message(60804));
+        } else {
+            QCOMPARE(last.icon, QMessageBox::Critical);
+            QCOMPARE(last.caption, message(60002));
+            if (lastBox == u"cannot create"_s) {
+                QCOMPARE(last.text, message(60803) + u"\r\n"_s + message(60701));
+            } else {
+                QVERIFY(last.text.startsWith(message(60803) + u"\r\n"_s));
+                QVERIFY(last.text.size() > message(60803).size() + 2);
+            }
+        }
+
+        if (normalAfter != FolderThere)
+            verifyList(u"normal.lst"_s, normalAfter);
+        if (largeAfter != FolderThere)
+            verifyList(u"large.lst"_s, largeAfter);
+    }
+
+    void nothingToExport_data()
+    {
+        QTest::addColumn<bool>("folderChosen");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<bool>("pressOK");
+        QTest::addColumn<int>("dialogRuns");
+        QTest::addColumn<bool>("noDaysBox");
+
+        QTest::newRow("folder dialog cancelled") << false << true << true << 0 << false;
+        QTest::newRow("nothing recorded") << true << false << true << 0 << true;
+        QTest::newRow("date dialog closed without OK") << true << true << false << 1 << false;
+    }
+
+    void nothingToExport()
+    {
+        QFETCH(bool, folderChosen);
+        QFETCH(bool, recorded);
+        QFETCH(bool, pressOK);
+        QFETCH(int, dialogRuns);
+        QFETCH(bool, noDaysBox);
+
+        if (recorded)
+            recordDays({FirstArchiveDay}, {u"a.jpg"_s});
+        if (!folderChosen)
+            m_window->seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
+                return QString();
+            };
+        m_window->runExportDateDialog = [&](TfmExpDate& dialog) {
+            ++m_dialogRuns;
+            if (pressOK)
+                dialog.btOK->click();
+            else
+                dialog.reject();
+            return dialog.result();
+        };
+        m_window->btnExportPhotoURL->click();
+
+        QCOMPARE(m_dialogRuns, dialogRuns);
+        if (noDaysBox) {
+            QCOMPARE(m_boxes.size(), 1);
+            QCOMPARE(m_boxes.first().icon, QMessageBox::Information);
+            QCOMPARE(m_boxes.first().caption, message(60003));
+            QCOMPARE(m_boxes.first().text, message(60802));
+        } else {
+            QCOMPARE(m_boxes.size(), 0);
+        }
+        QVERIFY(QDir(m_out).isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The window holds browsers; their sandbox refuses to run as root.
+    if (geteuid() == 0) {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestExport test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_export.moc"
