@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -16,8 +17,11 @@ namespace {
 
 bool hasArgument(int argc, char** argv, const char* name)
 {
+    // Both "--name value" and "--name=value".
+    const std::size_t length = std::strlen(name);
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0)
+        if (std::strncmp(argv[i], name, length) == 0 &&
+            (argv[i][length] == '\0' || argv[i][length] == '='))
             return true;
     }
     return false;
@@ -33,8 +37,7 @@ void addOptions(QCommandLineParser& parser)
                       QString::fromLatin1(PodOptions::DefaultPublisherHost)});
     parser.addOption({u"home-host"_s, u"The program's home-page host."_s, u"host[:port]"_s,
                       QString::fromLatin1(PodOptions::DefaultHomeHost)});
-    parser.addOption({u"setup"_s,
-                      u"Make a ready working folder in the given directory and exit."_s,
+    parser.addOption({u"setup"_s, u"Make a ready working folder in the given directory and exit."_s,
                       u"directory"_s});
 }
 
@@ -84,8 +87,22 @@ int main(int argc, char** argv)
     options.homeHost = parser.value(u"home-host"_s);
 
     TfmMain window(options);
-    if (!window.FormCreate())
+    // Without a screen nobody can answer a box: it is answered at once instead of waiting
+    // forever. A box that ends the program is also written to standard error.
+    if (QGuiApplication::platformName() == u"offscreen"_s) {
+        window.seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                     QMessageBox::StandardButtons buttons) {
+            return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+        };
+    }
+    try {
+        if (!window.FormCreate())
+            return 1;
+    } catch (const std::exception& e) {
+        // A failure during start-up is shown like any other fatal error.
+        window.AppException(e);
         return 1;
+    }
     window.show();
     return app.exec();
 }

@@ -353,7 +353,9 @@ void TfmMain::AppException(const std::exception& e)
     m_closing = true;
     const QString caption = MessageText(60001);
     const QString text = MessageText(60101) + u"\r\n"_s + ErrorText(e);
-    writeToStandardError(caption, text);
+    // Before start-up has finished, ShowBox already copies an error box to standard error.
+    if (m_started)
+        writeToStandardError(caption, text);
     ShowBox(QMessageBox::Critical, caption, text);
     // No close question, no saved queue, no deleted pages: the program just ends.
     QCoreApplication::exit(1);

@@ -1,0 +1,247 @@
+#include "app/IniFile.h"
+#include "app/PodApplication.h"
+#include "app/Resource.h"
+#include "app/TfmMain.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Box
+{
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+const QString FixedLanguageText = u"CAN NOT find Language file(s), the program will terminate!"_s;
+
+QString enu(const QString& section, int key)
+{
+    return ReadIniString(u"language/enu.ini"_s, section, QString::number(key), u"E"_s);
+}
+
+// Takes away one item of a ready working folder: a file or a whole folder.
+void removeItem(const QString& item)
+{
+    if (QFileInfo(item).isDir())
+        QDir(item).removeRecursively();
+    else
+        QFile::remove(item);
+}
+
+} // namespace
+
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void missingWorkingFiles_data();
+    void missingWorkingFiles();
+    void startsWithCaptionsFromTheLanguageFile();
+    void writeLog_data();
+    void writeLog();
+    void failedStartTellsWhyOnStandardError();
+
+private:
+    // A window over the current working folder whose message boxes are recorded.
+    TfmMain& window();
+
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+    std::unique_ptr<TfmMain> m_window;
+    QList<Box> m_boxes;
+};
+
+void tst_Startup::init()
+{
+    m_folder = std::make_unique<WorkingFolderFixture>();
+    QVERIFY(m_folder->isValid());
+    m_boxes.clear();
+}
+
+void tst_Startup::cleanup()
+{
+    m_window.reset();
+    m_folder.reset();
+}
+
+TfmMain& tst_Startup::window()
+{
+    m_window = std::make_unique<TfmMain>();
+    m_window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                        const QString& text, QMessageBox::StandardButtons) {
+        m_boxes.append({icon, caption, text});
+        return QMessageBox::Ok;
+    };
+    return *m_window;
+}
+
+void tst_Startup::missingWorkingFiles_data()
+{
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<int>("message"); // 0: the fixed English text
+    QTest::newRow("pod.mdb") << QStringList{u"pod.mdb"_s} << 60104;
+    QTest::newRow("pod.htt") << QStringList{u"pod.htt"_s} << 60105;
+    QTest::newRow("pod.mdb and pod.htt") << QStringList{u"pod.htt"_s, u"pod.mdb"_s} << 60104;
+    QTest::newRow("large photo folder") << QStringList{u"pod/pictures/lg_wallpaper"_s} << 60103;
+    QTest::newRow("normal photo folder") << QStringList{u"pod/pictures/normal"_s} << 60103;
+    QTest::newRow("pod.htt and both photo folders") << QStringList{u"pod"_s, u"pod.htt"_s} << 60105;
+    QTest::newRow("photo folders and language folder")
+        << QStringList{u"pod"_s, u"language"_s} << 60103;
+    QTest::newRow("language folder") << QStringList{u"language"_s} << 0;
+    // The user's own file does not stand in for the fallback file.
+    QTest::newRow("enu.ini, chs.ini present") << QStringList{u"language/enu.ini"_s} << 0;
+}
+
+void tst_Startup::missingWorkingFiles()
+{
+    QFETCH(QStringList, missing);
+    QFETCH(int, message);
+
+    WriteTextFile(u"photo.nqf"_s, "saved queue\r\n");
+    WriteTextFile(u"POD20040101.HTM"_s, "page");
+    for (const QString& item : missing)
+        removeItem(item);
+    // With the language folder gone as well, a photo folder's message reads "E".
+    const QString caption = message ? enu(u"Message"_s, 60002) : u"ERROR"_s;
+    const QString text = message ? enu(u"Message"_s, message) : FixedLanguageText;
+
+    TfmMain& w = window();
+    QVERIFY(!w.FormCreate());
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_boxes[0].caption, caption);
+    QCOMPARE(m_boxes[0].text, text);
+    // Nothing of the run happened: the saved queue is still there to be loaded next time.
+    QCOMPARE(ReadFileBytes(u"photo.nqf"_s), QByteArray("saved queue\r\n"));
+    QVERIFY(QFileInfo::exists(u"POD20040101.HTM"_s));
+    QVERIFY(!w.isVisible());
+}
+
+void tst_Startup::startsWithCaptionsFromTheLanguageFile()
+{
+    // The language follows the locale (en_US under the tests); a file of another language
+    // beside it changes nothing.
+    TfmMain& w = window();
+    QVERIFY(w.FormCreate());
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(w.LanguageCode, u"ENU"_s);
+    QCOMPARE(w.LogPath, u"pod.log"_s);
+    QCOMPARE(w.TemplatePath, u"pod.htt"_s);
+    QVERIFY(!w.Harvesting);
+
+    QCOMPARE(ApplicationTitle(), enu(u"Interface"_s, 30000));
+    QCOMPARE(w.windowTitle(), enu(u"Interface"_s, 32000));
+    QCOMPARE(w.sbPanel[0]->text(), enu(u"Message"_s, 61201));
+    int tagged = 0;
+    const QList<QObject*> objects = w.findChildren<QObject*>();
+    for (const QObject* object : objects) {
+        const int tag = object->property("Tag").toInt();
+        if (tag <= 0)
+            continue;
+        ++tagged;
+        QString caption;
+        if (auto* button = qobject_cast<const QPushButton*>(object))
+            caption = button->text();
+        else if (auto* check = qobject_cast<const QCheckBox*>(object))
+            caption = check->text();
+        else if (auto* label = qobject_cast<const QLabel*>(object))
+            caption = label->text();
+        else if (auto* action = qobject_cast<const QAction*>(object))
+            caption = action->text();
+        else
+            caption = w.pcMain->tabText(w.pcMain->indexOf(qobject_cast<const QWidget*>(object)));
+        QVERIFY2(caption == enu(u"Interface"_s, tag), qPrintable(object->objectName()));
+        QVERIFY2(caption != u"E"_s, qPrintable(object->objectName()));
+    }
+    // Every tab, button, check box, label with a caption and both tray menu items.
+    QVERIFY(tagged >= 20);
+}
+
+void tst_Startup::writeLog_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("detail");
+    QTest::addColumn<QString>("start"); // the line up to its time stamp; "" for no line
+    const QString date = u"Tuesday, March 13, 2001"_s;
+    QTest::newRow("recorded") << 0 << 60301 << date + u' ' + u"%60602"_s;
+    QTest::newRow("already recorded") << 1 << 60301 << date + u' ' + u"%60604%60301"_s;
+    QTest::newRow("failed") << 2 << 60303 << date + u' ' + u"%60603%60303"_s;
+    QTest::newRow("unknown outcome") << 9 << 60303 << QString();
+}
+
+void tst_Startup::writeLog()
+{
+    QFETCH(int, outcome);
+    QFETCH(int, detail);
+    QFETCH(QString, start);
+    for (int number : {60602, 60603, 60604, 60301, 60303})
+        start.replace(u'%' + QString::number(number), enu(u"Message"_s, number));
+
+    TfmMain& w = window();
+    QVERIFY(w.FormCreate());
+    QVERIFY(!QFileInfo::exists(u"pod.log"_s));
+    w.WriteLog(u"Tuesday, March 13, 2001"_s, enu(u"Message"_s, detail), quint8(outcome));
+    QVERIFY(QFileInfo(u"pod.log"_s).isFile());
+    const QString log = QString::fromUtf8(ReadFileBytes(u"pod.log"_s));
+    if (start.isEmpty()) {
+        QCOMPARE(log, QString());
+        return;
+    }
+    // One line: the texts, two blanks, today's date in the short form and the time.
+    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    QVERIFY2(log.startsWith(start + u"  "_s + today + u' '), qPrintable(log));
+    QVERIFY2(log.endsWith(u"\r\n"_s) && log.count(u'\n') == 1, qPrintable(log));
+    QVERIFY(log.size() > start.size() + today.size() + 8);
+}
+
+void tst_Startup::failedStartTellsWhyOnStandardError()
+{
+    // The real program, without a screen: the reason reaches standard error and the program
+    // ends instead of waiting for somebody to press OK.
+    QVERIFY(QFile::remove(u"pod.mdb"_s));
+    QProcess pod;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    pod.setProcessEnvironment(env);
+    pod.setWorkingDirectory(m_folder->path());
+    pod.start(QString::fromUtf8(POD_PROGRAM), {});
+    QVERIFY(pod.waitForFinished(60000));
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(pod.readAllStandardError());
+    QVERIFY2(err.contains(enu(u"Message"_s, 60002) + u": "_s + enu(u"Message"_s, 60104)),
+             qPrintable(err));
+    QVERIFY(!QFileInfo::exists(u"pod.mdb"_s));
+}
+
+int main(int argc, char** argv)
+{
+    // The browser's sandbox refuses to run as root.
+    if (geteuid() == 0) {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication app(argc, argv);
+    tst_Startup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
