@@ -147,6 +147,10 @@ void TfmMain::setupWindow()
     sbPanel[2]->setMinimumWidth(0);
     sbPanel[2]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sbPod->addWidget(sbPanel[2], 1);
+    // The queue count keeps its designed width but is not cut off in a wider font.
+    sbPanel[3]->setMinimumWidth(50);
+    sbPanel[3]->setMaximumWidth(QWIDGETSIZE_MAX);
+    sbPanel[3]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     sbPod->addWidget(sbPanel[3]);
     sbPanel[2]->show();
     sbPanel[3]->show();
