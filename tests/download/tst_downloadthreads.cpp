@@ -222,9 +222,8 @@ void tst_DownloadThreads::outcomes()
     rig.manager->start();
     rig.enqueue(name);
     const int remaining = (normalState >= 0 ? 1 : 0) + (largeState >= 0 ? 1 : 0);
-    QTRY_COMPARE(rig.queue.Count(), remaining);
-    QTRY_COMPARE(rig.manager->BusyMask(), quint8(0));
-    QCOMPARE(rig.queue.CountWaiting(), 0);
+    QTRY_VERIFY(rig.queue.Count() == remaining && rig.queue.CountWaiting() == 0 &&
+                rig.manager->BusyMask() == 0);
 
     const QList<TDownloadInfo> left = rig.queue.Entries();
     int at = 0;

@@ -1,0 +1,215 @@
+#include "app/PodApplication.h"
+#include "app/Resource.h"
+#include "app/TfmMain.h"
+#include "download/PhotoUrls.h"
+#include "download/QueueFile.h"
+#include "samplepub/SamplePublisher.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate FirstDay(2001, 4, 21);
+
+QString photoOf(int day)
+{
+    return SamplePublisher::dayFor(FirstDay.addDays(day)).photoFileName;
+}
+
+// The state names shown in the queue list, top to bottom.
+QStringList listStates(const TfmMain& w)
+{
+    QStringList states;
+    const QAbstractItemModel* model = w.mLog->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        states.append(model->index(row, 0).data().toString().section(u" - "_s, 0, 0));
+    return states;
+}
+
+struct Box
+{
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+};
+
+} // namespace
+
+class tst_DownloadWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void displays();
+    void closeQuestionSavesAndNextStartResumes();
+    void closeWithoutUnfinishedAsksNothing();
+
+private:
+    // A started main window whose message boxes are answered with `m_answer`.
+    std::unique_ptr<TfmMain> startWindow();
+    QStringList queueLines() const;
+
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+    std::unique_ptr<SamplePublisher> m_publisher;
+    QList<Box> m_boxes;
+    QMessageBox::StandardButton m_answer = QMessageBox::No;
+};
+
+void tst_DownloadWindow::init()
+{
+    m_folder = std::make_unique<WorkingFolderFixture>();
+    m_publisher = std::make_unique<SamplePublisher>(FirstDay.addDays(30));
+    QVERIFY(m_publisher->start());
+    m_boxes.clear();
+    m_answer = QMessageBox::No;
+}
+
+void tst_DownloadWindow::cleanup()
+{
+    m_publisher.reset();
+    m_folder.reset();
+}
+
+std::unique_ptr<TfmMain> tst_DownloadWindow::startWindow()
+{
+    PodOptions options;
+    options.publisherHost = m_publisher->hostPort();
+    auto w = std::make_unique<TfmMain>(options);
+    w->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                 const QString& text, QMessageBox::StandardButtons buttons) {
+        m_boxes.append({icon, caption, text, buttons});
+        return m_answer;
+    };
+    if (!w->FormCreate())
+        return nullptr;
+    return w;
+}
+
+QStringList tst_DownloadWindow::queueLines() const
+{
+    return QString::fromUtf8(ReadFileBytes(QueueFileName)).split(u"\r\n"_s);
+}
+
+void tst_DownloadWindow::displays()
+{
+    auto w = startWindow();
+    QVERIFY(w);
+    QTRY_COMPARE(w->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+    const QString idle = u'[' + w->MessageText(61002) + u']';
+    QCOMPARE(w->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
+    QCOMPARE(w->tiPod->toolTip(), ApplicationTitle());
+
+    // A missing wallpaper replaced by the small one stays in the list, under its own address.
+    const QString name = photoOf(2);
+    m_publisher->setMissingLarge(name);
+    w->Harvesting = true;
+    w->EnqueuePhoto(name);
+    auto* list = w->findChild<QListView*>(u"mLog"_s);
+    QVERIFY(list && list->model());
+    QTRY_COMPARE(w->sbPanel[3]->text(), w->MessageText(61008) + u'1');
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QTRY_COMPARE(list->model()->index(0, 0).data().toString(),
+                 w->MessageText(61007) + u" - "_s + LargePhotoUrlBase(m_publisher->hostPort()) +
+                     name);
+    QCOMPARE(w->tiPod->toolTip(), w->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'1');
+    QTRY_COMPARE(w->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
+    QVERIFY(QFile::exists(NormalPhotoFolder + name));
+}
+
+void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
+{
+    auto w = startWindow();
+    QVERIFY(w);
+    w->show();
+    const QString substituted = photoOf(1);
+    const QString failed = photoOf(2);
+    const QString slow = photoOf(3);
+    m_publisher->setMissingLarge(substituted);
+    m_publisher->setMissingPath(u"/pod/pictures/normal/"_s + failed);
+    w->EnqueuePhoto(substituted);
+    w->EnqueuePhoto(failed);
+    QTRY_COMPARE(listStates(*w), QStringList({w->MessageText(61007), w->MessageText(61006)}));
+    m_publisher->setDelayMs(20000); // the next two stay in flight
+    w->EnqueuePhoto(slow);
+    QTRY_COMPARE(m_publisher->requestCount(u"/pod/pictures/lg_wallpaper/"_s + slow), 1);
+
+    // No: the window stays and nothing is written.
+    m_answer = QMessageBox::No;
+    w->close();
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].icon, QMessageBox::Question);
+    QCOMPARE(m_boxes[0].caption, w->MessageText(60006));
+    QCOMPARE(m_boxes[0].text, u'3' + w->MessageText(60901));
+    QCOMPARE(m_boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(w->isVisible());
+    QVERIFY(!QFile::exists(QueueFileName));
+
+    // Yes: the three unfinished entries are written and the close does not wait for the
+    // transfers in flight.
+    m_answer = QMessageBox::Yes;
+    QElapsedTimer clock;
+    clock.start();
+    w->close();
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_boxes.size(), 2);
+    QVERIFY(!w->isVisible());
+    const QString normal = NormalPhotoUrlBase(m_publisher->hostPort());
+    const QString large = LargePhotoUrlBase(m_publisher->hostPort());
+    QCOMPARE(queueLines(), QStringList({normal + failed + u'|' + failed + u"|0|"_s,
+                                        normal + slow + u'|' + slow + u"|0|"_s,
+                                        large + slow + u'|' + slow + u"|1|"_s, QString()}));
+    QVERIFY(!QFile::exists(NormalPhotoFolder + slow));
+    QVERIFY(!QFile::exists(LargePhotoFolder + slow));
+    w.reset();
+
+    // The next start takes them up again, numbered from 1, and fetches what it can.
+    m_publisher->resetFaults();
+    w = startWindow();
+    QVERIFY(w);
+    QVERIFY(!QFile::exists(QueueFileName));
+    QTRY_COMPARE(w->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+    for (const QString& file :
+         QStringList{NormalPhotoFolder + failed, NormalPhotoFolder + slow, LargePhotoFolder + slow})
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+}
+
+void tst_DownloadWindow::closeWithoutUnfinishedAsksNothing()
+{
+    auto w = startWindow();
+    QVERIFY(w);
+    const QString name = photoOf(4);
+    m_publisher->setMissingLarge(name);
+    w->EnqueuePhoto(name);
+    QTRY_COMPARE(listStates(*w), QStringList{w->MessageText(61007)}); // only the substitute
+    QVERIFY(w->FormCloseQuery());
+    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(!QFile::exists(QueueFileName));
+}
+
+int main(int argc, char** argv)
+{
+    // The browser's sandbox refuses to run as root.
+    if (geteuid() == 0) {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication app(argc, argv);
+    tst_DownloadWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_downloadwindow.moc"
