@@ -546,10 +546,13 @@ void tst_MainWindow::controlsAndImages()
     QVERIFY(!m_window->windowIcon().isNull());
     QCOMPARE(m_window->minimumSize(), QSize(800, 600));
 
-    // The status panels 250, 20, stretching, 50.
+    // The status panels 250, 20, stretching, 50 (wider only when its text needs it).
     QCOMPARE(m_window->sbPanel[0]->width(), 250);
     QCOMPARE(m_window->sbPanel[1]->width(), 20);
-    QCOMPARE(m_window->sbPanel[3]->width(), 50);
+    QLabel* queue = m_window->sbPanel[3];
+    QCOMPARE(queue->minimumWidth(), 50);
+    queue->setText(u"Queue: 123456"_s);
+    QTRY_VERIFY(queue->width() >= qMax(50, queue->sizeHint().width()));
     QTRY_COMPARE(m_window->sbPanel[2]->width(), m_window->sbPod->width() - ScaleByDpi(442));
 }
 
