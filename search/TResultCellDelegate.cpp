@@ -13,8 +13,10 @@ void TResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QColor background;
     QColor foreground;
     if (fixed) {
-        background = palette.color(QPalette::Button);
-        foreground = palette.color(QPalette::ButtonText);
+        // Fixed cells are never enabled items (they cannot become current), but they read as
+        // ordinary text, not greyed out.
+        background = palette.color(QPalette::Active, QPalette::Button);
+        foreground = palette.color(QPalette::Active, QPalette::ButtonText);
     } else if ((option.state & QStyle::State_Selected) &&
                !(option.state & QStyle::State_HasFocus)) {
         background = palette.color(QPalette::Highlight);
