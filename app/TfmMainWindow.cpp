@@ -60,6 +60,14 @@ void setLinkLook(QLabel* link, bool hover)
     link->setPalette(palette);
 }
 
+// Puts a link back to its normal look and frees the mouse if it holds it.
+void resetLink(QLabel* link)
+{
+    setLinkLook(link, false);
+    if (QWidget::mouseGrabber() == link)
+        link->releaseMouse();
+}
+
 // Hands every key meant for one of the window's controls to the window first, as the window's
 // keyboard preview; a key that the window accepts goes no further.
 class KeyPreview : public QObject
@@ -112,6 +120,11 @@ void TfmMain::setupWindow()
         pcMain->setTabIcon(pcMain->indexOf(pages[i]), ilTray.at(2 + i));
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         const QWidget* page = pcMain->widget(index);
+        // A link that had the pointer when its tab went away must not keep the mouse.
+        if (page != tsAbout) {
+            resetLink(stHome);
+            resetLink(stDonate);
+        }
         if (page == tsGet)
             tsGetShow();
         else if (page == tsView)
@@ -198,6 +211,8 @@ void TfmMain::CenterOnMonitor(QWidget* form)
 
 void TfmMain::HideToTray()
 {
+    resetLink(stHome);
+    resetLink(stDonate);
     tiPod->show();
     hide();
 }

@@ -434,6 +434,14 @@ void tst_MainWindow::linkHoverLook()
     QVERIFY(!link->font().underline());
     QCOMPARE(link->font().bold(), bold);
     QCOMPARE(QWidget::mouseGrabber(), nullptr);
+
+    // A link under the pointer when its tab goes away lets the mouse go as well.
+    moveTo(QPoint(5, 5));
+    QCOMPARE(QWidget::mouseGrabber(), link);
+    showTab(m_window->tsSearch);
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    QCOMPARE(link->palette().color(QPalette::WindowText), Blue);
+    QVERIFY(!link->font().underline());
 }
 
 void tst_MainWindow::linkTargets_data()
