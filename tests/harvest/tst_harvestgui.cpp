@@ -1,0 +1,517 @@
+#include "app/PodApplication.h"
+#include "app/TfmMain.h"
+#include "harvest/ArchiveCalendar.h"
+#include "samplepub/SamplePublisher.h"
+#include "store/DateForms.h"
+#include "store/RecordStore.h"
+#include "store/StoredForm.h"
+#include "support/TestSupport.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QWebEngineView>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Archive days of the short test archive: 13 March, then 21 to 23 April 2001.
+const QDate LastDay{2001, 4, 23};
+const QList<QDate>& testDays()
+{
+    static const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
+    return days;
+}
+
+struct Box
+{
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+// A ready working folder, the sample publisher on a free loopback port and the main window
+// talking to it; message boxes are recorded and answered with OK.
+class Rig
+{
+public:
+    explicit Rig(const QDate& lastDay = LastDay) : publisher(lastDay)
+    {
+        started = publisher.start();
+        PodOptions options;
+        options.publisherHost = publisher.hostPort();
+        options.homeHost = publisher.hostPort();
+        window = std::make_unique<TfmMain>(options);
+        window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                          const QString& text, QMessageBox::StandardButtons) {
+            boxes.append({icon, caption, text});
+            return QMessageBox::Ok;
+        };
+        window->pageRetryPauseMs = 50;
+    }
+
+    // Starts the window on the Get tab without downloads.
+    bool create()
+    {
+        if (!started || !window->FormCreate())
+            return false;
+        window->cbDownPhoto->setChecked(false);
+        window->tsGetShow();
+        return true;
+    }
+
+    QString message(int number) const { return window->MessageText(number); }
+    bool hasBox(int number) const
+    {
+        for (const Box& box : boxes) {
+            if (box.text.startsWith(message(number)))
+                return true;
+        }
+        return false;
+    }
+    QString url(const QDate& day) const { return DayPageUrl(day, publisher.hostPort()); }
+    int pageRequests(const QDate& day) const
+    {
+        return publisher.requestCount(SamplePublisher::dayPagePath(day));
+    }
+
+    QList<QStringList> rows() const
+    {
+        QList<QStringList> result;
+        StoreConnection connection;
+        connection.open();
+        QSqlQuery query(connection.database());
+        if (!query.exec(u"select * from POD order by Pod_Date"_s))
+            return result;
+        while (query.next()) {
+            QStringList row;
+            for (int c = 0; c < 8; ++c)
+                row.append(query.value(c).toString());
+            result.append(row);
+        }
+        return result;
+    }
+    QStringList logLines() const
+    {
+        const QString log = QString::fromUtf8(ReadFileBytes(u"pod.log"_s));
+        QStringList lines = log.split(u"\r\n"_s);
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    // Whether the window shows the idle state.
+    bool idle() const
+    {
+        return !window->Harvesting && window->btnGet->property("Tag").toInt() == 32106 &&
+               window->btnGet->text() == u"&Start"_s &&
+               window->sbPanel[0]->text() == message(61201);
+    }
+
+    WorkingFolderFixture folder;
+    SamplePublisher publisher;
+    bool started = false;
+    std::unique_ptr<TfmMain> window;
+    QList<Box> boxes;
+};
+
+QStringList expectedRow(const QDate& day)
+{
+    const SampleDay t = SamplePublisher::dayFor(day);
+    return {EncodeFieldText(t.title),   StoreDateText(day),     EncodeFieldText(t.where),
+            EncodeFieldText(t.when),    EncodeFieldText(t.who), EncodeFieldText(t.description),
+            EncodeFieldText(t.related), t.photoFileName};
+}
+
+} // namespace
+
+class tst_HarvestGui : public QObject
+{
+    Q_OBJECT
+private slots:
+    void harvestsAcrossTheGapAndAgain();
+    void checkBoxes_data();
+    void checkBoxes();
+    void refusedDayIsSkipped();
+    void lockedStoreStopsTheHarvest();
+    void unreadablePages_data();
+    void unreadablePages();
+    void stopCancelsAndStartContinues();
+    void photosAreQueuedOnlyForPlainNames();
+    void onlyPublisherPagesLoad();
+    void getTabShowsTheNextDay_data();
+    void getTabShowsTheNextDay();
+    void pickerStaysInsideTheArchive();
+};
+
+void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    QCOMPARE(w.dtpGet->date(), FirstArchiveDay);
+    QVERIFY(w.edURL->text().endsWith(u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s));
+    QVERIFY(rig.idle());
+
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QVERIFY(w.Harvesting);
+    QCOMPARE(w.btnGet->text(), u"&Stop"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(rig.boxes[0].caption, rig.message(60003));
+    QCOMPARE(rig.boxes[0].text, rig.message(60403));
+    QVERIFY(rig.idle());
+    const QDate after = NextHarvestDate(LastDay);
+    QCOMPARE(w.dtpGet->date(), after);
+    QCOMPARE(w.edURL->text(), rig.url(after));
+
+    QList<QStringList> expected;
+    for (const QDate& day : testDays()) {
+        expected.append(expectedRow(day));
+        QCOMPARE(rig.pageRequests(day), 1);
+    }
+    QCOMPARE(rig.rows(), expected);
+    QStringList log = rig.logLines();
+    QCOMPARE(log.size(), testDays().size());
+    for (int i = 0; i < testDays().size(); ++i) {
+        const QString dateText = EncodeFieldText(SamplePublisher::dayFor(testDays()[i]).dateText);
+        QVERIFY2(log[i].startsWith(dateText + u" "_s + rig.message(60602) + u"  "_s),
+                 qPrintable(log[i]));
+    }
+
+    // The same days again: each is already recorded, logged as such, and the chain goes on.
+    rig.boxes.clear();
+    w.dtpGet->setDate(FirstArchiveDay);
+    QCOMPARE(w.edURL->text(), rig.url(FirstArchiveDay));
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QVERIFY(rig.hasBox(60403));
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.rows(), expected);
+    log = rig.logLines();
+    QCOMPARE(log.size(), 2 * testDays().size());
+    for (int i = 0; i < testDays().size(); ++i) {
+        const QString dateText = EncodeFieldText(SamplePublisher::dayFor(testDays()[i]).dateText);
+        const QString line = log[testDays().size() + i];
+        QVERIFY2(
+            line.startsWith(dateText + u" "_s + rig.message(60604) + rig.message(60301) + u"  "_s),
+            qPrintable(line));
+    }
+}
+
+void tst_HarvestGui::checkBoxes_data()
+{
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<bool>("log");
+    QTest::newRow("neither") << false << false;
+    QTest::newRow("log without recording") << false << true;
+    QTest::newRow("record without log") << true << false;
+}
+
+void tst_HarvestGui::checkBoxes()
+{
+    QFETCH(bool, record);
+    QFETCH(bool, log);
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.cbWriteDB->setChecked(record);
+    w.cbLog->setChecked(log);
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.rows().size(), record ? testDays().size() : 0);
+    QCOMPARE(QFile::exists(u"pod.log"_s), log);
+    if (log) {
+        // Without recording every day counts as recorded.
+        const QStringList lines = rig.logLines();
+        QCOMPARE(lines.size(), testDays().size());
+        for (const QString& line : lines)
+            QVERIFY2(line.contains(u" "_s + rig.message(60602) + u"  "_s), qPrintable(line));
+    }
+    QCOMPARE(w.dtpGet->date(), NextHarvestDate(LastDay));
+}
+
+void tst_HarvestGui::refusedDayIsSkipped()
+{
+    Rig rig;
+    {
+        StoreConnection connection;
+        connection.open();
+        QSqlQuery query(connection.database());
+        QVERIFY2(query.exec(u"create trigger refuse before insert on POD "
+                            "when NEW.Pod_Date = '2001-04-21' "
+                            "begin select raise(abort, 'no such day today'); end"_s),
+                 qPrintable(query.lastError().text()));
+    }
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+
+    QCOMPARE(rig.boxes.size(), 2);
+    QCOMPARE(rig.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(rig.boxes[0].caption, rig.message(60004));
+    QCOMPARE(rig.boxes[0].text, rig.message(60401) + u"\r\nno such day today"_s);
+    const QList<QStringList> rows = rig.rows();
+    QCOMPARE(rows.size(), testDays().size() - 1);
+    for (const QStringList& row : rows)
+        QVERIFY(row[1] != u"2001-04-21"_s);
+    const QStringList log = rig.logLines();
+    QCOMPARE(log.size(), testDays().size());
+    QVERIFY2(log[1].contains(u" "_s + rig.message(60603) + rig.message(60302) + u"  "_s),
+             qPrintable(log[1]));
+    QVERIFY(rig.idle());
+}
+
+void tst_HarvestGui::lockedStoreStopsTheHarvest()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    auto lock = std::make_unique<StoreConnection>();
+    lock->open();
+    QSqlQuery(lock->database()).exec(u"begin exclusive"_s);
+
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(rig.boxes[0].caption, rig.message(60002));
+    QVERIFY(rig.boxes[0].text.startsWith(rig.message(60402) + u"\r\n"_s));
+    QVERIFY(rig.idle());
+    // The picker is already on the next day, and no next page was asked for.
+    QCOMPARE(w.dtpGet->date(), ArchiveResumeDay);
+    QCOMPARE(w.edURL->text(), rig.url(ArchiveResumeDay));
+    QCOMPARE(rig.pageRequests(ArchiveResumeDay), 0);
+    lock.reset();
+    QStringList log = rig.logLines();
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].contains(u" "_s + rig.message(60603) + rig.message(60303) + u"  "_s),
+             qPrintable(log[0]));
+
+    // Start goes on from the next day.
+    rig.boxes.clear();
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.rows().size(), testDays().size() - 1);
+    QCOMPARE(rig.pageRequests(FirstArchiveDay), 1);
+}
+
+void tst_HarvestGui::unreadablePages_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("recovers");
+    QTest::newRow("too few spans") << u"spans"_s << false;
+    QTest::newRow("unreadable date") << u"date"_s << false;
+    QTest::newRow("server error, always") << u"error"_s << false;
+    QTest::newRow("server error, twice") << u"transient"_s << true;
+}
+
+void tst_HarvestGui::unreadablePages()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, recovers);
+    Rig rig;
+    const QDate day{2001, 4, 22};
+    const QString path = SamplePublisher::dayPagePath(day);
+    if (fault == u"spans"_s)
+        rig.publisher.setTooFewSpans(day);
+    else if (fault == u"date"_s)
+        rig.publisher.setDateText(day, u"the day after yesterday"_s);
+    else if (fault == u"error"_s)
+        rig.publisher.setTransientErrors(path, 100, 500);
+    else
+        rig.publisher.setTransientErrors(path, 2, 503);
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QVERIFY(rig.idle());
+
+    if (recovers) {
+        QVERIFY(rig.hasBox(60403));
+        QCOMPARE(rig.pageRequests(day), 3);
+        QCOMPARE(rig.rows().size(), testDays().size());
+        QCOMPARE(rig.logLines().size(), testDays().size());
+        return;
+    }
+    // Loaded again three times, then the harvest stops naming the page; nothing of the page
+    // is recorded or logged, and Start would try the same day again.
+    QCOMPARE(rig.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(rig.boxes[0].caption, rig.message(60002));
+    QCOMPARE(rig.boxes[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
+    QCOMPARE(rig.pageRequests(day), 4);
+    QCOMPARE(rig.pageRequests(LastDay), 0);
+    QCOMPARE(rig.rows().size(), 2);
+    QCOMPARE(rig.logLines().size(), 2);
+    QCOMPARE(w.dtpGet->date(), day);
+    QCOMPARE(w.edURL->text(), rig.url(day));
+}
+
+void tst_HarvestGui::stopCancelsAndStartContinues()
+{
+    Rig rig;
+    const QDate slowDay{2001, 4, 22};
+    rig.publisher.setPathDelayMs(SamplePublisher::dayPagePath(slowDay), 20000);
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.pageRequests(slowDay), 1, 30000);
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QVERIFY(rig.idle());
+    QCOMPARE(w.dtpGet->date(), slowDay);
+    QCOMPARE(rig.rows().size(), 2);
+
+    rig.publisher.resetFaults();
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QVERIFY(w.Harvesting);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QVERIFY(rig.hasBox(60403));
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.rows().size(), testDays().size());
+    // Every day once in the log: the stopped load was not read.
+    QCOMPARE(rig.logLines().size(), testDays().size());
+    QCOMPARE(rig.pageRequests(slowDay), 2);
+}
+
+void tst_HarvestGui::photosAreQueuedOnlyForPlainNames()
+{
+    Rig rig;
+    SampleDay noPhoto = SamplePublisher::dayFor(FirstArchiveDay);
+    noPhoto.photoFileName.clear();
+    rig.publisher.setPageTexts(FirstArchiveDay, noPhoto);
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.cbDownPhoto->setChecked(true);
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+
+    // The day without a photo link is recorded with an empty name and queues nothing; the
+    // others' files arrive in both folders.
+    QCOMPARE(rig.rows().value(0).value(7), QString(u""_s));
+    for (const QDate& day : testDays().mid(1)) {
+        const QString name = SamplePublisher::dayFor(day).photoFileName;
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(u"pod/pictures/normal/"_s + name), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(u"pod/pictures/lg_wallpaper/"_s + name), 30000);
+    }
+    QCOMPARE(rig.publisher.requestCount(u"/pod/pictures/normal/"_s), 0);
+    QCOMPARE(rig.publisher.requestCount(u"/pod/pictures/lg_wallpaper/"_s), 0);
+}
+
+void tst_HarvestGui::onlyPublisherPagesLoad()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    const QString base = u"http://"_s + rig.publisher.hostPort();
+    // Refused loads reach nothing and are not taken for broken pages.
+    w.wbGet->load(QUrl(base + u"/pod/pictures/normal/x.jpg"_s));
+    w.wbGet->load(QUrl(base + u"/pod/index.html?x=1"_s));
+    w.wbGet->load(QUrl(base + u"/pod/index.html"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.publisher.requestCount(u"/pod/index.html"_s), 1, 30000);
+    QCOMPARE(rig.publisher.totalRequests(), 1);
+
+    // A day page opened while idle is read and followed like any other.
+    w.wbGet->load(QUrl(rig.url(testDays()[2])));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QCOMPARE(rig.rows().size(), 2);
+    QVERIFY(!rig.hasBox(60404));
+}
+
+void tst_HarvestGui::getTabShowsTheNextDay_data()
+{
+    QTest::addColumn<QDate>("latest");
+    QTest::addColumn<QDate>("shown");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("empty table") << QDate() << FirstArchiveDay;
+    QTest::newRow("first day") << FirstArchiveDay << ArchiveResumeDay;
+    QTest::newRow("2010") << QDate(2010, 2, 3) << QDate(2010, 2, 4);
+    QTest::newRow("today") << today << today;
+}
+
+void tst_HarvestGui::getTabShowsTheNextDay()
+{
+    QFETCH(QDate, latest);
+    QFETCH(QDate, shown);
+    Rig rig;
+    if (latest.isValid()) {
+        StoreConnection connection;
+        connection.open();
+        InsertDay(connection, DayTexts{}, latest);
+    }
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.pcMain->setCurrentWidget(w.tsSearch);
+    w.dtpGet->setDate(QDate(2005, 5, 5));
+    w.pcMain->setCurrentWidget(w.tsGet);
+    QCOMPARE(w.dtpGet->date(), shown);
+    QCOMPARE(w.dtpGet->maximumDate(), QDate::currentDate());
+    QCOMPARE(w.edURL->text(), rig.url(shown));
+    QVERIFY(rig.boxes.isEmpty());
+}
+
+void tst_HarvestGui::pickerStaysInsideTheArchive()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.show();
+    w.dtpGet->setDate(QDate(2003, 3, 3));
+    QCOMPARE(w.edURL->text(), rig.url(QDate(2003, 3, 3)));
+
+    w.dtpGet->setDate(QDate(2001, 4, 1));
+    QCOMPARE(w.dtpGet->date(), FirstArchiveDay);
+    QCOMPARE(w.edURL->text(), rig.url(FirstArchiveDay));
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(rig.boxes[0].caption, rig.message(60003));
+    QCOMPARE(rig.boxes[0].text, rig.message(60102));
+
+    w.dtpGet->setDate(ArchiveResumeDay);
+    QCOMPARE(w.dtpGet->date(), ArchiveResumeDay);
+    QCOMPARE(rig.boxes.size(), 1);
+
+    // While the drop-down calendar is open nothing changes; its closing does the work.
+    QWidget* popup = w.dtpGet->calendarWidget()->window();
+    popup->show();
+    QTRY_VERIFY(w.dtpGet->calendarWidget()->isVisible());
+    w.dtpGet->setDate(QDate(2001, 3, 20));
+    QCOMPARE(w.edURL->text(), rig.url(ArchiveResumeDay));
+    QCOMPARE(rig.boxes.size(), 1);
+    popup->hide();
+    QCOMPARE(w.dtpGet->date(), FirstArchiveDay);
+    QCOMPARE(w.edURL->text(), rig.url(FirstArchiveDay));
+    QCOMPARE(rig.boxes.size(), 2);
+}
+
+int main(int argc, char** argv)
+{
+    // The browser's sandbox refuses to run as root.
+    if (geteuid() == 0) {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication app(argc, argv);
+    tst_HarvestGui test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_harvestgui.moc"
