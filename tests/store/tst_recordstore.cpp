@@ -1,7 +1,9 @@
 #include "app/WorkingFolder.h"
+#include "store/DateForms.h"
 #include "store/RecordStore.h"
 #include "store/StoreError.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -80,6 +82,8 @@ private slots:
     void valuesAreStoredAsGiven();
     void engineFailures_data();
     void engineFailures();
+    void dateForms_data();
+    void dateForms();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -187,6 +191,38 @@ void tst_RecordStore::engineFailures()
     QVERIFY_THROWS_EXCEPTION(StoreEngineError,
                              insert(m_path, dayTexts(u"second"_s), QDate(2001, 3, 14)));
     QCOMPARE(QFileInfo::exists(m_path), situation != u"missing"_s);
+}
+
+void tst_RecordStore::dateForms_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("us");
+    QTest::addColumn<QString>("compact");
+    QTest::addColumn<QString>("longUs");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("first day") << QDate(2001, 3, 13) << u"03/13/2001"_s << u"20010313"_s
+                               << u"March 13, 2001"_s << u"2001-03-13"_s;
+    QTest::newRow("1 April") << QDate(2001, 4, 1) << u"04/01/2001"_s << u"20010401"_s
+                             << u"April 1, 2001"_s << u"2001-04-01"_s;
+    QTest::newRow("year end") << QDate(2009, 12, 31) << u"12/31/2009"_s << u"20091231"_s
+                              << u"December 31, 2009"_s << u"2009-12-31"_s;
+}
+
+void tst_RecordStore::dateForms()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, us);
+    QFETCH(QString, compact);
+    QFETCH(QString, longUs);
+    QFETCH(QString, stored);
+    // None of the forms follows the user's regional settings.
+    const auto restore = qScopeGuard([previous = QLocale()] { QLocale::setDefault(previous); });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(UsDateText(day), us);
+    QCOMPARE(CompactDateText(day), compact);
+    QCOMPARE(LongUsDateText(day), longUs);
+    QCOMPARE(StoreDateText(day), stored);
+    QCOMPARE(DateFromStoreText(stored), day);
 }
 
 QTEST_GUILESS_MAIN(tst_RecordStore)
