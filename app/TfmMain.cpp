@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -332,8 +333,17 @@ bool TfmMain::FormCreate()
     Harvesting = false;
     ApplyLanguage(this, LanguageCode);
     CenterOnMonitor(this);
-    if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance()))
-        app->setExceptionHandler([this](const std::exception& e) { AppException(e); });
+    if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance())) {
+        // The application may outlive the window: then the failure only ends the program.
+        app->setExceptionHandler([window = QPointer<TfmMain>(this)](const std::exception& e) {
+            if (window) {
+                window->AppException(e);
+            } else {
+                writeToStandardError(u"pod"_s, ErrorText(e));
+                QCoreApplication::exit(1);
+            }
+        });
+    }
     tiPod->setIcon(windowIcon());
 
     // Steps 13 to 16: the download queue, the saved queue and the manager.
