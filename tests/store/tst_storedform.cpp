@@ -30,6 +30,7 @@ void tst_StoredForm::encode_data()
     QTest::newRow("double quote") << u"<a href=\"x\">"_s << u"<a href=#034x#034>"_s;
     // Letters outside ASCII go as their UTF-8 bytes: e acute is C3 A9.
     QTest::newRow("accented") << u"Caf\u00e9"_s << u"Caf#195#169"_s;
+    QTest::newRow("byte 233") << u"\u9577"_s << u"#233#149#183"_s;
     QTest::newRow("CJK") << u"\u5317\u4eac"_s << u"#229#140#151#228#186#172"_s;
     QTest::newRow("empty") << QString() << QString();
 }
