@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -412,6 +413,12 @@ void tst_HarvestGui::photosAreQueuedOnlyForPlainNames()
     }
     QCOMPARE(rig.publisher.requestCount(u"/pod/pictures/normal/"_s), 0);
     QCOMPARE(rig.publisher.requestCount(u"/pod/pictures/lg_wallpaper/"_s), 0);
+    const QAbstractItemModel* queue = w.mLog->model();
+    QStringList rows;
+    for (int r = 0; r < queue->rowCount(); ++r)
+        rows.append(queue->index(r, 0).data().toString());
+    for (const QString& row : rows)
+        QVERIFY2(!row.endsWith(u'/'), qPrintable(row));
 }
 
 void tst_HarvestGui::onlyPublisherPagesLoad()
