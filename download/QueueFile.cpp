@@ -3,6 +3,7 @@
 #include "download/DownloadQueue.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
@@ -59,7 +60,7 @@ QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QSt
 {
     QueueFileLoad result;
     QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo(path).isFile())
         return result;
     result.found = true;
     if (!file.open(QIODevice::ReadOnly))

@@ -1,4 +1,5 @@
 #include "app/PodApplication.h"
+#include "app/PodError.h"
 #include "app/Resource.h"
 #include "app/TfmMain.h"
 #include "download/PhotoUrls.h"
@@ -6,6 +7,7 @@
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -55,6 +57,7 @@ private slots:
     void displays();
     void closeQuestionSavesAndNextStartResumes();
     void closeWithoutUnfinishedAsksNothing();
+    void queueFileThatCannotBeWritten();
 
 private:
     // A started main window whose message boxes are answered with `m_answer`.
@@ -196,6 +199,28 @@ void tst_DownloadWindow::closeWithoutUnfinishedAsksNothing()
     QVERIFY(w->FormCloseQuery());
     QVERIFY(m_boxes.isEmpty());
     QVERIFY(!QFile::exists(QueueFileName));
+}
+
+void tst_DownloadWindow::queueFileThatCannotBeWritten()
+{
+    QVERIFY(QDir().mkdir(QueueFileName)); // a folder where the file should go
+    auto w = startWindow();
+    QVERIFY(w);
+    m_publisher->setDelayMs(20000);
+    w->EnqueuePhoto(photoOf(6));
+    m_answer = QMessageBox::Yes;
+    QString message;
+    try {
+        w->FormCloseQuery();
+    } catch (const PodError& e) {
+        message = e.message();
+    }
+    QCOMPARE(message, w->MessageText(60902));
+    QCOMPARE(m_boxes.size(), 1);
+    // The lock was given back: the queue can still be counted and saved elsewhere.
+    QVERIFY(QDir().rmdir(QueueFileName));
+    QVERIFY(w->FormCloseQuery());
+    QCOMPARE(queueLines().size(), 3);
 }
 
 int main(int argc, char** argv)
