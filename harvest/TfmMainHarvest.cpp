@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
@@ -54,10 +53,6 @@ void TfmMain::setupHarvest()
     connect(dtpGet, &QDateEdit::dateChanged, this, &TfmMain::dtpGetChange);
     CalendarCloseUp::watch(dtpGet, [this] { dtpGetCloseUp(); });
     connect(btnGet, &QPushButton::clicked, this, &TfmMain::btnGetClick);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
-        if (pcMain->widget(index) == tsGet)
-            tsGetShow();
-    });
 }
 
 void TfmMain::SetPickerDate(QDateEdit* picker, const QDate& date)
