@@ -12,6 +12,8 @@ TViewPage::TViewPage(QWebEngineProfile* profile, TfmMain* window, QObject* paren
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // A rendered page is a local file; without this its links to web pages would not load.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
 }
 
 bool TViewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)

@@ -1,0 +1,402 @@
+#include "app/PodApplication.h"
+#include "app/Resource.h"
+#include "app/TfmMain.h"
+#include "samplepub/SamplePublisher.h"
+#include "store/RecordStore.h"
+#include "store/StoredForm.h"
+#include "support/TestSupport.h"
+#include "view/PageAddress.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Box
+{
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+const QDate mar13(2001, 3, 13), apr21(2001, 4, 21), apr22(2001, 4, 22), apr23(2001, 4, 23);
+
+// A small template that shows the day's date as the page title and has the three links a
+// test follows by their ids.
+QByteArray testTemplate(const QString& webAddress)
+{
+    return "<html><head><title>#DATE#</title></head><body>\n"
+           "<h1>#TITLE#</h1><p>#WHO#</p>\n"
+           "<a id=\"pre\" href=\"#PRE#\">previous</a> <a id=\"next\" href=\"#NEXT#\">next</a>\n"
+           "<a id=\"web\" href=\"" +
+           webAddress.toUtf8() + "\">web</a>\n</body></html>\n";
+}
+
+} // namespace
+
+class tst_ViewTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void showingTabSelectsNewestDay();
+    void emptyTableDisablesPicker();
+    void followLinks_data();
+    void followLinks();
+    void webLinkLeavesPickerAndAddress();
+    void refusedAddresses_data();
+    void refusedAddresses();
+    void unrecordedDayWarnsAndWritesNothing();
+    void openCalendarDefersRendering();
+    void dateInGapMovesToFirstDay();
+    void shippedTemplateShowsDay();
+
+private:
+    void record(const QList<QDate>& days);
+    // Runs the action and waits until the browser has loaded `url` completely.
+    void loadPage(const std::function<void()>& action, const QUrl& url);
+    void clickLink(const QString& id);
+
+    SamplePublisher m_publisher;
+    QString m_webAddress;
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+    std::unique_ptr<TfmMain> m_window;
+    QList<Box> m_boxes;
+};
+
+void tst_ViewTab::initTestCase()
+{
+    QVERIFY(m_publisher.start());
+    m_webAddress = u"http://"_s + m_publisher.hostPort() + SamplePublisher::dayPagePath(mar13);
+}
+
+void tst_ViewTab::init()
+{
+    m_boxes.clear();
+    m_folder = std::make_unique<WorkingFolderFixture>();
+    WriteTextFile(u"pod.htt"_s, testTemplate(m_webAddress));
+    m_window = std::make_unique<TfmMain>();
+    m_window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                        const QString& text, QMessageBox::StandardButtons) {
+        m_boxes.append({icon, caption, text});
+        return QMessageBox::Ok;
+    };
+    QVERIFY(m_window->FormCreate());
+    m_window->show();
+}
+
+void tst_ViewTab::cleanup()
+{
+    m_window.reset();
+    m_folder.reset();
+}
+
+void tst_ViewTab::record(const QList<QDate>& days)
+{
+    StoreConnection connection;
+    connection.open();
+    for (const QDate& day : days) {
+        DayTexts texts;
+        texts.Title = EncodeFieldText(u"Title of "_s + day.toString(Qt::ISODate));
+        texts.Who = EncodeFieldText(u"Zoë \"Z\" #1"_s);
+        texts.Photo = day.toString(u"yyyyMMdd"_s) + u".jpg"_s;
+        InsertDay(connection, texts, day);
+    }
+}
+
+void tst_ViewTab::loadPage(const std::function<void()>& action, const QUrl& url)
+{
+    QSignalSpy loaded(m_window->wbView, &QWebEngineView::loadFinished);
+    action();
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last().at(0).toBool(), 15000);
+    QCOMPARE(m_window->wbView->url(), url);
+}
+
+void tst_ViewTab::clickLink(const QString& id)
+{
+    m_window->wbView->page()->runJavaScript(u"document.getElementById('"_s + id + u"').click()"_s,
+                                            QWebEngineScript::ApplicationWorld);
+}
+
+void tst_ViewTab::showingTabSelectsNewestDay()
+{
+    TfmMain& w = *m_window;
+    record({mar13, apr21, apr22});
+    w.tiPod->setToolTip(u"downloading"_s);
+
+    loadPage([&] { w.pcMain->setCurrentWidget(w.tsView); }, LocalPageUrl(apr22));
+    QVERIFY(w.dtpView->isEnabled());
+    QCOMPARE(w.dtpView->date(), apr22);
+    QCOMPARE(w.dtpView->maximumDate(), apr22);
+    QCOMPARE(w.edFile->text(), LocalPageUrl(apr22).toString());
+    QTRY_COMPARE(w.wbView->title(), u"April 22, 2001"_s);
+    QCOMPARE(w.tiPod->toolTip(), ApplicationTitle());
+    QVERIFY(m_boxes.isEmpty());
+
+    // The page shows the texts decoded from their stored form.
+    QString html;
+    w.wbView->page()->toHtml([&html](const QString& text) { html = text; });
+    QTRY_VERIFY(!html.isEmpty());
+    QVERIFY2(html.contains(u"<p>Zoë \"Z\" #1</p>"_s), qPrintable(html));
+    QVERIFY(html.contains(u"href=\"POD20010421.HTM\""_s));
+    QVERIFY(html.contains(u"href=\"POD20010422.HTM\""_s));
+}
+
+void tst_ViewTab::emptyTableDisablesPicker()
+{
+    TfmMain& w = *m_window;
+    w.tiPod->setToolTip(u"downloading"_s);
+
+    QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
+    w.pcMain->setCurrentWidget(w.tsView);
+    QVERIFY(!w.dtpView->isEnabled());
+    QCOMPARE(w.tiPod->toolTip(), ApplicationTitle());
+    QVERIFY(!started.wait(1000)); // no page is asked for
+    QVERIFY(w.edFile->text().isEmpty());
+    QVERIFY(QDir().entryList({u"POD*.HTM"_s}).isEmpty());
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void tst_ViewTab::followLinks_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QDate>("target");
+
+    QTest::newRow("next across the gap") << mar13 << u"next"_s << apr21;
+    QTest::newRow("previous across the gap") << apr21 << u"pre"_s << mar13;
+    QTest::newRow("next day") << apr21 << u"next"_s << apr22;
+    QTest::newRow("unrecorded neighbour shows the day again") << apr22 << u"next"_s << apr22;
+}
+
+void tst_ViewTab::followLinks()
+{
+    QFETCH(QDate, start);
+    QFETCH(QString, link);
+    QFETCH(QDate, target);
+    TfmMain& w = *m_window;
+    record({mar13, apr21, apr22});
+
+    loadPage([&] { w.ShowLocalPage(start); }, LocalPageUrl(start));
+    QCOMPARE(w.dtpView->date(), start);
+    // The target page is written anew by the navigation.
+    QFile::remove(PageFileName(target));
+
+    loadPage([&] { clickLink(link); }, LocalPageUrl(target));
+    QCOMPARE(w.dtpView->date(), target);
+    QCOMPARE(w.edFile->text(), LocalPageUrl(target).toString());
+    QVERIFY(QFile::exists(PageFileName(target)));
+    QTRY_COMPARE(w.wbView->title(), target.toString(u"MMMM d, yyyy"_s));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void tst_ViewTab::webLinkLeavesPickerAndAddress()
+{
+    TfmMain& w = *m_window;
+    record({mar13});
+    loadPage([&] { w.ShowLocalPage(mar13); }, LocalPageUrl(mar13));
+
+    loadPage([&] { clickLink(u"web"_s); }, QUrl(m_webAddress));
+    QCOMPARE(w.dtpView->date(), mar13);
+    QCOMPARE(w.edFile->text(), LocalPageUrl(mar13).toString());
+    QTRY_COMPARE(w.wbView->title(), SamplePublisher::dayFor(mar13).title);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void tst_ViewTab::refusedAddresses_data()
+{
+    QTest::addColumn<QList<QDate>>("recorded");
+    QTest::addColumn<QString>("address"); // a page name stands for its local address
+
+    const QList<QDate> days{mar13, apr21};
+    QTest::newRow("about:blank") << days << u"about:blank"_s;
+    QTest::newRow("mailto") << days << u"mailto:someone@example.org"_s;
+    QTest::newRow("after the newest day") << days << u"POD20010422.HTM"_s;
+    QTest::newRow("before the first day") << days << u"POD20010312.HTM"_s;
+    QTest::newRow("impossible date") << days << u"POD20010431.HTM"_s;
+    QTest::newRow("nothing recorded") << QList<QDate>{} << u"POD20010313.HTM"_s;
+}
+
+void tst_ViewTab::refusedAddresses()
+{
+    QFETCH(QList<QDate>, recorded);
+    QFETCH(QString, address);
+    TfmMain& w = *m_window;
+    record(recorded);
+    const bool local = address.startsWith(u"POD"_s);
+    const QUrl url =
+        local ? QUrl::fromLocalFile(QDir::currentPath() + u'/' + address) : QUrl(address);
+    QUrl shown;
+    if (!recorded.isEmpty()) {
+        loadPage([&] { w.ShowLocalPage(mar13); }, LocalPageUrl(mar13));
+        shown = LocalPageUrl(mar13);
+    }
+    const QDate pickerDate = w.dtpView->date();
+
+    QSignalSpy loaded(w.wbView, &QWebEngineView::loadFinished);
+    if (local) {
+        w.wbView->load(url);
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 15000);
+    } else {
+        // The engine navigates to these without asking first; the handler refuses them.
+        QVERIFY(!w.wbViewBeforeNavigate2(url));
+        QCOMPARE(m_boxes.size(), 1);
+    }
+    QCOMPARE(m_boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_boxes[0].caption, w.MessageText(60002));
+    QVERIFY(m_boxes[0].text.startsWith(w.MessageText(60502) + u"\r\n"_s));
+    QVERIFY(m_boxes[0].text.size() > w.MessageText(60502).size() + 2);
+    QCOMPARE(w.edFile->text(), url.toString());
+    QCOMPARE(w.dtpView->date(), pickerDate);
+    QVERIFY(!QFile::exists(address));
+    if (local) {
+        // The browser stays on the page it showed.
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
+        QVERIFY(!loaded.last().at(0).toBool());
+        QCOMPARE(w.wbView->url(), shown);
+    }
+}
+
+void tst_ViewTab::unrecordedDayWarnsAndWritesNothing()
+{
+    TfmMain& w = *m_window;
+    record({apr21, apr23});
+
+    w.ShowLocalPage(apr22);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 15000);
+    QCOMPARE(m_boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(m_boxes[0].caption, w.MessageText(60005));
+    QCOMPARE(m_boxes[0].text, w.MessageText(60501));
+    QVERIFY(!QFile::exists(PageFileName(apr22)));
+    QCOMPARE(w.edFile->text(), LocalPageUrl(apr22).toString());
+    QCOMPARE(w.dtpView->date(), apr22);
+    // The navigation is not cancelled: the browser goes on to the address.
+    QTRY_COMPARE_WITH_TIMEOUT(w.wbView->url(), LocalPageUrl(apr22), 15000);
+}
+
+void tst_ViewTab::openCalendarDefersRendering()
+{
+    TfmMain& w = *m_window;
+    record({apr21, apr22, apr23});
+    loadPage([&] { w.pcMain->setCurrentWidget(w.tsView); }, LocalPageUrl(apr23));
+    QFile::remove(PageFileName(apr21));
+
+    QWidget* popup = w.dtpView->calendarWidget()->window();
+    popup->show();
+    QVERIFY(popup->isVisible());
+    QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
+    w.dtpView->setDate(apr21); // the user moves through the calendar
+    QVERIFY(!started.wait(1000));
+    QVERIFY(!QFile::exists(PageFileName(apr21)));
+    QCOMPARE(w.wbView->url(), LocalPageUrl(apr23));
+
+    loadPage([&] { popup->hide(); }, LocalPageUrl(apr21));
+    QCOMPARE(w.dtpView->date(), apr21);
+    QVERIFY(QFile::exists(PageFileName(apr21)));
+
+    // With the calendar closed, a change shows the day at once.
+    loadPage([&] { w.dtpView->setDate(apr22); }, LocalPageUrl(apr22));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void tst_ViewTab::dateInGapMovesToFirstDay()
+{
+    TfmMain& w = *m_window;
+    record({mar13, apr21});
+    loadPage([&] { w.pcMain->setCurrentWidget(w.tsView); }, LocalPageUrl(apr21));
+
+    loadPage([&] { w.dtpView->setDate(QDate(2001, 4, 1)); }, LocalPageUrl(mar13));
+    QCOMPARE(w.dtpView->date(), mar13);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].icon, QMessageBox::Information);
+}
+
+void tst_ViewTab::shippedTemplateShowsDay()
+{
+    TfmMain& w = *m_window;
+    QFile::remove(u"pod.htt"_s);
+    QVERIFY(QFile::copy(u":/workfolder/pod.htt"_s, u"pod.htt"_s));
+    const SampleDay day = SamplePublisher::dayFor(mar13);
+    {
+        StoreConnection connection;
+        connection.open();
+        for (const QDate& d : {mar13, apr21}) {
+            const SampleDay s = SamplePublisher::dayFor(d);
+            DayTexts texts{EncodeFieldText(s.title),   QString(),
+                           EncodeFieldText(s.where),   EncodeFieldText(s.when),
+                           EncodeFieldText(s.who),     EncodeFieldText(s.description),
+                           EncodeFieldText(s.related), s.photoFileName};
+            InsertDay(connection, texts, d);
+        }
+    }
+    const QString photoPath = u"/pod/pictures/normal/"_s + day.photoFileName;
+    WriteTextFile(photoPath.mid(1), m_publisher.photoBytes(photoPath));
+
+    loadPage([&] { w.ShowLocalPage(mar13); }, LocalPageUrl(mar13));
+    // What the page shows, read from its document.
+    QVariantMap shown;
+    w.wbView->page()->runJavaScript(uR"(({title: document.title, text: document.body.innerText,
+              images: Array.from(document.images).map(i => [i.src, i.naturalWidth]),
+              links: Array.from(document.links).map(a => a.href)}))"_s,
+                                    QWebEngineScript::ApplicationWorld,
+                                    [&shown](const QVariant& result) { shown = result.toMap(); });
+    QTRY_VERIFY(!shown.isEmpty());
+
+    const QString title = shown.value(u"title"_s).toString();
+    QVERIFY2(title.contains(day.title) && title.contains(u"March 13, 2001"_s), qPrintable(title));
+    const QString text = shown.value(u"text"_s).toString();
+    for (const QString& html : {day.where, day.when, day.who, day.description}) {
+        QTextDocument fragment;
+        fragment.setHtml(html);
+        QVERIFY2(text.contains(fragment.toPlainText().simplified().left(20)), qPrintable(html));
+    }
+    const QString base = QUrl::fromLocalFile(QDir::currentPath()).toString() + u'/';
+    const QVariantList images = shown.value(u"images"_s).toList();
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images[0].toList().at(0).toString(), base + photoPath.mid(1));
+    QVERIFY(images[0].toList().at(1).toInt() > 0); // the photo is on screen
+    const QStringList links = shown.value(u"links"_s).toStringList();
+    QVERIFY(links.contains(base + u"pod/pictures/lg_wallpaper/"_s + day.photoFileName));
+    QVERIFY(links.contains(LocalPageUrl(apr21).toString()));
+    QVERIFY(links.contains(LocalPageUrl(mar13).toString())); // no day before: the page itself
+
+    // Its next link walks on to the next recorded day.
+    loadPage(
+        [&] {
+            w.wbView->page()->runJavaScript(
+                uR"(Array.from(document.links).find(a => a.href.endsWith('POD20010421.HTM')).click())"_s,
+                QWebEngineScript::ApplicationWorld);
+        },
+        LocalPageUrl(apr21));
+    QCOMPARE(w.dtpView->date(), apr21);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    // The browser's sandbox refuses to run as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication app(argc, argv);
+    tst_ViewTab test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_viewtab.moc"
