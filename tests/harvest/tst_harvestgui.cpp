@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +151,7 @@ private slots:
     void unreadablePages();
     void stopCancelsAndStartContinues();
     void photosAreQueuedOnlyForPlainNames();
+    void failureReachesTheFatalHandler();
     void onlyPublisherPagesLoad();
     void getTabShowsTheNextDay_data();
     void getTabShowsTheNextDay();
@@ -419,6 +421,22 @@ void tst_HarvestGui::photosAreQueuedOnlyForPlainNames()
         rows.append(queue->index(r, 0).data().toString());
     for (const QString& row : rows)
         QVERIFY2(!row.endsWith(u'/'), qPrintable(row));
+}
+
+void tst_HarvestGui::failureReachesTheFatalHandler()
+{
+    Rig rig;
+    QVERIFY(QDir().mkdir(u"pod.log"_s)); // a log that cannot be created
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes[0].caption, rig.message(60001));
+    QCOMPARE(rig.boxes[0].text, rig.message(60101) + u"\r\n"_s + rig.message(60601));
+    // The row was stored before the log line failed; nothing was followed after it.
+    QCOMPARE(rig.rows().size(), 1);
+    QCOMPARE(rig.pageRequests(ArchiveResumeDay), 0);
 }
 
 void tst_HarvestGui::onlyPublisherPagesLoad()
