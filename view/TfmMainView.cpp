@@ -55,7 +55,6 @@ void TfmMain::setupView()
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_viewPage = new TViewPage(profile, this, wbView);
     wbView->setPage(m_viewPage);
-    wbView->setContextMenuPolicy(Qt::NoContextMenu);
 
     connect(dtpView, &QDateEdit::dateChanged, this, [this] { dtpViewChange(); });
     new TCloseUpWatcher(dtpView, [this] { dtpViewCloseUp(); });
