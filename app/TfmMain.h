@@ -2,6 +2,7 @@
 
 #include "app/PodOptions.h"
 #include "app/UiSeams.h"
+#include "download/TDownloadInfo.h"
 #include "store/RecordStore.h"
 
 #include <QDate>
@@ -112,6 +113,10 @@ public:
     void StartDownloads();  // start-up: lock, manager, saved queue, resume
     void StopDownloads();   // close: stop and join the manager and its workers
     void EnqueuePhoto(const QString& fileName); // queue a day's two files and wake the manager
+    // Queues one file of a photo (the normal size, or the large wallpaper) and wakes the manager.
+    void EnqueuePhotoFile(const QString& fileName, bool large);
+    // A copy of the download queue's entries, in queue order.
+    QList<TDownloadInfo> DownloadEntries() const;
     // The close question for unfinished downloads: true when the close may go on.
     bool ConfirmUnfinishedDownloads();
     void TimerMTTimer();

@@ -30,6 +30,12 @@ void TManageThread::EnqueueDownload(const QString& fileName)
     m_queue.EnqueueDownload(fileName, m_normalUrlBase, m_largeUrlBase);
 }
 
+void TManageThread::EnqueueFile(const QString& fileName, bool large)
+{
+    m_queue.Append((large ? m_largeUrlBase : m_normalUrlBase) + fileName, fileName,
+                   large ? skLarge : skNormal);
+}
+
 quint16 TManageThread::LastId() const
 {
     return m_queue.LastId();

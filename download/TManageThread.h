@@ -31,6 +31,8 @@ public:
     DownloadQueue& Queue() const { return m_queue; }
     // Queues the two files of one photo; the caller wakes the manager after it.
     void EnqueueDownload(const QString& fileName);
+    // Queues one file of a photo: the normal size, or the large wallpaper.
+    void EnqueueFile(const QString& fileName, bool large);
     quint16 LastId() const;
     int CountWaiting() const;
 

@@ -82,6 +82,19 @@ void TfmMain::EnqueuePhoto(const QString& fileName)
     ManageThread->Wake();
 }
 
+void TfmMain::EnqueuePhotoFile(const QString& fileName, bool large)
+{
+    if (!ManageThread)
+        return;
+    ManageThread->EnqueueFile(fileName, large);
+    ManageThread->Wake();
+}
+
+QList<TDownloadInfo> TfmMain::DownloadEntries() const
+{
+    return m_queue ? m_queue->Entries() : QList<TDownloadInfo>();
+}
+
 bool TfmMain::ConfirmUnfinishedDownloads()
 {
     if (!m_queue)

@@ -129,6 +129,19 @@ void tst_DownloadWindow::displays()
     QCOMPARE(w->tiPod->toolTip(), w->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'1');
     QTRY_COMPARE(w->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
     QVERIFY(QFile::exists(NormalPhotoFolder + name));
+
+    // One file of a photo alone: the wallpaper, numbered after the entry still listed.
+    const QString single = photoOf(3);
+    m_publisher->setPathDelayMs(u"/pod/pictures/lg_wallpaper/"_s + single, 300);
+    w->EnqueuePhotoFile(single, true);
+    const QList<TDownloadInfo> entries = w->DownloadEntries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[1].Id, quint16(entries[0].Id + 1));
+    QCOMPARE(entries[1].Url, LargePhotoUrlBase(m_publisher->hostPort()) + single);
+    QCOMPARE(entries[1].SizeKind, quint8(skLarge));
+    QTRY_COMPARE(w->DownloadEntries().size(), 1);
+    QVERIFY(QFile::exists(LargePhotoFolder + single));
+    QVERIFY(!QFile::exists(NormalPhotoFolder + single));
 }
 
 void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
