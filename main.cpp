@@ -1,3 +1,4 @@
+#include "app/CollectRun.h"
 #include "app/PodApplication.h"
 #include "app/PodError.h"
 #include "app/PodOptions.h"
@@ -7,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -39,6 +41,58 @@ void addOptions(QCommandLineParser& parser)
                       QString::fromLatin1(PodOptions::DefaultHomeHost)});
     parser.addOption({u"setup"_s, u"Make a ready working folder in the given directory and exit."_s,
                       u"directory"_s});
+    parser.addOption({u"collect"_s,
+                      u"Without a window: harvest the days after the newest recorded one, fetch "
+                      "their photos, report and exit (0 all collected, 1 something failed, 2 bad "
+                      "usage or a failed start)."_s});
+    parser.addOption({u"repair"_s,
+                      u"Without a window: fetch the photos of recorded days whose files are "
+                      "missing or empty (after the harvest with --collect)."_s});
+    parser.addOption({u"from"_s, u"With --collect: the first day to harvest."_s, u"yyyy-MM-dd"_s});
+    parser.addOption({u"to"_s, u"With --collect: the last day to harvest."_s, u"yyyy-MM-dd"_s});
+}
+
+bool isUnattended(int argc, char** argv)
+{
+    return hasArgument(argc, argv, "--collect") || hasArgument(argc, argv, "--repair");
+}
+
+// The unattended run: the same start-up, harvest and downloads as the window, without showing
+// it. Exit status 0 when everything was collected, 1 when something failed, 2 for bad usage or a
+// failed start.
+int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions& options)
+{
+    CollectOptions collect;
+    collect.collect = parser.isSet(u"collect"_s);
+    collect.repair = parser.isSet(u"repair"_s);
+    for (const auto& [name, date] :
+         {std::pair{u"from"_s, &collect.from}, std::pair{u"to"_s, &collect.to}}) {
+        if (!parser.isSet(name))
+            continue;
+        *date = QDate::fromString(parser.value(name), Qt::ISODate);
+        if (!date->isValid()) {
+            std::fprintf(stderr, "pod: --%s needs a date as yyyy-MM-dd, not \"%s\"\n",
+                         qPrintable(name), qPrintable(parser.value(name)));
+            return 2;
+        }
+    }
+    if ((collect.from.isValid() || collect.to.isValid()) && !collect.collect) {
+        std::fprintf(stderr, "pod: --from and --to go with --collect\n");
+        return 2;
+    }
+    TfmMain window(options);
+    CollectRun run(window, collect);
+    try {
+        if (!window.FormCreate())
+            return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
+        return 2;
+    }
+    run.catchTerminationSignals();
+    QTimer::singleShot(0, &run, &CollectRun::start);
+    app.exec();
+    return run.exitStatus();
 }
 
 // Makes a working folder without starting the window (no display needed).
@@ -74,6 +128,9 @@ int main(int argc, char** argv)
         if (!flags.contains("--no-sandbox"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
     }
+    // An unattended run needs no display.
+    if (isUnattended(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     PodApplication app(argc, argv);
     PodApplication::setQuitOnLastWindowClosed(false);
@@ -81,10 +138,22 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     addOptions(parser);
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "pod: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(u"help"_s))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "pod: unexpected argument %s\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return 2;
+    }
     PodOptions options;
     options.publisherHost = parser.value(u"publisher-host"_s);
     options.homeHost = parser.value(u"home-host"_s);
+    if (isUnattended(argc, argv))
+        return runCollect(app, parser, options);
 
     TfmMain window(options);
     // Without a screen nobody can answer a box: it is answered at once instead of waiting

@@ -364,7 +364,7 @@ void TfmMain::AppException(const std::exception& e)
     const QString caption = MessageText(60001);
     const QString text = MessageText(60101) + u"\r\n"_s + ErrorText(e);
     // Before start-up has finished, ShowBox already copies an error box to standard error.
-    if (m_started)
+    if (m_started && !seams.printsBoxes)
         writeToStandardError(caption, text);
     ShowBox(QMessageBox::Critical, caption, text);
     // No close question, no saved queue, no deleted pages: the program just ends.
@@ -381,7 +381,7 @@ QMessageBox::StandardButton TfmMain::ShowBox(QMessageBox::Icon icon, const QStri
                                              QMessageBox::StandardButtons buttons)
 {
     // A box that ends the program also tells why on standard error, for runs without a screen.
-    if (!m_started && icon == QMessageBox::Critical)
+    if (!m_started && icon == QMessageBox::Critical && !seams.printsBoxes)
         writeToStandardError(caption, text);
     return seams.messageBox(this, icon, caption, text, buttons);
 }

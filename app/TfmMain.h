@@ -74,6 +74,19 @@ public:
     bool Harvesting = false;
     StoreConnection WriteConnection;
     StoreConnection ReadConnection;
+    // The last day an unattended run harvests; the harvest stops after it (invalid: no limit).
+    QDate HarvestLastDay;
+
+signals:
+    // The harvest has handled a day page: the day, its date text, the outcome and its detail.
+    void DayProcessed(const QDate& day, const QString& dateText, quint8 outcome,
+                      const QString& detail);
+    // A harvest run has ended (Stop, the archive's last day, an error).
+    void HarvestStopped();
+    // The download displays were refreshed: the queue may have changed.
+    void DownloadStatusChanged();
+
+public:
 
     // ---- window, tray and layout (app/TfmMainWindow.cpp) ----
     void CenterOnMonitor(QWidget* form);
@@ -117,6 +130,8 @@ public:
     void EnqueuePhotoFile(const QString& fileName, bool large);
     // A copy of the download queue's entries, in queue order.
     QList<TDownloadInfo> DownloadEntries() const;
+    // How many files this run has queued (both files of a photo count).
+    int FilesQueued() const { return m_filesQueued; }
     // The close question for unfinished downloads: true when the close may go on.
     bool ConfirmUnfinishedDownloads();
     void TimerMTTimer();
@@ -245,6 +260,7 @@ private:
     // ---- download state (owned by download/TfmMainDownload.cpp) ----
     std::unique_ptr<DownloadQueue> m_queue;
     std::unique_ptr<TManageThread> ManageThread;
+    int m_filesQueued = 0;
     QueueListModel* m_queueModel = nullptr;
     quint64 m_shownQueueRevision = ~quint64(0);
     quint8 m_workersBusy = 0;

@@ -24,4 +24,7 @@ struct UiSeams
     MessageBoxFn messageBox; // returns the button pressed
     FolderFn chooseFolder;   // returns the chosen folder's full path, "" when cancelled
     OpenUrlFn openUrl;       // the desktop's default handler
+    // Set when messageBox itself reports every box (an unattended run): the window then does
+    // not also write the boxes that end the program to standard error.
+    bool printsBoxes = false;
 };

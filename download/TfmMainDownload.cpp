@@ -79,6 +79,7 @@ void TfmMain::EnqueuePhoto(const QString& fileName)
     if (!ManageThread)
         return;
     ManageThread->EnqueueDownload(fileName);
+    m_filesQueued += 2;
     ManageThread->Wake();
 }
 
@@ -87,6 +88,7 @@ void TfmMain::EnqueuePhotoFile(const QString& fileName, bool large)
     if (!ManageThread)
         return;
     ManageThread->EnqueueFile(fileName, large);
+    ++m_filesQueued;
     ManageThread->Wake();
 }
 
@@ -124,6 +126,7 @@ void TfmMain::ManagerStatusChanged(quint8 busyMask)
 {
     m_workersBusy = busyMask;
     UpdateStatus();
+    emit DownloadStatusChanged();
 }
 
 void TfmMain::ManagerErrorRaised(const QString& message)

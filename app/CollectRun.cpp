@@ -1,0 +1,312 @@
+#include "app/CollectRun.h"
+
+#include "app/PodError.h"
+#include "app/TfmMain.h"
+#include "download/PhotoRepair.h"
+#include "download/PhotoUrls.h"
+#include "download/TDownloadInfo.h"
+#include "harvest/ArchiveCalendar.h"
+#include "store/RecordStore.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWebEngineView>
+#include <csignal>
+#include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// The HTTP status of a page, or 0 when the server cannot be reached.
+long PageStatus(const QString& url)
+{
+    struct Easy
+    {
+        CURL* handle = curl_easy_init();
+        ~Easy() { curl_easy_cleanup(handle); }
+    } easy;
+    if (!easy.handle)
+        return 0;
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(easy.handle, CURLOPT_URL, address.constData());
+    curl_easy_setopt(easy.handle, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(easy.handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
+    if (curl_easy_perform(easy.handle) != CURLE_OK)
+        return 0;
+    long status = 0;
+    curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+QString outcomeText(quint8 outcome)
+{
+    switch (outcome) {
+    case roRecorded:
+        return u"recorded"_s;
+    case roAlreadyRecorded:
+        return u"already recorded"_s;
+    default:
+        return u"failed"_s;
+    }
+}
+
+} // namespace
+
+CollectRun::CollectRun(TfmMain& window, const CollectOptions& options, FILE* out, FILE* err)
+    : m_window(window), m_options(options), m_out(out), m_err(err)
+{
+    // Every box becomes a line on standard error; a question takes its safe answer, which for
+    // the close question keeps the unfinished downloads.
+    m_window.seams.printsBoxes = true;
+    m_window.seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                       const QString& text, QMessageBox::StandardButtons buttons) {
+        QString flat = text;
+        flat.replace(u"\r\n"_s, u" "_s);
+        line(m_err, caption + u": "_s + flat);
+        if (icon == QMessageBox::Critical && m_phase == Phase::Harvest) {
+            m_harvestError = true;
+            m_failures << flat;
+        }
+        if (buttons.testFlag(QMessageBox::Yes))
+            return QMessageBox::Yes;
+        return QMessageBox::Ok;
+    };
+    m_window.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
+        return QString();
+    };
+    m_window.seams.openUrl = [](const QUrl&) {};
+    connect(&m_window, &TfmMain::DayProcessed, this, &CollectRun::onDayProcessed);
+    connect(&m_window, &TfmMain::HarvestStopped, this, &CollectRun::onHarvestStopped);
+    connect(&m_window, &TfmMain::DownloadStatusChanged, this, &CollectRun::checkDownloadsDone);
+}
+
+CollectRun::~CollectRun()
+{
+    if (signalPipe[0] >= 0) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+}
+
+void CollectRun::catchTerminationSignals()
+{
+    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    m_signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        interrupt();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void CollectRun::line(FILE* stream, const QString& text)
+{
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+void CollectRun::start()
+{
+    m_clock.start();
+    m_photosAtStart = m_window.DownloadEntries().size();
+    if (m_options.collect)
+        startHarvest();
+    else
+        waitForDownloads();
+}
+
+void CollectRun::startHarvest()
+{
+    const QDate today = QDate::currentDate();
+    const QDate latest = LatestRecordedDate();
+    QDate from = m_options.from.isValid() ? m_options.from : NextHarvestDate(latest, today);
+    if (from < FirstArchiveDay)
+        from = FirstArchiveDay;
+    if (IsInArchiveGap(from))
+        from = ArchiveResumeDay;
+    if (from > today || (m_options.to.isValid() && from > m_options.to)) {
+        line(m_out, u"no day to harvest"_s);
+        waitForDownloads();
+        return;
+    }
+    // The day after the newest recorded one may not be published yet: then there is nothing
+    // new, which is no failure.
+    const QString url = DayPageUrl(from, m_window.options().publisherHost);
+    if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
+        const long status = PageStatus(url);
+        if (status == 404) {
+            line(m_out, u"no day after "_s + latest.toString(Qt::ISODate) + u" is published yet"_s);
+            waitForDownloads();
+            return;
+        }
+    }
+    m_phase = Phase::Harvest;
+    m_window.cbLog->setChecked(true);
+    m_window.cbWriteDB->setChecked(true);
+    m_window.cbDownPhoto->setChecked(true);
+    m_window.HarvestLastDay = m_options.to;
+    m_window.dtpGet->setMaximumDate(today);
+    m_window.dtpGet->setDate(from);
+    m_window.dtpGetChange();
+    m_window.btnGetClick();
+}
+
+void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, quint8 outcome,
+                                const QString& detail)
+{
+    Q_UNUSED(dateText);
+    QString text = day.toString(Qt::ISODate) + u"  "_s + outcomeText(outcome);
+    if (!detail.isEmpty())
+        text += u" ("_s + detail + u')';
+    line(m_out, text);
+    switch (outcome) {
+    case roRecorded:
+        ++m_recorded;
+        break;
+    case roAlreadyRecorded:
+        ++m_already;
+        break;
+    default:
+        ++m_failedDays;
+        m_failures << day.toString(Qt::ISODate) + u": "_s + detail;
+        break;
+    }
+}
+
+void CollectRun::onHarvestStopped()
+{
+    if (m_phase != Phase::Harvest)
+        return;
+    waitForDownloads();
+}
+
+void CollectRun::startRepair()
+{
+    m_options.repair = false;
+    QList<MissingPhoto> missing;
+    try {
+        missing = FindMissingPhotos(DefaultStorePath, u"."_s);
+    } catch (const std::exception& e) {
+        line(m_err, u"repair: "_s + ErrorText(e));
+        m_failures << u"repair: "_s + ErrorText(e);
+        return;
+    }
+    line(m_out, u"repair: "_s + QString::number(missing.size()) + u" photo file(s) missing"_s);
+    for (const MissingPhoto& photo : missing) {
+        line(m_out, u"missing "_s + (photo.large ? LargePhotoFolder : NormalPhotoFolder) +
+                        photo.fileName + u" ("_s + photo.day.toString(Qt::ISODate) + u')');
+        m_window.EnqueuePhotoFile(photo.fileName, photo.large);
+    }
+    m_repairMissing += missing.size();
+}
+
+void CollectRun::waitForDownloads()
+{
+    m_phase = Phase::Downloads;
+    // The check runs from the event loop, after whatever the harvest has just queued.
+    QTimer::singleShot(0, this, &CollectRun::checkDownloadsDone);
+}
+
+void CollectRun::checkDownloadsDone()
+{
+    if (m_phase != Phase::Downloads)
+        return;
+    const QList<TDownloadInfo> entries = m_window.DownloadEntries();
+    for (const TDownloadInfo& entry : entries) {
+        if (entry.State == dsWaiting || entry.State == dsFetching)
+            return;
+    }
+    // The harvest's photos are in; now the repair, which then sees what is really missing.
+    if (m_options.repair) {
+        startRepair();
+        QTimer::singleShot(0, this, &CollectRun::checkDownloadsDone);
+        return;
+    }
+    finish(false);
+}
+
+void CollectRun::interrupt()
+{
+    if (m_phase == Phase::Done)
+        return;
+    line(m_err, u"interrupted: unfinished downloads are kept for the next run"_s);
+    if (m_window.Harvesting) {
+        m_window.wbGet->stop();
+        m_window.StopHarvest();
+    }
+    finish(true);
+}
+
+void CollectRun::finish(bool interrupted)
+{
+    m_phase = Phase::Done;
+    int failed = 0;
+    int substituted = 0;
+    int unfinished = 0;
+    const QList<TDownloadInfo> entries = m_window.DownloadEntries();
+    for (const TDownloadInfo& entry : entries) {
+        if (entry.State == dsFailed) {
+            ++failed;
+            m_failures << u"photo failed: "_s + entry.Url;
+        } else if (entry.State == dsSubstituted) {
+            ++substituted;
+        } else {
+            ++unfinished;
+        }
+    }
+    const int total = m_photosAtStart + m_window.FilesQueued();
+    const int fetched = qMax(0, total - failed - substituted - unfinished);
+
+    // Keep what is unfinished for the next run (the close question answers Yes), then stop
+    // the downloads and tidy up as a close of the window does.
+    try {
+        m_window.FormCloseQuery();
+        m_window.FormClose();
+    } catch (const std::exception& e) {
+        line(m_err, ErrorText(e));
+        m_failures << ErrorText(e);
+    }
+
+    for (const QString& failure : std::as_const(m_failures))
+        line(m_err, u"failed: "_s + failure);
+    line(m_out, u"days: "_s + QString::number(m_recorded) + u" recorded, "_s +
+                    QString::number(m_already) + u" already recorded, "_s +
+                    QString::number(m_failedDays) + u" failed"_s);
+    QString photos = u"photos: "_s + QString::number(fetched) + u" fetched, "_s +
+                     QString::number(substituted) + u" substituted, "_s + QString::number(failed) +
+                     u" failed"_s;
+    if (unfinished > 0)
+        photos += u", "_s + QString::number(unfinished) + u" kept for the next run"_s;
+    if (m_repairMissing > 0)
+        photos += u" ("_s + QString::number(m_repairMissing) + u" found missing)"_s;
+    line(m_out, photos);
+    line(m_out, u"elapsed: "_s + QString::number(m_clock.elapsed() / 1000.0, 'f', 1) + u" s"_s);
+
+    const bool allWell =
+        !interrupted && m_failures.isEmpty() && m_failedDays == 0 && failed == 0 && !m_harvestError;
+    m_status = allWell ? 0 : 1;
+    QCoreApplication::exit(m_status);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+
+class QSocketNotifier;
+class TfmMain;
+
+// What an unattended run does.
+struct CollectOptions
+{
+    bool collect = false; // harvest the days after the newest recorded one
+    bool repair = false;  // fetch the photos of recorded days that are missing or empty
+    QDate from;           // first day to harvest (default: the day after the newest recorded)
+    QDate to;             // last day to harvest (default: the end of the archive)
+};
+
+// Drives the main window without showing it: the same start-up, the same harvest chain and the
+// same download queue as a user at the window would use, with every message box turned into a
+// line on standard error and every question given its safe answer. Reports each day on standard
+// output and a summary at the end; the exit status tells whether everything was collected.
+class CollectRun : public QObject
+{
+    Q_OBJECT
+public:
+    CollectRun(TfmMain& window, const CollectOptions& options, FILE* out = stdout,
+               FILE* err = stderr);
+    ~CollectRun() override;
+
+    // Starts the run; the event loop does the rest and exits with the run's status:
+    // 0 everything collected, 1 something failed or the run was interrupted.
+    void start();
+    // Ends the run early and cleanly (SIGINT/SIGTERM): the page in hand is abandoned and the
+    // unfinished downloads are kept in photo.nqf for the next run.
+    void interrupt();
+    // Turns SIGINT and SIGTERM into interrupt().
+    void catchTerminationSignals();
+
+    int exitStatus() const { return m_status; }
+
+private:
+    void startHarvest();
+    void onDayProcessed(const QDate& day, const QString& dateText, quint8 outcome,
+                        const QString& detail);
+    void onHarvestStopped();
+    void startRepair();
+    void waitForDownloads();
+    void checkDownloadsDone();
+    void finish(bool interrupted);
+    void line(FILE* stream, const QString& text);
+
+    TfmMain& m_window;
+    CollectOptions m_options;
+    FILE* m_out;
+    FILE* m_err;
+    QElapsedTimer m_clock;
+    enum class Phase { Idle, Harvest, Downloads, Done } m_phase = Phase::Idle;
+    int m_recorded = 0;
+    int m_already = 0;
+    int m_failedDays = 0;
+    int m_photosAtStart = 0;
+    int m_photosQueued = 0;
+    int m_repairMissing = 0;
+    bool m_harvestError = false;
+    QStringList m_failures;
+    int m_status = 0;
+    std::unique_ptr<QSocketNotifier> m_signalNotifier;
+};
