@@ -1,0 +1,464 @@
+#include "download/PhotoUrls.h"
+#include "download/QueueFile.h"
+#include "samplepub/SamplePublisher.h"
+#include "store/RecordStore.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A short archive: 13 March and 21 to 24 April 2001, ten photo files in all.
+const QDate LastDay(2001, 4, 24);
+constexpr int RunTimeoutMs = 60000;
+
+const QString NormalServerFolder = u"/pod/pictures/normal/"_s;
+const QString LargeServerFolder = u"/pod/pictures/lg_wallpaper/"_s;
+const QString SmallWallpaperServerFolder = u"/pod/pictures/sm_wallpaper/"_s;
+
+QString photoName(const QDate& day)
+{
+    return SamplePublisher::dayFor(day).photoFileName;
+}
+
+// The real program in the current working folder; its output is gathered while it runs.
+class PodProcess
+{
+public:
+    explicit PodProcess(const QStringList& arguments)
+    {
+        m_process.setWorkingDirectory(QDir::currentPath());
+        m_process.start(QStringLiteral(POD_BINARY), arguments);
+    }
+    ~PodProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QProcess& process() { return m_process; }
+    bool finish(int timeoutMs = RunTimeoutMs)
+    {
+        const bool done =
+            m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+        gather();
+        return done;
+    }
+    const QString& out()
+    {
+        gather();
+        return m_out;
+    }
+    const QString& err()
+    {
+        gather();
+        return m_err;
+    }
+    // True when standard error has a line that starts with `start` and holds `part`.
+    bool errHasLine(const QString& start, const QString& part)
+    {
+        const QStringList lines = err().split(u'\n');
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
+            return l.startsWith(start) && l.contains(part);
+        });
+    }
+
+private:
+    void gather()
+    {
+        m_out += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        m_err += QString::fromLocal8Bit(m_process.readAllStandardError());
+    }
+
+    QProcess m_process;
+    QString m_out;
+    QString m_err;
+};
+
+int recordedDayCount()
+{
+    StoreConnection connection;
+    connection.open();
+    QSqlQuery query(connection.database());
+    if (!query.exec(u"SELECT COUNT(*) FROM POD"_s) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+QStringList leftoverPartFiles()
+{
+    QStringList found;
+    QDirIterator it(u"pod"_s, {u"*.part"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+class tst_Collect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void collectsEverythingThenOnlyNewDays_data();
+    void collectsEverythingThenOnlyNewDays();
+    void photoFaults_data();
+    void photoFaults();
+    void terminateKeepsUnfinishedForNextRun();
+    void repairFetchesOnlyMissingPhotos();
+    void secondInstanceIsRefused();
+    void lockOfKilledProcessDoesNotBlock();
+    void badUsage_data();
+    void badUsage();
+
+private:
+    QStringList podArguments(const QStringList& extra) const;
+    // Every photo file of the archive up to `lastDay`: present, and byte for byte the server's.
+    void verifyPhotosComplete(const QDate& lastDay);
+    // Request counts of every day page and photo path of the archive up to `lastDay`.
+    QHash<QString, int> requestCounts(const QDate& lastDay) const;
+
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+    std::unique_ptr<SamplePublisher> m_publisher;
+};
+
+void tst_Collect::init()
+{
+    m_folder = std::make_unique<WorkingFolderFixture>();
+    QVERIFY(m_folder->isValid());
+    m_publisher = std::make_unique<SamplePublisher>(LastDay);
+    QVERIFY(m_publisher->start());
+}
+
+void tst_Collect::cleanup()
+{
+    m_publisher.reset();
+    m_folder.reset();
+}
+
+QStringList tst_Collect::podArguments(const QStringList& extra) const
+{
+    return extra + QStringList{u"--publisher-host"_s, m_publisher->hostPort(), u"--home-host"_s,
+                               m_publisher->hostPort()};
+}
+
+void tst_Collect::verifyPhotosComplete(const QDate& lastDay)
+{
+    for (const QDate& day : SamplePublisher::archiveDays(lastDay)) {
+        const QString name = photoName(day);
+        for (const auto& [local, remote] : {std::pair{NormalPhotoFolder, NormalServerFolder},
+                                            std::pair{LargePhotoFolder, LargeServerFolder}}) {
+            QVERIFY2(QFile::exists(local + name), qPrintable(local + name));
+            QVERIFY2(ReadFileBytes(local + name) == m_publisher->photoBytes(remote + name),
+                     qPrintable(local + name));
+        }
+    }
+}
+
+QHash<QString, int> tst_Collect::requestCounts(const QDate& lastDay) const
+{
+    QHash<QString, int> counts;
+    for (const QDate& day : SamplePublisher::archiveDays(lastDay)) {
+        const QString page = SamplePublisher::dayPagePath(day);
+        counts.insert(page, m_publisher->requestCount(page));
+        for (const QString& folder : {NormalServerFolder, LargeServerFolder}) {
+            const QString path = folder + photoName(day);
+            counts.insert(path, m_publisher->requestCount(path));
+        }
+    }
+    return counts;
+}
+
+void tst_Collect::collectsEverythingThenOnlyNewDays_data()
+{
+    QTest::addColumn<int>("newDays");
+    QTest::newRow("nothing new published") << 0;
+    QTest::newRow("two new days published") << 2;
+}
+
+void tst_Collect::collectsEverythingThenOnlyNewDays()
+{
+    QFETCH(int, newDays);
+
+    PodProcess first(podArguments({u"--collect"_s}));
+    QVERIFY(first.finish());
+    QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.process().exitCode(), 0);
+    for (const QDate& day : SamplePublisher::archiveDays(LastDay))
+        QVERIFY2(first.out().contains(day.toString(Qt::ISODate) + u"  recorded"_s),
+                 qPrintable(first.out()));
+    QVERIFY2(first.out().contains(u"days: 5 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(first.out()));
+    QVERIFY2(first.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(first.out()));
+    QCOMPARE(recordedDayCount(), 5);
+    for (const QDate& day : SamplePublisher::archiveDays(LastDay))
+        QVERIFY(IsDateRecorded(day));
+    verifyPhotosComplete(LastDay);
+    QVERIFY(!QFile::exists(QueueFileName));
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+
+    const QHash<QString, int> before = requestCounts(LastDay);
+    const QDate newLastDay = LastDay.addDays(newDays);
+    m_publisher->setLastDay(newLastDay);
+
+    PodProcess second(podArguments({u"--collect"_s}));
+    QVERIFY(second.finish());
+    QCOMPARE(second.process().exitCode(), 0);
+    const QString days = u"days: %1 recorded, 0 already recorded, 0 failed\n"_s.arg(newDays);
+    QVERIFY2(second.out().contains(days), qPrintable(second.out()));
+    const QString photos = u"photos: %1 fetched, 0 substituted, 0 failed\n"_s.arg(2 * newDays);
+    QVERIFY2(second.out().contains(photos), qPrintable(second.out()));
+    QCOMPARE(recordedDayCount(), 5 + newDays);
+    // Nothing already collected is asked for again.
+    QCOMPARE(requestCounts(LastDay), before);
+    // Only the pages after the newest day were asked for.
+    QVERIFY(m_publisher->requestCount(SamplePublisher::dayPagePath(LastDay.addDays(1))) >= 1);
+    verifyPhotosComplete(newLastDay);
+}
+
+void tst_Collect::photoFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("photos");
+    QTest::addColumn<QString>("failedPath"); // a failure line on standard error names it
+
+    const QString name = photoName(QDate(2001, 4, 22));
+    QTest::newRow("large missing, small wallpaper instead")
+        << u"large"_s << 0 << u"photos: 9 fetched, 1 substituted, 0 failed"_s << QString();
+    QTest::newRow("normal photo missing")
+        << u"normal"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
+        << QString(NormalServerFolder + name);
+    QTest::newRow("both wallpapers missing")
+        << u"both"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
+        << QString(LargeServerFolder.mid(1) + name);
+    QTest::newRow("two server errors, then the photo")
+        << u"transient"_s << 0 << u"photos: 10 fetched, 0 substituted, 0 failed"_s << QString();
+}
+
+void tst_Collect::photoFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, exitCode);
+    QFETCH(QString, photos);
+    QFETCH(QString, failedPath);
+
+    const QString name = photoName(QDate(2001, 4, 22));
+    if (fault == u"large"_s)
+        m_publisher->setMissingLarge(name);
+    else if (fault == u"both"_s)
+        m_publisher->setMissingLarge(name, true);
+    else if (fault == u"normal"_s)
+        m_publisher->setMissingPath(NormalServerFolder + name);
+    else
+        m_publisher->setTransientErrors(NormalServerFolder + name, 2, 503);
+
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), exitCode);
+    QVERIFY2(pod.out().contains(photos + u'\n'), qPrintable(pod.out()));
+    QVERIFY2(pod.out().contains(u"days: 5 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QCOMPARE(recordedDayCount(), 5);
+    if (!failedPath.isEmpty())
+        QVERIFY2(pod.errHasLine(u"failed:"_s, failedPath), qPrintable(pod.err()));
+    else
+        QVERIFY2(!pod.errHasLine(u"failed:"_s, QString()), qPrintable(pod.err()));
+
+    if (fault == u"large"_s) {
+        QCOMPARE(ReadFileBytes(LargePhotoFolder + name),
+                 m_publisher->photoBytes(SmallWallpaperServerFolder + name));
+    } else if (fault == u"transient"_s) {
+        QCOMPARE(m_publisher->requestCount(NormalServerFolder + name), 3);
+        verifyPhotosComplete(LastDay);
+    } else {
+        // A photo that could not be fetched leaves no file under its name.
+        const QString missing =
+            (fault == u"normal"_s ? NormalPhotoFolder : LargePhotoFolder) + name;
+        QVERIFY(!QFile::exists(missing));
+    }
+    QVERIFY(leftoverPartFiles().isEmpty());
+}
+
+void tst_Collect::terminateKeepsUnfinishedForNextRun()
+{
+    const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
+    for (const QDate& day : days) {
+        m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 20000);
+        m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), 20000);
+    }
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(pod.out().contains(u"  recorded"_s), RunTimeoutMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    pod.process().terminate();
+    QVERIFY(pod.finish(10000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // The signal was caught: the program ended by itself, reporting an unfinished run.
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 1);
+    QVERIFY2(pod.out().contains(u"kept for the next run"_s), qPrintable(pod.out()));
+    QVERIFY(QFile::exists(QueueFileName));
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+
+    // Nothing half-written: no temporary file left, and any file under a photo's name whole.
+    QCOMPARE(leftoverPartFiles(), QStringList());
+    for (const QDate& day : days) {
+        for (const auto& [local, remote] : {std::pair{NormalPhotoFolder, NormalServerFolder},
+                                            std::pair{LargePhotoFolder, LargeServerFolder}}) {
+            const QString file = local + photoName(day);
+            if (QFile::exists(file))
+                QVERIFY2(ReadFileBytes(file) == m_publisher->photoBytes(remote + photoName(day)),
+                         qPrintable(file));
+        }
+    }
+
+    // The next run, with the server quick again, finishes what was kept and the rest.
+    m_publisher->resetFaults();
+    PodProcess next(podArguments({u"--collect"_s}));
+    QVERIFY(next.finish());
+    QCOMPARE(next.process().exitCode(), 0);
+    QVERIFY2(next.out().contains(u" 0 failed\nphotos: "_s), qPrintable(next.out()));
+    QCOMPARE(recordedDayCount(), 5);
+    verifyPhotosComplete(LastDay);
+    QVERIFY(!QFile::exists(QueueFileName));
+}
+
+void tst_Collect::repairFetchesOnlyMissingPhotos()
+{
+    {
+        PodProcess first(podArguments({u"--collect"_s}));
+        QVERIFY(first.finish());
+        QCOMPARE(first.process().exitCode(), 0);
+    }
+    const QList<std::pair<QString, QString>> removed = {
+        {NormalPhotoFolder, NormalServerFolder + photoName(QDate(2001, 3, 13))},
+        {LargePhotoFolder, LargeServerFolder + photoName(QDate(2001, 4, 22))},
+        {NormalPhotoFolder, NormalServerFolder + photoName(QDate(2001, 4, 24))},
+    };
+    QVERIFY(QFile::remove(NormalPhotoFolder + photoName(QDate(2001, 3, 13))));
+    QVERIFY(QFile::remove(LargePhotoFolder + photoName(QDate(2001, 4, 22))));
+    // An empty file counts as missing too.
+    QVERIFY(QFile::resize(NormalPhotoFolder + photoName(QDate(2001, 4, 24)), 0));
+
+    QHash<QString, int> expected = requestCounts(LastDay);
+    for (const auto& [folder, path] : removed)
+        ++expected[path];
+    const int totalBefore = m_publisher->totalRequests();
+
+    PodProcess repair(podArguments({u"--repair"_s}));
+    QVERIFY(repair.finish());
+    QCOMPARE(repair.process().exitCode(), 0);
+    QVERIFY2(repair.out().contains(u"repair: 3 photo file(s) missing"_s), qPrintable(repair.out()));
+    QVERIFY2(repair.out().contains(u"photos: 3 fetched, 0 substituted, 0 failed"_s),
+             qPrintable(repair.out()));
+    QCOMPARE(requestCounts(LastDay), expected);
+    QCOMPARE(m_publisher->totalRequests(), totalBefore + 3);
+    verifyPhotosComplete(LastDay);
+}
+
+void tst_Collect::secondInstanceIsRefused()
+{
+    // The first copy stays busy with one slow photo.
+    const QString slow = NormalServerFolder + photoName(QDate(2001, 3, 13));
+    m_publisher->setPathDelayMs(slow, 3000);
+    PodProcess first(podArguments({u"--collect"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(first.out().contains(u"  recorded"_s), RunTimeoutMs);
+
+    for (const QString& mode : {u"--collect"_s, u"--repair"_s}) {
+        PodProcess second(podArguments({mode}));
+        QVERIFY(second.finish());
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 2);
+        QVERIFY2(second.err().contains(u"Another copy of the program is already using this "
+                                       "working folder"_s),
+                 qPrintable(second.err()));
+        QVERIFY2(!second.out().contains(u"recorded"_s), qPrintable(second.out()));
+    }
+    QCOMPARE(first.process().state(), QProcess::Running);
+    QVERIFY(QFile::exists(u"pod.lock"_s));
+
+    QVERIFY(first.finish());
+    QCOMPARE(first.process().exitCode(), 0);
+    QVERIFY2(first.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed"_s),
+             qPrintable(first.out()));
+    QCOMPARE(recordedDayCount(), 5);
+    verifyPhotosComplete(LastDay);
+}
+
+void tst_Collect::lockOfKilledProcessDoesNotBlock()
+{
+    const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
+    for (const QDate& day : days)
+        m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 20000);
+    {
+        PodProcess killed(podArguments({u"--collect"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(killed.out().contains(u"  recorded"_s), RunTimeoutMs);
+        killed.process().kill();
+        QVERIFY(killed.finish(10000));
+        QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
+    }
+    QVERIFY(QFile::exists(u"pod.lock"_s));
+    m_publisher->resetFaults();
+
+    // The lock of the dead process is taken over; the repair fetches what the killed run left.
+    PodProcess next(podArguments({u"--collect"_s, u"--repair"_s}));
+    QVERIFY(next.finish());
+    QVERIFY2(!next.err().contains(u"Another copy"_s), qPrintable(next.err()));
+    QCOMPARE(next.process().exitCode(), 0);
+    QCOMPARE(recordedDayCount(), 5);
+    verifyPhotosComplete(LastDay);
+}
+
+void tst_Collect::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("from not a date")
+        << QStringList{u"--collect"_s, u"--from"_s, u"bogus"_s} << u"--from needs a date"_s;
+    QTest::newRow("to not a real day")
+        << QStringList{u"--collect"_s, u"--to=2001-02-30"_s} << u"--to needs a date"_s;
+    QTest::newRow("from without collect")
+        << QStringList{u"--repair"_s, u"--from"_s, u"2001-04-21"_s} << u"go with --collect"_s;
+    QTest::newRow("unknown option")
+        << QStringList{u"--collect"_s, u"--frm=2001-04-21"_s} << u"frm"_s;
+    QTest::newRow("stray argument")
+        << QStringList{u"--collect"_s, u"2001-04-21"_s} << u"unexpected argument"_s;
+}
+
+void tst_Collect::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    PodProcess pod(podArguments(arguments));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 2);
+    QVERIFY2(pod.err().contains(message), qPrintable(pod.err()));
+    // Nothing was done.
+    QCOMPARE(m_publisher->totalRequests(), 0);
+    QCOMPARE(recordedDayCount(), 0);
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+QTEST_MAIN(tst_Collect)
+#include "tst_collect.moc"
