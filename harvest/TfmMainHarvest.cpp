@@ -118,6 +118,7 @@ void TfmMain::StopHarvest()
     btnGet->setProperty("Tag", 32106);
     ApplyLanguage(this, LanguageCode);
     sbPanel[0]->setText(MessageText(61201));
+    emit HarvestStopped();
 }
 
 bool TfmMain::wbGetBeforeNavigate2(const QUrl& url)
@@ -243,12 +244,19 @@ void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 
     if (cbLog->isChecked())
         WriteLog(row.Date, detail, outcome);
+    emit DayProcessed(day, page->dateText, outcome, detail);
     if (stopped)
         return;
 
     // Queue the photo; a name that could point outside the photo folders is not fetched.
     if (cbDownPhoto->isChecked() && outcome != roFailed && IsPlainFileName(row.Photo))
         EnqueuePhoto(row.Photo);
+
+    // An unattended run may end before the archive does.
+    if (HarvestLastDay.isValid() && day >= HarvestLastDay) {
+        StopHarvest();
+        return;
+    }
 
     // Follow the next-day link, or end at the archive's last day.
     const QString next = NextDayLink(snapshot);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -150,6 +151,8 @@ private slots:
     void unreadablePages_data();
     void unreadablePages();
     void stopCancelsAndStartContinues();
+    void unattendedRunEndsOnItsLastDay();
+    void todaysPageKeepsThePickerOnToday();
     void photosAreQueuedOnlyForPlainNames();
     void failureReachesTheFatalHandler();
     void onlyPublisherPagesLoad();
@@ -391,6 +394,43 @@ void tst_HarvestGui::stopCancelsAndStartContinues()
     // Every day once in the log: the stopped load was not read.
     QCOMPARE(rig.logLines().size(), testDays().size());
     QCOMPARE(rig.pageRequests(slowDay), 2);
+}
+
+void tst_HarvestGui::unattendedRunEndsOnItsLastDay()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.HarvestLastDay = ArchiveResumeDay;
+    QSignalSpy processed(&w, &TfmMain::DayProcessed);
+    QSignalSpy stopped(&w, &TfmMain::HarvestStopped);
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QVERIFY(stopped.wait(30000));
+    QVERIFY(rig.idle());
+    QVERIFY(rig.boxes.isEmpty());
+    QCOMPARE(processed.size(), 2);
+    const QList<QVariant> second = processed.at(1);
+    QCOMPARE(second.at(0).toDate(), ArchiveResumeDay);
+    QCOMPARE(second.at(1).toString(), SamplePublisher::dayFor(ArchiveResumeDay).dateText);
+    QCOMPARE(second.at(2).value<quint8>(), quint8(0));
+    QCOMPARE(rig.rows().size(), 2);
+    QCOMPARE(rig.pageRequests(QDate(2001, 4, 22)), 0);
+    QCOMPARE(w.dtpGet->date(), QDate(2001, 4, 22));
+}
+
+void tst_HarvestGui::todaysPageKeepsThePickerOnToday()
+{
+    const QDate today = QDate::currentDate();
+    Rig rig(today);
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.dtpGet->setDate(today);
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(w.dtpGet->date(), today);
+    QCOMPARE(w.edURL->text(), rig.url(today));
+    QCOMPARE(rig.rows().value(0).value(1), StoreDateText(today));
 }
 
 void tst_HarvestGui::photosAreQueuedOnlyForPlainNames()
