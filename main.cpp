@@ -91,8 +91,9 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
     }
     run.catchTerminationSignals();
     QTimer::singleShot(0, &run, &CollectRun::start);
-    app.exec();
-    return run.exitStatus();
+    // A fatal error ends the event loop with status 1 before the run could finish.
+    const int status = app.exec();
+    return qMax(status, run.exitStatus());
 }
 
 // Makes a working folder without starting the window (no display needed).

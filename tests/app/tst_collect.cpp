@@ -118,6 +118,7 @@ private slots:
     void collectsEverythingThenOnlyNewDays();
     void photoFaults_data();
     void photoFaults();
+    void fatalErrorFailsTheRun();
     void terminateKeepsUnfinishedForNextRun();
     void repairFetchesOnlyMissingPhotos();
     void secondInstanceIsRefused();
@@ -296,6 +297,19 @@ void tst_Collect::photoFaults()
     QVERIFY(leftoverPartFiles().isEmpty());
 }
 
+void tst_Collect::fatalErrorFailsTheRun()
+{
+    // The log cannot be written: the first day ends the run as an unexpected error.
+    QVERIFY(QFile::remove(u"pod.log"_s) || !QFile::exists(u"pod.log"_s));
+    QVERIFY(QDir().mkdir(u"pod.log"_s));
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 1);
+    QVERIFY2(pod.err().contains(u"pod.log could not be created"_s), qPrintable(pod.err()));
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
 void tst_Collect::terminateKeepsUnfinishedForNextRun()
 {
     const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
@@ -378,7 +392,7 @@ void tst_Collect::secondInstanceIsRefused()
 {
     // The first copy stays busy with one slow photo.
     const QString slow = NormalServerFolder + photoName(QDate(2001, 3, 13));
-    m_publisher->setPathDelayMs(slow, 3000);
+    m_publisher->setPathDelayMs(slow, 8000);
     PodProcess first(podArguments({u"--collect"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(first.out().contains(u"  recorded"_s), RunTimeoutMs);
 
