@@ -116,6 +116,8 @@ private slots:
     void cleanup();
     void collectsEverythingThenOnlyNewDays_data();
     void collectsEverythingThenOnlyNewDays();
+    void harvestRange_data();
+    void harvestRange();
     void photoFaults_data();
     void photoFaults();
     void fatalErrorFailsTheRun();
@@ -230,6 +232,78 @@ void tst_Collect::collectsEverythingThenOnlyNewDays()
     // Only the pages after the newest day were asked for.
     QVERIFY(m_publisher->requestCount(SamplePublisher::dayPagePath(LastDay.addDays(1))) >= 1);
     verifyPhotosComplete(newLastDay);
+}
+
+void tst_Collect::harvestRange_data()
+{
+    QTest::addColumn<QStringList>("earlierRun"); // arguments of a run before, if any
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QDate>("unreadableDay"); // a page that never reads, if valid
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QList<QDate>>("recorded");
+    QTest::addColumn<QList<QDate>>("pagesNotAsked");
+
+    const QDate mar13(2001, 3, 13);
+    const QDate apr21(2001, 4, 21);
+    const QDate apr22(2001, 4, 22);
+    const QDate apr23(2001, 4, 23);
+    const QDate apr24(2001, 4, 24);
+    QTest::newRow("from and to") << QStringList()
+                                 << QStringList{u"--collect"_s, u"--from"_s, u"2001-04-22"_s,
+                                                u"--to"_s, u"2001-04-23"_s}
+                                 << QDate() << 0
+                                 << u"days: 2 recorded, 0 already recorded, 0 failed"_s
+                                 << QList<QDate>{apr22, apr23} << QList<QDate>{mar13, apr21, apr24};
+    QTest::newRow("from inside the gap of the archive")
+        << QStringList()
+        << QStringList{u"--collect"_s, u"--from=2001-04-01"_s, u"--to=2001-04-21"_s} << QDate() << 0
+        << u"days: 1 recorded, 0 already recorded, 0 failed"_s << QList<QDate>{apr21}
+        << QList<QDate>{mar13, apr22};
+    QTest::newRow("from before recorded days")
+        << QStringList{u"--collect"_s, u"--to"_s, u"2001-04-21"_s}
+        << QStringList{u"--collect"_s, u"--from"_s, u"2001-03-13"_s} << QDate() << 0
+        << u"days: 3 recorded, 2 already recorded, 0 failed"_s
+        << QList<QDate>{mar13, apr21, apr22, apr23, apr24} << QList<QDate>();
+    QTest::newRow("a page that cannot be read ends the harvest")
+        << QStringList() << QStringList{u"--collect"_s} << apr23 << 1
+        << u"days: 3 recorded, 0 already recorded, 0 failed"_s << QList<QDate>{mar13, apr21, apr22}
+        << QList<QDate>{apr24};
+}
+
+void tst_Collect::harvestRange()
+{
+    QFETCH(QStringList, earlierRun);
+    QFETCH(QStringList, arguments);
+    QFETCH(QDate, unreadableDay);
+    QFETCH(int, exitCode);
+    QFETCH(QString, days);
+    QFETCH(QList<QDate>, recorded);
+    QFETCH(QList<QDate>, pagesNotAsked);
+
+    if (!earlierRun.isEmpty()) {
+        PodProcess earlier(podArguments(earlierRun));
+        QVERIFY(earlier.finish());
+        QCOMPARE(earlier.process().exitCode(), 0);
+    }
+    if (unreadableDay.isValid())
+        m_publisher->setTooFewSpans(unreadableDay);
+
+    PodProcess pod(podArguments(arguments));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), exitCode);
+    QVERIFY2(pod.out().contains(days + u'\n'), qPrintable(pod.out()));
+    QCOMPARE(recordedDayCount(), recorded.size());
+    for (const QDate& day : recorded)
+        QVERIFY2(IsDateRecorded(day), qPrintable(day.toString(Qt::ISODate)));
+    for (const QDate& day : pagesNotAsked)
+        QCOMPARE(m_publisher->requestCount(SamplePublisher::dayPagePath(day)), 0);
+    if (unreadableDay.isValid())
+        QVERIFY2(pod.errHasLine(u"failed:"_s, SamplePublisher::dayPagePath(unreadableDay)),
+                 qPrintable(pod.err()));
+    else
+        QVERIFY2(!pod.errHasLine(u"failed:"_s, QString()), qPrintable(pod.err()));
 }
 
 void tst_Collect::photoFaults_data()
