@@ -87,3 +87,16 @@ int ScaleByDpi(int length)
     const int dpi = screen ? qRound(screen->logicalDotsPerInch()) : 96;
     return ScaleByDpi(length, dpi);
 }
+
+// The user's short date form, always with a four-digit year (a two-digit year typed into a
+// picker would land in the wrong century); the C locale's month names give way to numbers so
+// the date fits the narrow picker.
+QString PickerDateFormat(const QLocale& locale)
+{
+    if (locale.language() == QLocale::C)
+        return u"yyyy-MM-dd"_s;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(u"yyyy"_s))
+        format.replace(u"yy"_s, u"yyyy"_s);
+    return format;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 class QWidget;
@@ -17,3 +18,6 @@ QString ApplicationTitle();
 int ScaleByDpi(int length, int dpi);
 // The same for the primary screen's logical resolution.
 int ScaleByDpi(int length);
+
+// The date form of the date pickers: the locale's short date with a four-digit year.
+QString PickerDateFormat(const QLocale& locale);

@@ -62,7 +62,7 @@ QDateEdit* datePicker(QWidget* parent, const char* name)
     picker->setCalendarPopup(true);
     picker->setMinimumDate(FirstArchiveDay);
     picker->setMaximumDate(QDate::currentDate());
-    picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    picker->setDisplayFormat(PickerDateFormat(QLocale::system()));
     picker->setFrame(false);
     return picker;
 }
@@ -390,15 +390,21 @@ void TfmMain::WriteLog(const QString& dateText, const QString& detail, quint8 ou
 {
     int number = 0;
     switch (outcome) {
-    case 0: number = 60602; break;
-    case 1: number = 60604; break;
-    case 2: number = 60603; break;
-    default: break;
+    case 0:
+        number = 60602;
+        break;
+    case 1:
+        number = 60604;
+        break;
+    case 2:
+        number = 60603;
+        break;
+    default:
+        break;
     }
-    const QString line =
-        number == 0 ? QString()
-                    : LogLine(dateText, MessageText(number), detail, outcome,
-                              LogTimeStamp(QDateTime::currentDateTime()));
+    const QString line = number == 0 ? QString()
+                                     : LogLine(dateText, MessageText(number), detail, outcome,
+                                               LogTimeStamp(QDateTime::currentDateTime()));
     AppendLogLine(LogPath, line, MessageText(60601));
 }
 

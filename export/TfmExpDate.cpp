@@ -16,7 +16,7 @@ QDateEdit* datePicker(QWidget* parent, const QString& name, const QRect& bounds)
     auto* picker = new QDateEdit(parent);
     picker->setObjectName(name);
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    picker->setDisplayFormat(PickerDateFormat(QLocale::system()));
     picker->setGeometry(bounds);
     return picker;
 }

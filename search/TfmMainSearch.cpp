@@ -50,10 +50,6 @@ void TfmMain::setupSearch()
         sgResult->setItem(0, column, fixedCell(QString()));
     sgResult->setItem(1, 0, fixedCell(QString()));
 
-    connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
-        if (pcMain->widget(index) == tsSearch)
-            tsSearchShow();
-    });
     connect(btnQS, &QPushButton::clicked, this, &TfmMain::btnQSClick);
     connect(btnFS, &QPushButton::clicked, this, &TfmMain::btnFSClick);
     connect(edQS, &QLineEdit::returnPressed, this, &TfmMain::btnQSClick);

@@ -2,6 +2,7 @@
 
 #include "app/PodError.h"
 #include "app/Resource.h"
+#include "download/PhotoUrls.h"
 #include "store/RecordStore.h"
 #include "view/DayPage.h"
 #include "view/PageAddress.h"
@@ -10,6 +11,7 @@
 
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
@@ -100,11 +102,34 @@ void TfmMain::ShowLocalPage(const QDate& day)
     wbView->load(LocalPageUrl(day));
 }
 
+namespace {
+
+// A local file inside the working folder's photo folders.
+bool IsPhotoFileUrl(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    const QDir base(QDir::currentPath());
+    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder}) {
+        const QString prefix = QDir::cleanPath(base.filePath(folder)) + u'/';
+        if (path.startsWith(prefix) && !path.mid(prefix.size()).contains(u'/'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TfmMain::wbViewBeforeNavigate2(const QUrl& url)
 {
     const QString address = url.toString();
-    // Web addresses open in the tab as they are.
-    if (address.contains(u"http"_s))
+    // Web addresses open in the tab as they are. The scheme decides, so that a working folder
+    // whose path holds "http" still has its pages rendered.
+    if (url.scheme().startsWith(u"http"_s, Qt::CaseInsensitive))
+        return true;
+    // The photos a rendered page links to (the large wallpaper) are shown as they are.
+    if (IsPhotoFileUrl(url))
         return true;
     edFile->setText(address);
     try {
