@@ -24,14 +24,22 @@ using namespace Qt::StringLiterals;
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t terminationRequested = 0;
 
 void onTerminationSignal(int)
 {
+    terminationRequested = 1;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-// The HTTP status of a page, or 0 when the server cannot be reached.
+// Ends a transfer once SIGINT or SIGTERM has come, so that the run ends within a second.
+int abortWhenTerminated(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return terminationRequested ? 1 : 0;
+}
+
+// The HTTP status of a page, or 0 when the server cannot be reached or the run is ending.
 long PageStatus(const QString& url)
 {
     struct Easy
@@ -47,6 +55,8 @@ long PageStatus(const QString& url)
     curl_easy_setopt(easy.handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy.handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy.handle, CURLOPT_XFERINFOFUNCTION, &abortWhenTerminated);
     if (curl_easy_perform(easy.handle) != CURLE_OK)
         return 0;
     long status = 0;
@@ -157,6 +167,8 @@ void CollectRun::startHarvest()
     const QString url = DayPageUrl(from, m_window.options().publisherHost);
     if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
         const long status = PageStatus(url);
+        if (terminationRequested)
+            return; // the signal's notifier ends the run from the event loop
         if (status == 404) {
             line(m_out, u"no day after "_s + latest.toString(Qt::ISODate) + u" is published yet"_s);
             waitForDownloads();

@@ -122,6 +122,7 @@ private slots:
     void photoFaults();
     void fatalErrorFailsTheRun();
     void terminateKeepsUnfinishedForNextRun();
+    void terminateWhileAskingForTheNextDay();
     void repairFetchesOnlyMissingPhotos();
     void secondInstanceIsRefused();
     void lockOfKilledProcessDoesNotBlock();
@@ -427,6 +428,30 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
     QCOMPARE(recordedDayCount(), 5);
     verifyPhotosComplete(LastDay);
     QVERIFY(!QFile::exists(QueueFileName));
+}
+
+void tst_Collect::terminateWhileAskingForTheNextDay()
+{
+    {
+        PodProcess first(podArguments({u"--collect"_s}));
+        QVERIFY(first.finish());
+        QCOMPARE(first.process().exitCode(), 0);
+    }
+    // The server is slow to say whether a newer day is out.
+    const QString nextPage = SamplePublisher::dayPagePath(LastDay.addDays(1));
+    m_publisher->setPathDelayMs(nextPage, 20000);
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_publisher->requestCount(nextPage) > 0, RunTimeoutMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    pod.process().terminate();
+    QVERIFY(pod.finish(30000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 1);
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+    QCOMPARE(recordedDayCount(), 5);
 }
 
 void tst_Collect::repairFetchesOnlyMissingPhotos()
