@@ -387,13 +387,14 @@ void tst_Collect::fatalErrorFailsTheRun()
 
 void tst_Collect::terminateKeepsUnfinishedForNextRun()
 {
+    // The large wallpapers are slow: the run is stopped with some photos in and some on
+    // their way.
     const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
-    for (const QDate& day : days) {
-        m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 20000);
+    for (const QDate& day : days)
         m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), 20000);
-    }
     PodProcess pod(podArguments({u"--collect"_s}));
-    QTRY_VERIFY_WITH_TIMEOUT(pod.out().contains(u"  recorded"_s), RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(NormalPhotoFolder + photoName(days.first())),
+                             RunTimeoutMs);
 
     QElapsedTimer clock;
     clock.start();
@@ -403,28 +404,40 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
     // The signal was caught: the program ended by itself, reporting an unfinished run.
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.process().exitCode(), 1);
-    QVERIFY2(pod.out().contains(u"kept for the next run"_s), qPrintable(pod.out()));
     QVERIFY(QFile::exists(QueueFileName));
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 
-    // Nothing half-written: no temporary file left, and any file under a photo's name whole.
+    // Nothing half-written: no temporary file left, and every file under a photo's name whole.
     QCOMPARE(leftoverPartFiles(), QStringList());
+    int present = 0;
     for (const QDate& day : days) {
         for (const auto& [local, remote] : {std::pair{NormalPhotoFolder, NormalServerFolder},
                                             std::pair{LargePhotoFolder, LargeServerFolder}}) {
             const QString file = local + photoName(day);
-            if (QFile::exists(file))
-                QVERIFY2(ReadFileBytes(file) == m_publisher->photoBytes(remote + photoName(day)),
-                         qPrintable(file));
+            if (!QFile::exists(file))
+                continue;
+            ++present;
+            QVERIFY2(ReadFileBytes(file) == m_publisher->photoBytes(remote + photoName(day)),
+                     qPrintable(file));
         }
     }
+    // What was not fetched of the days recorded so far is kept for the next run.
+    const int recordedBefore = recordedDayCount();
+    QVERIFY(recordedBefore >= 1);
+    QVERIFY(present < 2 * recordedBefore);
+    const QString summary =
+        u"photos: %1 fetched, 0 substituted, 0 failed, %2 kept for the next run"_s.arg(present).arg(
+            2 * recordedBefore - present);
+    QVERIFY2(pod.out().contains(summary), qPrintable(pod.out()));
 
     // The next run, with the server quick again, finishes what was kept and the rest.
     m_publisher->resetFaults();
     PodProcess next(podArguments({u"--collect"_s}));
     QVERIFY(next.finish());
     QCOMPARE(next.process().exitCode(), 0);
-    QVERIFY2(next.out().contains(u" 0 failed\nphotos: "_s), qPrintable(next.out()));
+    QVERIFY2(
+        next.out().contains(u"photos: %1 fetched, 0 substituted, 0 failed\n"_s.arg(10 - present)),
+        qPrintable(next.out()));
     QCOMPARE(recordedDayCount(), 5);
     verifyPhotosComplete(LastDay);
     QVERIFY(!QFile::exists(QueueFileName));
