@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
@@ -105,6 +106,21 @@ QStringList leftoverPartFiles()
     return found;
 }
 
+// Every file under the working folder with its size and time of change.
+QStringList folderSnapshot()
+{
+    QStringList files;
+    QDirIterator it(u"."_s, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files << info.filePath() + u' ' + QString::number(info.size()) + u' ' +
+                     QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    files.sort();
+    return files;
+}
+
 } // namespace
 
 class tst_Collect : public QObject
@@ -125,6 +141,7 @@ private slots:
     void terminateWhileAskingForTheNextDay();
     void repairFetchesOnlyMissingPhotos();
     void secondInstanceIsRefused();
+    void refusedInstanceChangesNothing();
     void lockOfKilledProcessDoesNotBlock();
     void badUsage_data();
     void badUsage();
@@ -527,6 +544,30 @@ void tst_Collect::secondInstanceIsRefused()
              qPrintable(first.out()));
     QCOMPARE(recordedDayCount(), 5);
     verifyPhotosComplete(LastDay);
+}
+
+void tst_Collect::refusedInstanceChangesNothing()
+{
+    {
+        PodProcess first(podArguments({u"--collect"_s}));
+        QVERIFY(first.finish());
+        QCOMPARE(first.process().exitCode(), 0);
+    }
+    QVERIFY(QFile::remove(NormalPhotoFolder + photoName(LastDay)));
+    // Another running program holds the folder.
+    QLockFile held(u"pod.lock"_s);
+    QVERIFY(held.tryLock(0));
+    const QStringList before = folderSnapshot();
+    const int requestsBefore = m_publisher->totalRequests();
+
+    PodProcess second(podArguments({u"--collect"_s, u"--repair"_s}));
+    QVERIFY(second.finish());
+    QCOMPARE(second.process().exitCode(), 2);
+    QVERIFY2(second.err().contains(u"Another copy of the program is already using this "
+                                   "working folder"_s),
+             qPrintable(second.err()));
+    QCOMPARE(folderSnapshot(), before);
+    QCOMPARE(m_publisher->totalRequests(), requestsBefore);
 }
 
 void tst_Collect::lockOfKilledProcessDoesNotBlock()
