@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -123,16 +122,10 @@ int main(int argc, char** argv)
     if (hasArgument(argc, argv, "--setup"))
         return runSetup(argc, argv);
 
-    // The browser's sandbox refuses to run as root; only then is it switched off.
-    if (geteuid() == 0) {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--no-sandbox"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
-    }
     // An unattended run needs no display.
     if (isUnattended(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     PodApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(u"pod"_s);

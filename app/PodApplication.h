@@ -14,6 +14,10 @@ public:
 
     PodApplication(int& argc, char** argv);
 
+    // What the embedded browser needs before the application object exists: shared OpenGL
+    // contexts, and no sandbox when running as root (the sandbox refuses root; only then).
+    static void PrepareBrowser();
+
     bool notify(QObject* receiver, QEvent* event) override;
     void setExceptionHandler(ExceptionHandler handler) { m_handler = std::move(handler); }
 

@@ -566,13 +566,7 @@ void tst_MainWindow::controlsAndImages()
 
 int main(int argc, char** argv)
 {
-    // The browser's sandbox refuses to run as root.
-    if (geteuid() == 0) {
-        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--no-sandbox"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     tst_MainWindow test;
     return QTest::qExec(&test, argc, argv);

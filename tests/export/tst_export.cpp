@@ -1,4 +1,5 @@
 #include "app/Language.h"
+#include "app/PodApplication.h"
 #include "app/TfmMain.h"
 #include "download/PhotoUrls.h"
 #include "export/TfmExpDate.h"
@@ -337,13 +338,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The window holds browsers; their sandbox refuses to run as root.
-    if (geteuid() == 0) {
-        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--no-sandbox"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication::PrepareBrowser();
     QApplication app(argc, argv);
     TestExport test;
     return QTest::qExec(&test, argc, argv);

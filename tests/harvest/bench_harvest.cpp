@@ -103,12 +103,7 @@ int runFloor(int days)
 
 int main(int argc, char** argv)
 {
-    if (geteuid() == 0) {
-        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--no-sandbox"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"harvest"_s;
     const int days = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;

@@ -1,3 +1,4 @@
+#include "app/PodApplication.h"
 #include "app/TfmMain.h"
 #include "search/DaySearch.h"
 #include "search/TResultCellDelegate.h"
@@ -325,13 +326,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The window holds browsers; their sandbox refuses to run as root.
-    if (geteuid() == 0) {
-        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--no-sandbox"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication::PrepareBrowser();
     QApplication app(argc, argv);
     TestSearch test;
     return QTest::qExec(&test, argc, argv);

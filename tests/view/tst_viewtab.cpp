@@ -390,10 +390,7 @@ void tst_ViewTab::shippedTemplateShowsDay()
 
 int main(int argc, char** argv)
 {
-    // The browser's sandbox refuses to run as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     tst_ViewTab test;
     return QTest::qExec(&test, argc, argv);
