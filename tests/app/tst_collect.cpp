@@ -404,13 +404,16 @@ void tst_Collect::fatalErrorFailsTheRun()
 
 void tst_Collect::terminateKeepsUnfinishedForNextRun()
 {
-    // The large wallpapers are slow: the run is stopped with some photos in and some on
-    // their way.
+    // The large wallpapers and the page of 23 April are slow: the run is stopped in the middle
+    // of the harvest, with some photos in and some on their way.
     const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
     for (const QDate& day : days)
         m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), 20000);
+    const QString slowPage = SamplePublisher::dayPagePath(QDate(2001, 4, 23));
+    m_publisher->setPathDelayMs(slowPage, 20000);
     PodProcess pod(podArguments({u"--collect"_s}));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(NormalPhotoFolder + photoName(days.first())),
+    QTRY_VERIFY_WITH_TIMEOUT(m_publisher->requestCount(slowPage) > 0, RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(NormalPhotoFolder + photoName(QDate(2001, 4, 22))),
                              RunTimeoutMs);
 
     QElapsedTimer clock;
@@ -440,8 +443,9 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
     }
     // What was not fetched of the days recorded so far is kept for the next run.
     const int recordedBefore = recordedDayCount();
-    QVERIFY(recordedBefore >= 1);
-    QVERIFY(present < 2 * recordedBefore);
+    QCOMPARE(recordedBefore, 3);
+    QVERIFY2(pod.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out()));
     const QString summary =
         u"photos: %1 fetched, 0 substituted, 0 failed, %2 kept for the next run"_s.arg(present).arg(
             2 * recordedBefore - present);
