@@ -49,6 +49,7 @@ void addOptions(QCommandLineParser& parser)
                       "missing or empty (after the harvest with --collect)."_s});
     parser.addOption({u"from"_s, u"With --collect: the first day to harvest."_s, u"yyyy-MM-dd"_s});
     parser.addOption({u"to"_s, u"With --collect: the last day to harvest."_s, u"yyyy-MM-dd"_s});
+    parser.addOption({u"start"_s, u"Start harvesting as soon as the window opens."_s});
 }
 
 bool isUnattended(int argc, char** argv)
@@ -167,5 +168,12 @@ int main(int argc, char** argv)
         return 1;
     }
     window.show();
+    if (parser.isSet(u"start"_s)) {
+        // The Get tab has proposed its day when the window was shown: press Start for the user.
+        QTimer::singleShot(0, &window, [&window] {
+            if (!window.Harvesting)
+                window.btnGetClick();
+        });
+    }
     return app.exec();
 }

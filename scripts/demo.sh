@@ -27,7 +27,7 @@ echo "working folder: $work"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "no display found: running under xvfb-run (use a desktop session to see the window)"
   xvfb-run -a -s "-screen 0 1024x768x24" "$OLDPWD/build/pod" \
-    --publisher-host "127.0.0.1:$port" --home-host "127.0.0.1:$port"
+    --publisher-host "127.0.0.1:$port" --home-host "127.0.0.1:$port" --start
 else
-  "$OLDPWD/build/pod" --publisher-host "127.0.0.1:$port" --home-host "127.0.0.1:$port"
+  "$OLDPWD/build/pod" --publisher-host "127.0.0.1:$port" --home-host "127.0.0.1:$port" --start
 fi
