@@ -283,6 +283,10 @@ void tst_Collect::harvestRange_data()
         << QStringList{u"--collect"_s, u"--from"_s, u"2001-03-13"_s} << QDate() << 0
         << u"days: 3 recorded, 2 already recorded, 0 failed"_s
         << QList<QDate>{mar13, apr21, apr22, apr23, apr24} << QList<QDate>();
+    QTest::newRow("newest recorded day before the gap")
+        << QStringList{u"--collect"_s, u"--to"_s, u"2001-03-13"_s} << QStringList{u"--collect"_s}
+        << QDate() << 0 << u"days: 4 recorded, 0 already recorded, 0 failed"_s
+        << QList<QDate>{mar13, apr21, apr22, apr23, apr24} << QList<QDate>{mar13.addDays(1)};
     QTest::newRow("a page that cannot be read ends the harvest")
         << QStringList() << QStringList{u"--collect"_s} << apr23 << 1
         << u"days: 3 recorded, 0 already recorded, 0 failed"_s << QList<QDate>{mar13, apr21, apr22}
