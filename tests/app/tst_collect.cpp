@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 
@@ -138,6 +140,7 @@ private slots:
     void photoFaults();
     void fatalErrorFailsTheRun();
     void terminateKeepsUnfinishedForNextRun();
+    void terminateWhileAskingForTheNextDay_data();
     void terminateWhileAskingForTheNextDay();
     void repairFetchesOnlyMissingPhotos();
     void secondInstanceIsRefused();
@@ -468,8 +471,16 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
     QVERIFY(!QFile::exists(QueueFileName));
 }
 
+void tst_Collect::terminateWhileAskingForTheNextDay_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
 void tst_Collect::terminateWhileAskingForTheNextDay()
 {
+    QFETCH(int, signal);
     {
         PodProcess first(podArguments({u"--collect"_s}));
         QVERIFY(first.finish());
@@ -483,7 +494,7 @@ void tst_Collect::terminateWhileAskingForTheNextDay()
 
     QElapsedTimer clock;
     clock.start();
-    pod.process().terminate();
+    QCOMPARE(::kill(pid_t(pod.process().processId()), signal), 0);
     QVERIFY(pod.finish(30000));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
