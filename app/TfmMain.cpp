@@ -63,6 +63,10 @@ QDateEdit* datePicker(QWidget* parent, const char* name)
     picker->setMinimumDate(FirstArchiveDay);
     picker->setMaximumDate(QDate::currentDate());
     picker->setDisplayFormat(PickerDateFormat(QLocale::system()));
+    // The designed picker is narrow: a slightly smaller font keeps a four-digit year in view.
+    QFont font = picker->font();
+    font.setPixelSize(10);
+    picker->setFont(font);
     picker->setFrame(false);
     return picker;
 }
