@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -124,8 +125,15 @@ int main(int argc, char** argv)
         return runSetup(argc, argv);
 
     // An unattended run needs no display.
-    if (isUnattended(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (isUnattended(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen there is no OpenGL: the browser draws in software, and its report of the
+        // graphics set-up stays out of the run's output.
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        QLoggingCategory::setFilterRules(u"qt.webenginecontext*=false"_s);
+    }
     PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     PodApplication::setQuitOnLastWindowClosed(false);
