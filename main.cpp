@@ -51,6 +51,27 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption({u"from"_s, u"With --collect: the first day to harvest."_s, u"yyyy-MM-dd"_s});
     parser.addOption({u"to"_s, u"With --collect: the last day to harvest."_s, u"yyyy-MM-dd"_s});
     parser.addOption({u"start"_s, u"Start harvesting as soon as the window opens."_s});
+    parser.addOption({u"max-photo-size"_s,
+                      u"With --collect or --repair: abandon a photo larger than this many "
+                      "megabytes (default 64)."_s,
+                      u"MB"_s});
+}
+
+// The download limits of an unattended run; false (with a line on standard error) for a value
+// that is not a whole number of megabytes from 1 on.
+bool readDownloadOptions(const QCommandLineParser& parser, DownloadLimits& limits)
+{
+    if (!parser.isSet(u"max-photo-size"_s))
+        return true;
+    bool ok = false;
+    const qint64 megabytes = parser.value(u"max-photo-size"_s).toLongLong(&ok);
+    if (!ok || megabytes < 1 || megabytes > 1024 * 1024) {
+        std::fprintf(stderr, "pod: --max-photo-size needs a whole number of megabytes, not \"%s\"\n",
+                     qPrintable(parser.value(u"max-photo-size"_s)));
+        return false;
+    }
+    limits.maxPhotoBytes = megabytes * 1024 * 1024;
+    return true;
 }
 
 bool isUnattended(int argc, char** argv)
@@ -81,7 +102,11 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
         std::fprintf(stderr, "pod: --from and --to go with --collect\n");
         return 2;
     }
+    DownloadLimits limits;
+    if (!readDownloadOptions(parser, limits))
+        return 2;
     TfmMain window(options);
+    window.downloadLimits = limits;
     CollectRun run(window, collect);
     try {
         if (!window.FormCreate())

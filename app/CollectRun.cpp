@@ -4,14 +4,17 @@
 #include "app/TfmMain.h"
 #include "download/PhotoRepair.h"
 #include "download/PhotoUrls.h"
+#include "download/QueueFile.h"
 #include "download/TDownloadInfo.h"
 #include "harvest/ArchiveCalendar.h"
+#include "store/DateForms.h"
 #include "store/RecordStore.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QSocketNotifier>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QWebEngineView>
 #include <csignal>
@@ -62,6 +65,23 @@ long PageStatus(const QString& url)
     long status = 0;
     curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &status);
     return status;
+}
+
+// The photo name recorded for a day (as stored), or an empty string when it has none or it cannot
+// be read.
+QString storedPhotoName(const QDate& day)
+{
+    try {
+        StoreConnection connection;
+        connection.open();
+        QSqlQuery query(connection.database());
+        query.prepare(u"Select Pod_Photo from POD where Pod_Date = ?"_s);
+        query.addBindValue(StoreDateText(day));
+        if (query.exec() && query.next())
+            return query.value(0).toString();
+    } catch (const std::exception&) {
+    }
+    return QString();
 }
 
 QString outcomeText(quint8 outcome)
@@ -197,6 +217,7 @@ void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, quint
     switch (outcome) {
     case roRecorded:
         ++m_recorded;
+        reportMissingPhotoName(day);
         break;
     case roAlreadyRecorded:
         ++m_already;
@@ -206,6 +227,18 @@ void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, quint
         m_failures << day.toString(Qt::ISODate) + u": "_s + detail;
         break;
     }
+}
+
+void CollectRun::reportMissingPhotoName(const QDate& day)
+{
+    // Such a day has no photo to fetch, and no repair can find one: it is said here, once.
+    const QString name = storedPhotoName(day);
+    if (name.isEmpty())
+        line(m_err, u"no photo: "_s + day.toString(Qt::ISODate) +
+                        u" was recorded without a photo (its page has no photo link)"_s);
+    else if (!IsPlainPhotoFileName(name))
+        line(m_err, u"no photo: "_s + day.toString(Qt::ISODate) + u" names its photo \""_s + name +
+                        u"\", which could point outside the photo folders"_s);
 }
 
 void CollectRun::onHarvestStopped()
@@ -246,11 +279,8 @@ void CollectRun::checkDownloadsDone()
 {
     if (m_phase != Phase::Downloads)
         return;
-    const QList<TDownloadInfo> entries = m_window.DownloadEntries();
-    for (const TDownloadInfo& entry : entries) {
-        if (entry.State == dsWaiting || entry.State == dsFetching)
-            return;
-    }
+    if (m_window.ActiveDownloads() > 0)
+        return;
     // The harvest's photos are in; now the repair, which then sees what is really missing.
     if (m_options.repair) {
         startRepair();
@@ -282,7 +312,8 @@ void CollectRun::finish(bool interrupted)
     for (const TDownloadInfo& entry : entries) {
         if (entry.State == dsFailed) {
             ++failed;
-            m_failures << u"photo failed: "_s + entry.Url;
+            const QString why = m_window.DownloadFailureText(entry.Failure);
+            m_failures << u"photo failed: "_s + entry.Url + (why.isEmpty() ? QString() : u" ("_s + why + u')');
         } else if (entry.State == dsSubstituted) {
             ++substituted;
         } else {

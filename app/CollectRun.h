@@ -48,6 +48,7 @@ private:
     void onDayProcessed(const QDate& day, const QString& dateText, quint8 outcome,
                         const QString& detail);
     void onHarvestStopped();
+    void reportMissingPhotoName(const QDate& day);
     void startRepair();
     void waitForDownloads();
     void checkDownloadsDone();

@@ -8,6 +8,7 @@
 #include "app/RenderedPages.h"
 #include "app/Resource.h"
 #include "download/DownloadQueue.h"
+#include "download/QueueKeeper.h"
 #include "download/TManageThread.h"
 #include "harvest/ArchiveCalendar.h"
 

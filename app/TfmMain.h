@@ -2,6 +2,7 @@
 
 #include "app/PodOptions.h"
 #include "app/UiSeams.h"
+#include "download/DownloadLimits.h"
 #include "download/TDownloadInfo.h"
 #include "store/RecordStore.h"
 
@@ -36,6 +37,7 @@ class TViewPage;
 class TManageThread;
 class DownloadQueue;
 class QueueListModel;
+class QueueKeeper;
 class TfmExpDate;
 enum class SearchKind;
 class InstanceLock;
@@ -138,6 +140,12 @@ public:
     void UpdateStatus();
     void SaveQueue();
     void LoadQueue();
+    // The limits the download workers fetch with; set before FormCreate.
+    DownloadLimits downloadLimits;
+    // Entries waiting or being fetched.
+    int ActiveDownloads() const;
+    // Why a file failed, in the window's language; empty when no reason is known.
+    QString DownloadFailureText(const FetchFailure& failure) const;
 
     // ---- viewing (view/TfmMainView.cpp) ----
     void tsViewShow();
@@ -264,7 +272,10 @@ private:
     QueueListModel* m_queueModel = nullptr;
     quint64 m_shownQueueRevision = ~quint64(0);
     quint8 m_workersBusy = 0;
+    std::unique_ptr<QueueKeeper> m_queueKeeper;
+    bool m_statusRefreshPending = false;
     void ManagerStatusChanged(quint8 busyMask);
+    void RefreshDownloads();
     void ManagerErrorRaised(const QString& message);
 
     // ---- view state (owned by view/TfmMainView.cpp) ----

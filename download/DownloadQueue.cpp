@@ -2,43 +2,63 @@
 
 #include <algorithm>
 
-quint16 DownloadQueue::LastId() const
+namespace {
+
+// Files are told apart by their folder (normal size or large wallpaper) and their name.
+QString fileKey(const QString& fileName, quint8 sizeKind)
 {
-    QMutexLocker lock(&QueueLock);
-    return m_entries.isEmpty() ? quint16(0) : m_entries.constLast().Id;
+    return (sizeKind == skNormal ? QStringLiteral("n/") : QStringLiteral("l/")) + fileName;
 }
 
-void DownloadQueue::appendLocked(const QString& url, const QString& fileName, quint8 sizeKind)
+} // namespace
+
+quint64 DownloadQueue::LastId() const
 {
-    const quint16 last = m_entries.isEmpty() ? quint16(0) : m_entries.constLast().Id;
-    if (m_entries.isEmpty())
-        m_wrapped = false;
-    else if (last == 0xFFFF)
-        m_wrapped = true;
+    QMutexLocker lock(&QueueLock);
+    return m_entries.isEmpty() ? 0 : m_entries.constLast().Id;
+}
+
+quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName, quint8 sizeKind,
+                                    quint8 runsFailed)
+{
+    const QString key = fileKey(fileName, sizeKind);
+    if (m_unfinishedFiles.contains(key))
+        return 0;
+    m_unfinishedFiles.insert(key);
     TDownloadInfo entry;
-    entry.Id = quint16(last + 1);
+    entry.Id = (m_entries.isEmpty() ? 0 : m_entries.constLast().Id) + 1;
     entry.Url = url;
     entry.FileName = fileName;
     entry.SizeKind = sizeKind;
     entry.State = dsWaiting;
+    entry.RunsFailed = runsFailed;
     m_entries.append(entry);
     ++m_waiting;
     ++m_revision;
+    ++m_keptRevision;
+    return entry.Id;
 }
 
-void DownloadQueue::EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
-                                    const QString& largeUrlBase)
+int DownloadQueue::EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
+                                   const QString& largeUrlBase)
 {
     QMutexLocker lock(&QueueLock);
-    appendLocked(normalUrlBase + fileName, fileName, skNormal);
-    appendLocked(largeUrlBase + fileName, fileName, skLarge);
+    int added = appendLocked(normalUrlBase + fileName, fileName, skNormal, 0) != 0 ? 1 : 0;
+    added += appendLocked(largeUrlBase + fileName, fileName, skLarge, 0) != 0 ? 1 : 0;
+    return added;
 }
 
-quint16 DownloadQueue::Append(const QString& url, const QString& fileName, quint8 sizeKind)
+quint64 DownloadQueue::Append(const QString& url, const QString& fileName, quint8 sizeKind,
+                              quint8 runsFailed)
 {
     QMutexLocker lock(&QueueLock);
-    appendLocked(url, fileName, sizeKind);
-    return m_entries.constLast().Id;
+    return appendLocked(url, fileName, sizeKind, runsFailed);
+}
+
+bool DownloadQueue::IsQueued(const QString& fileName, quint8 sizeKind) const
+{
+    QMutexLocker lock(&QueueLock);
+    return m_unfinishedFiles.contains(fileKey(fileName, sizeKind));
 }
 
 int DownloadQueue::Count() const
@@ -51,6 +71,12 @@ int DownloadQueue::CountWaiting() const
 {
     QMutexLocker lock(&QueueLock);
     return m_waiting;
+}
+
+int DownloadQueue::CountActive() const
+{
+    QMutexLocker lock(&QueueLock);
+    return m_waiting + m_fetching;
 }
 
 int DownloadQueue::CountUnfinished() const
@@ -71,6 +97,7 @@ bool DownloadQueue::TakeOldestWaiting(TDownloadInfo& entry)
         TDownloadInfo& found = m_entries[i];
         found.State = dsFetching;
         --m_waiting;
+        ++m_fetching;
         m_firstWaiting = i + 1;
         ++m_revision;
         entry = found;
@@ -80,47 +107,74 @@ bool DownloadQueue::TakeOldestWaiting(TDownloadInfo& entry)
     return false;
 }
 
-qsizetype DownloadQueue::indexOf(quint16 id) const
+qsizetype DownloadQueue::indexOf(quint64 id) const
 {
-    if (!m_wrapped) {
-        const auto it =
-            std::lower_bound(m_entries.cbegin(), m_entries.cend(), id,
-                             [](const TDownloadInfo& e, quint16 value) { return e.Id < value; });
-        return it != m_entries.cend() && it->Id == id ? it - m_entries.cbegin() : -1;
-    }
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).Id == id)
-            return i;
-    }
-    return -1;
+    // Numbers increase along the queue.
+    const auto it =
+        std::lower_bound(m_entries.cbegin(), m_entries.cend(), id,
+                         [](const TDownloadInfo& e, quint64 value) { return e.Id < value; });
+    return it != m_entries.cend() && it->Id == id ? it - m_entries.cbegin() : -1;
 }
 
-bool DownloadQueue::MarkEntry(quint16 id, bool substituted)
+void DownloadQueue::leaveState(const TDownloadInfo& entry)
+{
+    if (entry.State == dsWaiting)
+        --m_waiting;
+    else if (entry.State == dsFetching)
+        --m_fetching;
+}
+
+bool DownloadQueue::MarkEntry(quint64 id, bool substituted)
+{
+    if (substituted) {
+        QMutexLocker lock(&QueueLock);
+        const qsizetype i = indexOf(id);
+        if (i < 0)
+            return false;
+        TDownloadInfo& entry = m_entries[i];
+        leaveState(entry);
+        if (entry.State < dsSubstituted)
+            m_unfinishedFiles.remove(fileKey(entry.FileName, entry.SizeKind));
+        entry.State = dsSubstituted;
+        ++m_revision;
+        ++m_keptRevision;
+        return true;
+    }
+    return MarkFailed(id, FetchFailure());
+}
+
+bool DownloadQueue::MarkFailed(quint64 id, const FetchFailure& failure)
 {
     QMutexLocker lock(&QueueLock);
     const qsizetype i = indexOf(id);
     if (i < 0)
         return false;
     TDownloadInfo& entry = m_entries[i];
-    if (entry.State == dsWaiting)
-        --m_waiting;
-    entry.State = substituted ? dsSubstituted : dsFailed;
+    leaveState(entry);
+    if (entry.State == dsSubstituted)
+        m_unfinishedFiles.insert(fileKey(entry.FileName, entry.SizeKind));
+    entry.State = dsFailed;
+    entry.Failure = failure;
     ++m_revision;
+    ++m_keptRevision;
     return true;
 }
 
-bool DownloadQueue::RemoveEntry(quint16 id)
+bool DownloadQueue::RemoveEntry(quint64 id)
 {
     QMutexLocker lock(&QueueLock);
     const qsizetype i = indexOf(id);
     if (i < 0)
         return false;
-    if (m_entries.at(i).State == dsWaiting)
-        --m_waiting;
+    const TDownloadInfo& entry = m_entries.at(i);
+    leaveState(entry);
+    if (entry.State < dsSubstituted)
+        m_unfinishedFiles.remove(fileKey(entry.FileName, entry.SizeKind));
     m_entries.removeAt(i);
     if (i < m_firstWaiting)
         --m_firstWaiting;
     ++m_revision;
+    ++m_keptRevision;
     return true;
 }
 
@@ -134,4 +188,10 @@ quint64 DownloadQueue::Revision() const
 {
     QMutexLocker lock(&QueueLock);
     return m_revision;
+}
+
+quint64 DownloadQueue::KeptRevision() const
+{
+    QMutexLocker lock(&QueueLock);
+    return m_keptRevision;
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRecursiveMutex>
+#include <QSet>
 
 // The queue of files to fetch, shared by the main thread, the manager and the workers.
 // Entries keep their order of arrival; a removal closes the gap. Every method takes QueueLock
@@ -15,27 +16,36 @@ public:
     mutable QRecursiveMutex QueueLock;
 
     // The number of the last entry, 0 when the queue is empty.
-    quint16 LastId() const;
+    quint64 LastId() const;
 
-    // Appends the two entries of one photo, the normal size first.
-    void EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
-                         const QString& largeUrlBase);
-    // Appends one waiting entry numbered one above the last; returns its number.
-    quint16 Append(const QString& url, const QString& fileName, quint8 sizeKind);
+    // Appends the two entries of one photo, the normal size first; a file already unfinished in
+    // the queue is not added again. Returns how many entries were added.
+    int EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
+                        const QString& largeUrlBase);
+    // Appends one waiting entry numbered one above the last and returns its number; 0 when the
+    // same file (size kind and name) is already waiting, being fetched or failed in this run.
+    quint64 Append(const QString& url, const QString& fileName, quint8 sizeKind,
+                   quint8 runsFailed = 0);
+    // Whether that file has an unfinished entry.
+    bool IsQueued(const QString& fileName, quint8 sizeKind) const;
 
     int Count() const;
     int CountWaiting() const;
+    // Entries waiting or being fetched: the run is not over while there are any.
+    int CountActive() const;
     // Entries in states waiting, fetching or failed: the ones a close would leave unfinished.
     int CountUnfinished() const;
 
     // Hands out the oldest waiting entry: marks it fetching and copies it into `entry`.
     // False when nothing waits.
     bool TakeOldestWaiting(TDownloadInfo& entry);
-    // A worker's report on the first entry numbered `id`: substituted or failed. False when
-    // no entry has that number.
-    bool MarkEntry(quint16 id, bool substituted);
-    // A worker's report that the first entry numbered `id` is done: it leaves the queue.
-    bool RemoveEntry(quint16 id);
+    // A worker's report on the entry numbered `id`: substituted or failed. False when no entry
+    // has that number.
+    bool MarkEntry(quint64 id, bool substituted);
+    // A worker's report that the entry numbered `id` failed, and why.
+    bool MarkFailed(quint64 id, const FetchFailure& failure);
+    // A worker's report that the entry numbered `id` is done: it leaves the queue.
+    bool RemoveEntry(quint64 id);
 
     // A copy of the entries, for saving and for tests.
     QList<TDownloadInfo> Entries() const;
@@ -43,18 +53,24 @@ public:
     const QList<TDownloadInfo>& EntriesLocked() const { return m_entries; }
     // Goes up with every change, so a display can skip a refresh when nothing changed.
     quint64 Revision() const;
+    // Goes up whenever what the saved queue would hold changes (entries added or leaving the
+    // unfinished ones, a failure counted); a hand-out does not change it.
+    quint64 KeptRevision() const;
 
 private:
-    qsizetype indexOf(quint16 id) const;
-    void appendLocked(const QString& url, const QString& fileName, quint8 sizeKind);
+    qsizetype indexOf(quint64 id) const;
+    quint64 appendLocked(const QString& url, const QString& fileName, quint8 sizeKind,
+                         quint8 runsFailed);
+    void leaveState(const TDownloadInfo& entry);
 
     QList<TDownloadInfo> m_entries;
+    // The files of the unfinished entries (size kind and name), so a file is queued once.
+    QSet<QString> m_unfinishedFiles;
     // No entry before this index is waiting: the hand-out starts looking here instead of at
     // the start, so a long queue is not rescanned on every pass.
     qsizetype m_firstWaiting = 0;
     int m_waiting = 0;
-    // Numbers increase along the queue until they pass 65535 and start again at 0; until then
-    // an entry is found by binary search.
-    bool m_wrapped = false;
+    int m_fetching = 0;
     quint64 m_revision = 0;
+    quint64 m_keptRevision = 0;
 };

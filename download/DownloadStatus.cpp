@@ -1,5 +1,7 @@
 #include "download/DownloadStatus.h"
 
+#include "download/TDownloadInfo.h"
+
 using namespace Qt::StringLiterals;
 
 QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerCount)
@@ -13,8 +15,25 @@ QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerC
     return text;
 }
 
-QString QueueLineText(const DownloadTexts& texts, quint8 state, const QString& url)
+QString FailureText(const DownloadTexts& texts, const FetchFailure& failure)
+{
+    if (failure.Reason == frNone || failure.Reason > frNotSaved)
+        return QString();
+    QString text = texts.failReason[failure.Reason];
+    text.replace(u"%1"_s, QString::number(failure.Status));
+    text.replace(u"%2"_s, QString::number(failure.RetryAfterSecs));
+    return text;
+}
+
+QString QueueLineText(const DownloadTexts& texts, quint8 state, const QString& url,
+                      const FetchFailure& failure)
 {
     const QString name = state < 4 ? texts.stateName[state] : QString();
-    return name + u" - "_s + url;
+    QString line = name + u" - "_s + url;
+    if (state == dsFailed) {
+        const QString why = FailureText(texts, failure);
+        if (!why.isEmpty())
+            line += u" ("_s + why + u')';
+    }
+    return line;
 }

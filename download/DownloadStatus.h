@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/FetchFailure.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -11,11 +13,26 @@ struct DownloadTexts
     QString busyWord;     // a busy worker
     QString stateName[4]; // waiting, fetching, failed, substituted
     QString countLabel;   // before the number of entries
+    // Why a file failed, by TFailReason (index 0 unused); "%1" stands for the HTTP status and
+    // "%2" for the seconds a server asked to wait.
+    QString failReason[frNotSaved + 1];
 };
+
+// The language file's number of the text for a failure reason.
+constexpr int FailReasonMessage(int reason)
+{
+    return 61009 + reason;
+}
 
 // The worker panel: the head text, then one bracketed word per worker in index order (bit i of
 // `busyMask` set = worker i busy), the brackets separated by single blanks.
 QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerCount);
 
-// One line of the queue list: the state's name, " - ", the URL.
-QString QueueLineText(const DownloadTexts& texts, quint8 state, const QString& url);
+// Why a file failed, as the list and the unattended run's report show it; empty when no reason
+// is known.
+QString FailureText(const DownloadTexts& texts, const FetchFailure& failure);
+
+// One line of the queue list: the state's name, " - ", the URL; for a failed entry whose reason
+// is known, the reason follows in brackets.
+QString QueueLineText(const DownloadTexts& texts, quint8 state, const QString& url,
+                      const FetchFailure& failure = FetchFailure());

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -23,20 +24,51 @@ QString SplitField(const QString& line, const QString& separator, int index)
     }
 }
 
-bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8& sizeKind)
+bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8& sizeKind,
+                    int& runsFailed)
 {
     const QString kindText = SplitField(line, u"|"_s, 2);
     bool ok = false;
     const int kind = kindText.toInt(&ok);
     if (!ok)
         return false;
+    const QString runsText = SplitField(line, u"|"_s, 3);
+    int runs = 0;
+    if (!runsText.isEmpty()) {
+        runs = runsText.toInt(&ok);
+        if (!ok || runs < 0)
+            return false;
+    }
     url = SplitField(line, u"|"_s, 0);
     fileName = SplitField(line, u"|"_s, 1);
     sizeKind = quint8(kind);
+    runsFailed = runs;
     return true;
 }
 
-bool WriteQueueFile(const DownloadQueue& queue, const QString& path)
+bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8& sizeKind)
+{
+    int runsFailed = 0;
+    return ParseQueueLine(line, url, fileName, sizeKind, runsFailed);
+}
+
+bool IsPlainPhotoFileName(const QString& name)
+{
+    return !name.isEmpty() && name != "."_L1 && name != ".."_L1 && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+QString UnfetchableReason(const QString& url, const QString& fileName)
+{
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (scheme != "http"_L1 && scheme != "https"_L1)
+        return u"its address is not http or https"_s;
+    if (!IsPlainPhotoFileName(fileName))
+        return u"its file name could point outside the photo folders"_s;
+    return QString();
+}
+
+QByteArray QueueFileText(const DownloadQueue& queue)
 {
     QMutexLocker lock(&queue.QueueLock);
     QByteArray text;
@@ -44,8 +76,19 @@ bool WriteQueueFile(const DownloadQueue& queue, const QString& path)
         if (entry.State >= dsSubstituted)
             continue;
         text += entry.Url.toUtf8() + '|' + entry.FileName.toUtf8() + '|' +
-                QByteArray::number(entry.SizeKind) + "|\r\n";
+                QByteArray::number(entry.SizeKind) + '|';
+        const int runsFailed = entry.RunsFailed + (entry.State == dsFailed ? 1 : 0);
+        if (runsFailed > 0)
+            text += QByteArray::number(runsFailed) + '|';
+        text += "\r\n";
     }
+    return text;
+}
+
+bool WriteQueueFile(const DownloadQueue& queue, const QString& path)
+{
+    // The text is taken under the lock; the disk is written without holding it.
+    const QByteArray text = QueueFileText(queue);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -53,10 +96,22 @@ bool WriteQueueFile(const DownloadQueue& queue, const QString& path)
         file.cancelWriting();
         return false;
     }
+    // The commit flushes the data to disk before the rename.
     return file.commit();
 }
 
-QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QString& rejectedPath)
+bool KeepQueueFile(const DownloadQueue& queue, const QString& path)
+{
+    if (queue.CountUnfinished() > 0)
+        return WriteQueueFile(queue, path);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return !info.isDir() && QFile::remove(path);
+}
+
+QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QString& rejectedPath,
+                            bool keepFile)
 {
     QueueFileLoad result;
     QFile file(path);
@@ -73,6 +128,7 @@ QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QSt
         QString url;
         QString fileName;
         quint8 kind;
+        int runsFailed;
     };
     QList<Line> good;
     QByteArray rejected;
@@ -83,7 +139,8 @@ QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QSt
         if (raw.endsWith('\r'))
             raw.chop(1);
         Line line;
-        if (ParseQueueLine(QString::fromUtf8(raw), line.url, line.fileName, line.kind))
+        if (ParseQueueLine(QString::fromUtf8(raw), line.url, line.fileName, line.kind,
+                           line.runsFailed))
             good.append(line);
         else
             rejected += raw + "\r\n";
@@ -99,10 +156,20 @@ QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QSt
 
     {
         QMutexLocker lock(&queue.QueueLock);
-        for (const Line& line : std::as_const(good))
-            queue.Append(line.url, line.fileName, line.kind);
+        for (const Line& line : std::as_const(good)) {
+            QString why = UnfetchableReason(line.url, line.fileName);
+            if (why.isEmpty() && line.runsFailed >= MaxRunsFailed)
+                why = u"it has failed in %1 runs"_s.arg(line.runsFailed);
+            if (!why.isEmpty()) {
+                result.dropped.append(line.url + u": "_s + why);
+                continue;
+            }
+            if (queue.Append(line.url, line.fileName, line.kind, quint8(line.runsFailed)) != 0)
+                ++result.loaded;
+        }
     }
-    result.loaded = int(good.size());
-    result.removed = QFile::remove(path);
+    result.read = true;
+    if (!keepFile)
+        result.removed = QFile::remove(path);
     return result;
 }

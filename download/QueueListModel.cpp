@@ -21,8 +21,9 @@ void QueueListModel::Sync(const QList<TDownloadInfo>& entries)
     while (i < m_rows.size()) {
         const Row& row = m_rows.at(i);
         if (j < entries.size() && row.id == entries.at(j).Id && row.url == entries.at(j).Url) {
-            if (row.state != entries.at(j).State) {
+            if (row.state != entries.at(j).State || row.failure != entries.at(j).Failure) {
                 m_rows[i].state = entries.at(j).State;
+                m_rows[i].failure = entries.at(j).Failure;
                 changed.append(i - removed.size());
             }
             ++j;
@@ -57,7 +58,7 @@ void QueueListModel::Sync(const QList<TDownloadInfo>& entries)
         m_rows.reserve(m_rows.size() + entries.size() - j);
         for (; j < entries.size(); ++j) {
             const TDownloadInfo& e = entries.at(j);
-            m_rows.append(Row{e.Id, e.State, e.Url});
+            m_rows.append(Row{e.Id, e.State, e.Url, e.Failure});
         }
         endInsertRows();
     }
@@ -73,5 +74,5 @@ QVariant QueueListModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows.size())
         return QVariant();
     const Row& row = m_rows.at(index.row());
-    return QueueLineText(m_texts, row.state, row.url);
+    return QueueLineText(m_texts, row.state, row.url, row.failure);
 }

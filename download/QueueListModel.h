@@ -26,9 +26,10 @@ public:
 private:
     struct Row
     {
-        quint16 id;
+        quint64 id;
         quint8 state;
         QString url;
+        FetchFailure failure;
     };
     QList<Row> m_rows;
     DownloadTexts m_texts;

@@ -1,15 +1,20 @@
 #include "download/TDLThread.h"
 
 #include "download/DownloadQueue.h"
+#include "download/PhotoCheck.h"
+#include "download/QueueFile.h"
 #include "download/SetFile.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,10 +26,43 @@ struct CurlEasyDeleter
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
+// Where one attempt's body goes: the temporary file, with what the checks need kept aside (the
+// first and last bytes, the size) and the size limit enforced as the bytes arrive.
+struct BodySink
+{
+    QFile* file = nullptr;
+    qint64 maxBytes = 0;
+    qint64 size = 0;
+    QByteArray head;
+    QByteArray tail;
+    bool tooLarge = false;
+
+    void reset()
+    {
+        size = 0;
+        head.clear();
+        tail.clear();
+        tooLarge = false;
+    }
+};
+
 size_t writeToFile(char* data, size_t size, size_t count, void* target)
 {
-    auto* file = static_cast<QFile*>(target);
-    const qint64 written = file->write(data, qint64(size * count));
+    auto* sink = static_cast<BodySink*>(target);
+    const qint64 length = qint64(size * count);
+    if (sink->size + length > sink->maxBytes) {
+        sink->tooLarge = true;
+        return 0; // ends the transfer
+    }
+    if (sink->head.size() < ImageHeadBytes)
+        sink->head.append(data, std::min<qint64>(length, ImageHeadBytes - sink->head.size()));
+    if (length >= 2)
+        sink->tail = QByteArray(data + length - 2, 2);
+    else if (length == 1)
+        sink->tail = QByteArray(sink->tail.right(1)).append(data[0]);
+    const qint64 written = sink->file->write(data, length);
+    if (written > 0)
+        sink->size += written;
     return written < 0 ? 0 : size_t(written);
 }
 
@@ -33,11 +71,32 @@ int abortWhenStopping(void* worker, curl_off_t, curl_off_t, curl_off_t, curl_off
     return static_cast<const TDLThread*>(worker)->StopRequested() ? 1 : 0;
 }
 
-// A name that stays inside the photo folder.
-bool isPlainFileName(const QString& name)
+FetchFailure failure(TFailReason reason, int status = 0, qint64 retryAfter = 0)
 {
-    return !name.isEmpty() && name != "."_L1 && name != ".."_L1 && !name.contains(u'/') &&
-           !name.contains(QChar(0));
+    FetchFailure f;
+    f.Reason = reason;
+    f.Status = status;
+    f.RetryAfterSecs = retryAfter;
+    return f;
+}
+
+// Puts the finished temporary file under the photo's name: its data reaches the disk first, so
+// a power cut cannot leave a name on an empty or partial file.
+bool putInPlace(QTemporaryFile& part, const QString& target, curl_off_t stamp)
+{
+    if (!part.flush() || ::fdatasync(part.handle()) != 0)
+        return false;
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    part.close();
+    const QString partName = part.fileName();
+    if (stamp >= 0)
+        SetFileDate(partName, QDateTime::fromSecsSinceEpoch(qint64(stamp), Qt::UTC));
+    if (std::rename(QFile::encodeName(partName).constData(),
+                    QFile::encodeName(target).constData()) != 0)
+        return false;
+    part.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
@@ -68,6 +127,12 @@ void TDLThread::Assign(const TDownloadInfo& entry, const QString& folder)
     m_wake.wakeAll();
 }
 
+void TDLThread::SetLimits(const DownloadLimits& limits)
+{
+    QMutexLocker lock(&m_mutex);
+    m_limits = limits;
+}
+
 void TDLThread::Stop()
 {
     m_stopping = true;
@@ -91,9 +156,6 @@ void TDLThread::Execute()
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // No byte for 30 seconds ends the attempt.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(ReadTimeoutSeconds));
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeToFile);
@@ -110,18 +172,19 @@ void TDLThread::Execute()
                 return;
             m_hasEntry = false;
         }
-        const Outcome outcome = FetchEntry(h);
+        FetchFailure why;
+        const Outcome outcome = FetchEntry(h, why);
         switch (outcome) {
         case Outcome::Abandoned:
             return; // stopping: the entry stays unfinished
         case Outcome::Fetched:
-            RemoveEntry();
+            m_queue.RemoveEntry(EntryId());
             break;
         case Outcome::Substituted:
-            MarkEntry(true);
+            m_queue.MarkEntry(EntryId(), true);
             break;
         case Outcome::Failed:
-            MarkEntry(false);
+            m_queue.MarkFailed(EntryId(), why);
             break;
         }
         m_busy = false;
@@ -130,31 +193,41 @@ void TDLThread::Execute()
     }
 }
 
-bool TDLThread::PauseBeforeRetry()
+bool TDLThread::Pause(int ms)
 {
+    QDeadlineTimer deadline(ms);
     QMutexLocker lock(&m_mutex);
-    if (!m_stopping)
-        m_wake.wait(&m_mutex, QDeadlineTimer(CreateRetryMs));
+    while (!m_stopping && !deadline.hasExpired())
+        m_wake.wait(&m_mutex, deadline);
     return !m_stopping;
 }
 
-TDLThread::Outcome TDLThread::FetchEntry(void* handle)
+TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
 {
     CURL* h = static_cast<CURL*>(handle);
     QString url;
     QString folder;
     QString fileName;
     quint8 sizeKind;
+    DownloadLimits limits;
     {
         QMutexLocker lock(&m_mutex);
         url = Url;
         folder = Folder;
         fileName = FileName;
         sizeKind = SizeKind;
+        limits = m_limits;
     }
-    if (!isPlainFileName(fileName))
+    if (!IsPlainPhotoFileName(fileName)) {
+        why = failure(frNotSaved);
         return Outcome::Failed;
+    }
     const QString target = folder + fileName;
+
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxPhotoBytes));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(limits.lowSpeedBytesPerSecond));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(limits.lowSpeedSeconds));
 
     for (;;) {
         if (m_stopping)
@@ -163,49 +236,104 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle)
         // place only when complete; a photo already there is never emptied.
         QTemporaryFile part(target + u".XXXXXX.part"_s);
         if (!part.open()) {
-            if (!PauseBeforeRetry())
+            if (!Pause(CreateRetryMs))
                 return Outcome::Abandoned;
             continue;
         }
+        BodySink sink;
+        sink.file = &part;
+        sink.maxBytes = limits.maxPhotoBytes;
         const QByteArray urlBytes = url.toUtf8();
         curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&part));
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
 
-        bool failed = true;
+        bool fetched = false;
+        bool final = false; // no further attempt can help
         bool notFound = false;
+        int redirectLoops = 0;
         curl_off_t stamp = -1;
-        for (int attempts = 0; failed && attempts < MaxAttempts; ++attempts) {
+        for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
             part.resize(0);
             part.seek(0);
+            sink.reset();
             const CURLcode code = curl_easy_perform(h);
             curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
+            if (m_stopping)
+                return Outcome::Abandoned;
             long status = 0;
             curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-            if (code == CURLE_OK && status >= 200 && status < 300 && part.flush()) {
-                curl_easy_getinfo(h, CURLINFO_FILETIME_T, &stamp);
-                failed = false;
-            } else if (m_stopping) {
-                return Outcome::Abandoned;
+            int pauseMs = RetryPauseMs(attempt, limits.firstRetryPauseMs, limits.maxRetryPauseMs,
+                                       QRandomGenerator::global()->generateDouble());
+
+            if (code == CURLE_OK && status >= 200 && status < 300) {
+                BodyFacts body;
+                const char* type = nullptr;
+                curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
+                body.contentType = QByteArray(type);
+                curl_off_t length = -1;
+                curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                body.declaredLength = qint64(length);
+                body.head = sink.head;
+                body.tail = sink.tail;
+                body.size = sink.size;
+                switch (CheckPhotoBody(body)) {
+                case BodyVerdict::Photo:
+                    curl_easy_getinfo(h, CURLINFO_FILETIME_T, &stamp);
+                    fetched = true;
+                    break;
+                case BodyVerdict::NotImage:
+                    why = failure(frNotImage, int(status));
+                    break;
+                case BodyVerdict::CutShort:
+                    why = failure(frCutShort, int(status));
+                    break;
+                }
+                if (fetched)
+                    break;
+            } else if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+                why = failure(frTooLarge, int(status));
+                final = true;
             } else if (status == 404) {
+                why = failure(frNotFound, int(status));
                 notFound = true;
-                break;
+                final = true;
+            } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+                why = failure(frRedirectLoop, int(status));
+                final = ++redirectLoops >= limits.redirectLoopsToGiveUp;
+            } else if (code == CURLE_OPERATION_TIMEDOUT) {
+                why = failure(frTooSlow, int(status));
+            } else if (code == CURLE_PARTIAL_FILE) {
+                why = failure(frCutShort, int(status));
+            } else if (code == CURLE_WRITE_ERROR) {
+                why = failure(frNotSaved, int(status));
+            } else if (status >= 400) {
+                why = failure(frHttpStatus, int(status));
+                curl_off_t retryAfter = 0;
+                if (status == 429 || status == 503)
+                    curl_easy_getinfo(h, CURLINFO_RETRY_AFTER, &retryAfter);
+                if (retryAfter > limits.maxRetryAfterSeconds) {
+                    // Not worth waiting for in this run; the entry is kept for the next one.
+                    why = failure(frRetryLater, int(status), qint64(retryAfter));
+                    final = true;
+                } else if (retryAfter > 0) {
+                    pauseMs = std::max<qint64>(pauseMs, qint64(retryAfter) * 1000);
+                }
             } else {
-                // Drop the connection before the next attempt.
-                curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+                why = failure(frNetwork, int(status));
             }
+            if (final || attempt == MaxAttempts)
+                break;
+            // Drop the connection and wait before the next attempt.
+            curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+            if (!Pause(pauseMs))
+                return Outcome::Abandoned;
         }
 
-        if (!failed) {
-            part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
-            part.close();
-            const QString partName = part.fileName();
-            if (stamp >= 0)
-                SetFileDate(partName, QDateTime::fromSecsSinceEpoch(qint64(stamp), Qt::UTC));
-            if (std::rename(QFile::encodeName(partName).constData(),
-                            QFile::encodeName(target).constData()) != 0)
+        if (fetched) {
+            if (!putInPlace(part, target, stamp)) {
+                why = failure(frNotSaved);
                 return Outcome::Failed;
-            part.setAutoRemove(false);
+            }
             return sizeKind == skSmallForLarge ? Outcome::Substituted : Outcome::Fetched;
         }
         if (notFound && sizeKind == skLarge) {
@@ -221,18 +349,8 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle)
     }
 }
 
-quint16 TDLThread::EntryId() const
+quint64 TDLThread::EntryId() const
 {
     QMutexLocker lock(&m_mutex);
-    return quint16(Id);
-}
-
-void TDLThread::MarkEntry(bool substituted)
-{
-    m_queue.MarkEntry(EntryId(), substituted);
-}
-
-void TDLThread::RemoveEntry()
-{
-    m_queue.RemoveEntry(EntryId());
+    return Id;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/DownloadLimits.h"
+#include "download/FetchFailure.h"
 #include "download/TDownloadInfo.h"
 
 #include <QMutex>
@@ -25,14 +27,15 @@ public:
 
     // Hands the worker an entry to fetch into `folder` (ending in "/"); only while it is idle.
     void Assign(const TDownloadInfo& entry, const QString& folder);
+    // The limits the next entries are fetched with.
+    void SetLimits(const DownloadLimits& limits);
     bool IsIdle() const { return !m_busy.load(); }
-    // Asks the worker to stop and wakes it; a transfer in flight is aborted, leaving only its
-    // temporary file, which is deleted. Does not wait.
+    // Asks the worker to stop and wakes it, also from a pause between attempts; a transfer in
+    // flight is aborted, leaving only its temporary file, which is deleted. Does not wait.
     void Stop();
     bool StopRequested() const { return m_stopping.load(); }
 
     static constexpr int MaxAttempts = 10;
-    static constexpr int ReadTimeoutSeconds = 30;
     static constexpr int CreateRetryMs = 5000;
 
 protected:
@@ -41,11 +44,10 @@ protected:
 private:
     enum class Outcome { Fetched, Substituted, Failed, Abandoned };
     void Execute();
-    Outcome FetchEntry(void* curl);
-    quint16 EntryId() const;
-    void MarkEntry(bool substituted);
-    void RemoveEntry();
-    bool PauseBeforeRetry();
+    Outcome FetchEntry(void* curl, FetchFailure& failure);
+    quint64 EntryId() const;
+    // Sleeps `ms` unless asked to stop meanwhile; false when stopping.
+    bool Pause(int ms);
 
     DownloadQueue& m_queue;
     std::function<void()> m_reported;
@@ -54,11 +56,12 @@ private:
     mutable QMutex m_mutex;
     QWaitCondition m_wake;
     bool m_hasEntry = false;
-    qint32 Id = 0;
+    quint64 Id = 0;
     QString Url;
     QString Folder;
     QString FileName;
     quint8 SizeKind = skNormal;
+    DownloadLimits m_limits;
 
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_stopping{false};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/FetchFailure.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -13,9 +15,14 @@ enum TDownloadState : quint8 { dsWaiting = 0, dsFetching = 1, dsFailed = 2, dsSu
 // One file in the download queue.
 struct TDownloadInfo
 {
-    quint16 Id = 0;
+    // Unique among the entries present; 64 bits, so it never wraps.
+    quint64 Id = 0;
     QString Url;
     QString FileName;
     quint8 SizeKind = skNormal;
     quint8 State = dsWaiting;
+    // Earlier runs in which this file failed (kept in photo.nqf).
+    quint8 RunsFailed = 0;
+    // Why the file failed, once it has.
+    FetchFailure Failure;
 };

@@ -25,20 +25,26 @@ TManageThread::~TManageThread()
         worker->wait();
 }
 
-void TManageThread::EnqueueDownload(const QString& fileName)
+int TManageThread::EnqueueDownload(const QString& fileName)
 {
-    m_queue.EnqueueDownload(fileName, m_normalUrlBase, m_largeUrlBase);
+    return m_queue.EnqueueDownload(fileName, m_normalUrlBase, m_largeUrlBase);
 }
 
-void TManageThread::EnqueueFile(const QString& fileName, bool large)
+bool TManageThread::EnqueueFile(const QString& fileName, bool large)
 {
-    m_queue.Append((large ? m_largeUrlBase : m_normalUrlBase) + fileName, fileName,
-                   large ? skLarge : skNormal);
+    return m_queue.Append((large ? m_largeUrlBase : m_normalUrlBase) + fileName, fileName,
+                          large ? skLarge : skNormal) != 0;
 }
 
-quint16 TManageThread::LastId() const
+quint64 TManageThread::LastId() const
 {
     return m_queue.LastId();
+}
+
+void TManageThread::SetLimits(const DownloadLimits& limits)
+{
+    for (auto& worker : Workers)
+        worker->SetLimits(limits);
 }
 
 int TManageThread::CountWaiting() const

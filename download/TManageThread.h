@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/DownloadLimits.h"
+
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -29,11 +31,15 @@ public:
     QString BaseFolder;
 
     DownloadQueue& Queue() const { return m_queue; }
-    // Queues the two files of one photo; the caller wakes the manager after it.
-    void EnqueueDownload(const QString& fileName);
-    // Queues one file of a photo: the normal size, or the large wallpaper.
-    void EnqueueFile(const QString& fileName, bool large);
-    quint16 LastId() const;
+    // Queues the two files of one photo; the caller wakes the manager after it. Returns how
+    // many entries were added (a file already unfinished in the queue is not added again).
+    int EnqueueDownload(const QString& fileName);
+    // Queues one file of a photo: the normal size, or the large wallpaper. False when it was
+    // already in the queue.
+    bool EnqueueFile(const QString& fileName, bool large);
+    quint64 LastId() const;
+    // The limits every worker fetches with; set before the thread starts.
+    void SetLimits(const DownloadLimits& limits);
     int CountWaiting() const;
 
     // Wakes the manager; a wake that comes while it is busy makes its next sleep return at once.
@@ -54,7 +60,7 @@ signals:
     // The displays should be refreshed; carries the workers' busy bits.
     void StatusChanged(quint8 busyMask);
     // Entry `id` went to worker `worker`.
-    void EntryHandedOut(int worker, quint16 id);
+    void EntryHandedOut(int worker, quint64 id);
     // A pass failed; the manager waits for AcknowledgeError() before the next one.
     void ErrorRaised(const QString& message);
 

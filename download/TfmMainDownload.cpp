@@ -3,8 +3,11 @@
 #include "app/PodError.h"
 #include "app/Resource.h"
 #include "download/DownloadQueue.h"
+#include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
+#include "download/QueueKeeper.h"
 #include "download/QueueListModel.h"
+#include "download/StalePartFiles.h"
 #include "download/TManageThread.h"
 
 #include <QDir>
@@ -43,15 +46,23 @@ void TfmMain::StartDownloads()
     for (int state = 0; state < 4; ++state)
         texts.stateName[state] = MessageText(61004 + state);
     texts.countLabel = MessageText(61008);
+    for (int reason = frNone + 1; reason <= frNotSaved; ++reason)
+        texts.failReason[reason] = MessageText(FailReasonMessage(reason));
     m_queueModel->SetTexts(texts);
 
     m_queue = std::make_unique<DownloadQueue>();
     ManageThread = std::make_unique<TManageThread>(*m_queue, m_options.publisherHost);
     ManageThread->BaseFolder = QDir::currentPath() + u'/';
+    ManageThread->SetLimits(downloadLimits);
     connect(ManageThread.get(), &TManageThread::StatusChanged, this,
             &TfmMain::ManagerStatusChanged);
     connect(ManageThread.get(), &TManageThread::ErrorRaised, this, &TfmMain::ManagerErrorRaised);
-    // The saved queue is complete before the manager first looks at it.
+    // What a killed run left half-written goes; its files are in the saved queue.
+    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder})
+        RemoveStalePartFiles(ManageThread->BaseFolder + folder);
+    // The saved queue is complete before the manager first looks at it; from now on it is kept
+    // on disk as the queue changes.
+    m_queueKeeper = std::make_unique<QueueKeeper>(*m_queue, QueueFileName);
     LoadQueue();
     ManageThread->start();
 }
@@ -62,7 +73,13 @@ void TfmMain::StopDownloads()
         return;
     TimerMT->stop();
     ManageThread->disconnect(this);
-    if (ManageThread->Stop(StopTimeoutMs)) {
+    const bool stopped = ManageThread->Stop(StopTimeoutMs);
+    // The saved queue holds exactly what is left unfinished once the workers are still.
+    if (m_queueKeeper) {
+        m_queueKeeper->WriteNow();
+        m_queueKeeper->Stop();
+    }
+    if (stopped) {
         ManageThread.reset();
         return;
     }
@@ -78,8 +95,9 @@ void TfmMain::EnqueuePhoto(const QString& fileName)
 {
     if (!ManageThread)
         return;
-    ManageThread->EnqueueDownload(fileName);
-    m_filesQueued += 2;
+    m_filesQueued += ManageThread->EnqueueDownload(fileName);
+    if (m_queueKeeper)
+        m_queueKeeper->Changed();
     ManageThread->Wake();
 }
 
@@ -87,14 +105,26 @@ void TfmMain::EnqueuePhotoFile(const QString& fileName, bool large)
 {
     if (!ManageThread)
         return;
-    ManageThread->EnqueueFile(fileName, large);
-    ++m_filesQueued;
+    if (ManageThread->EnqueueFile(fileName, large))
+        ++m_filesQueued;
+    if (m_queueKeeper)
+        m_queueKeeper->Changed();
     ManageThread->Wake();
 }
 
 QList<TDownloadInfo> TfmMain::DownloadEntries() const
 {
     return m_queue ? m_queue->Entries() : QList<TDownloadInfo>();
+}
+
+int TfmMain::ActiveDownloads() const
+{
+    return m_queue ? m_queue->CountActive() : 0;
+}
+
+QString TfmMain::DownloadFailureText(const FetchFailure& failure) const
+{
+    return FailureText(m_queueModel->Texts(), failure);
 }
 
 bool TfmMain::ConfirmUnfinishedDownloads()
@@ -125,7 +155,19 @@ void TfmMain::TimerMTTimer()
 void TfmMain::ManagerStatusChanged(quint8 busyMask)
 {
     m_workersBusy = busyMask;
+    // Reports that arrive together are shown together: one refresh after the last of them.
+    if (m_statusRefreshPending)
+        return;
+    m_statusRefreshPending = true;
+    QTimer::singleShot(0, this, &TfmMain::RefreshDownloads);
+}
+
+void TfmMain::RefreshDownloads()
+{
+    m_statusRefreshPending = false;
     UpdateStatus();
+    if (m_queueKeeper)
+        m_queueKeeper->Changed();
     emit DownloadStatusChanged();
 }
 
@@ -167,11 +209,22 @@ void TfmMain::LoadQueue()
 {
     if (!m_queue)
         return;
-    const QueueFileLoad load = ReadQueueFile(*m_queue, QueueFileName, RejectedQueueFileName);
+    // The file stays while it is read; the keeper then writes it again from the queue.
+    const QueueFileLoad load =
+        ReadQueueFile(*m_queue, QueueFileName, RejectedQueueFileName, m_queueKeeper != nullptr);
+    for (const QString& dropped : load.dropped)
+        qWarning("pod: dropped from %s: %s", qPrintable(QueueFileName), qPrintable(dropped));
     if (load.rejected > 0)
         qWarning("pod: %d unreadable line(s) of %s kept in %s", load.rejected,
                  qPrintable(QueueFileName), qPrintable(RejectedQueueFileName));
-    else if (load.found && !load.removed && load.loaded == 0)
+    if (load.found && !load.read) {
         qWarning("pod: %s could not be read; it is kept for a later start",
                  qPrintable(QueueFileName));
+        // Writing the queue now would replace the lines that could not be read.
+        if (m_queueKeeper)
+            m_queueKeeper->Stop();
+        return;
+    }
+    if (m_queueKeeper)
+        m_queueKeeper->WriteNow();
 }
