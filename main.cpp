@@ -55,12 +55,27 @@ void addOptions(QCommandLineParser& parser)
                       u"With --collect or --repair: abandon a photo larger than this many "
                       "megabytes (default 64)."_s,
                       u"MB"_s});
+    // For tests: the first pause between the attempts at a photo (the longest is 60 times it).
+    QCommandLineOption retryPause(u"retry-pause-ms"_s, u"First pause between attempts."_s,
+                                  u"ms"_s);
+    retryPause.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(retryPause);
 }
 
 // The download limits of an unattended run; false (with a line on standard error) for a value
 // that is not a whole number of megabytes from 1 on.
 bool readDownloadOptions(const QCommandLineParser& parser, DownloadLimits& limits)
 {
+    if (parser.isSet(u"retry-pause-ms"_s)) {
+        bool ok = false;
+        const int pause = parser.value(u"retry-pause-ms"_s).toInt(&ok);
+        if (!ok || pause < 0 || pause > 60000) {
+            std::fprintf(stderr, "pod: --retry-pause-ms needs a number of milliseconds\n");
+            return false;
+        }
+        limits.firstRetryPauseMs = pause;
+        limits.maxRetryPauseMs = pause * 60;
+    }
     if (!parser.isSet(u"max-photo-size"_s))
         return true;
     bool ok = false;

@@ -14,7 +14,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <sys/socket.h>
 
 using namespace Qt::StringLiterals;
@@ -564,6 +566,7 @@ void SamplePublisher::resetFaults()
         m_transient.clear();
         m_cut.clear();
         m_pathDelay.clear();
+        m_photoFaults.clear();
         m_delayMs = 0;
         m_tooFewSpans.clear();
         m_noNextLink.clear();
@@ -608,12 +611,19 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
     bool missing = false;
     int failStatus = 0;
     bool cut = false;
+    std::optional<PhotoFault> photoFault;
     {
         std::lock_guard lock(m_mutex);
         ++m_total;
         ++m_counts[target];
-        if (q >= 0)
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        m_times[target].append(now);
+        if (q >= 0) {
             ++m_counts[path];
+            m_times[path].append(now);
+        }
         auto knob = [&](auto& map) {
             return map.contains(target) ? map.find(target) : map.find(path);
         };
@@ -630,12 +640,24 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
             --it.value();
             cut = true;
         }
+        if (auto it = knob(m_photoFaults); it != m_photoFaults.end() && it->count > 0) {
+            --it->count;
+            photoFault = it.value();
+        }
     }
 
     if (delay > 0 && !waitMs(delay)) {
         res.status = 503;
         res.set_header("Connection", "close");
         return;
+    }
+
+    if (photoFault && !missing && failStatus == 0) {
+        const Answer photo = answerFor(path, query);
+        if (photo.status == 200 && photo.contentType == "image/jpeg") {
+            answerWithFault(*photoFault, photo.body, req, res);
+            return;
+        }
     }
 
     Answer answer;
@@ -665,6 +687,97 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
         return;
     }
     res.set_content(answer.body.constData(), size_t(answer.body.size()), type);
+}
+
+void SamplePublisher::answerWithFault(const PhotoFault& fault, const QByteArray& photo,
+                                      const httplib::Request& req, httplib::Response& res)
+{
+    res.set_header("Cache-Control", "no-cache");
+    switch (fault.kind) {
+    case PhotoFault::HtmlPage: {
+        // 49 bytes, as a busy server's front sends them.
+        const QByteArray page = "<html><body>Server is busy, sorry.</body></html>\n";
+        res.status = 200;
+        res.set_content(page.constData(), size_t(page.size()), "text/html");
+        return;
+    }
+    case PhotoFault::CutWithoutLength:
+    case PhotoFault::WithoutLength: {
+        const auto body = std::make_shared<QByteArray>(
+            fault.kind == PhotoFault::WithoutLength ? photo : photo.left(photo.size() / 2));
+        res.status = 200;
+        res.set_content_provider("image/jpeg", [body](size_t offset, httplib::DataSink& sink) {
+            if (offset < size_t(body->size()))
+                sink.write(body->constData() + offset, size_t(body->size()) - offset);
+            sink.done();
+            return true;
+        });
+        return;
+    }
+    case PhotoFault::Oversize: {
+        const qint64 total = std::max<qint64>(fault.bytes, 4);
+        res.status = 200;
+        const auto chunk = [total](size_t offset, httplib::DataSink& sink) {
+            QByteArray block(qint64(std::min<qint64>(64 * 1024, total - qint64(offset))), '\0');
+            if (offset == 0)
+                block.replace(0, 4, QByteArray("\xFF\xD8\xFF\xE0", 4));
+            return sink.write(block.constData(), size_t(block.size()));
+        };
+        if (fault.withLength) {
+            res.set_content_provider(size_t(total), "image/jpeg",
+                                     [chunk](size_t offset, size_t, httplib::DataSink& sink) {
+                                         return chunk(offset, sink);
+                                     });
+        } else {
+            res.set_content_provider("image/jpeg",
+                                     [total, chunk](size_t offset, httplib::DataSink& sink) {
+                                         if (qint64(offset) >= total) {
+                                             sink.done();
+                                             return true;
+                                         }
+                                         return chunk(offset, sink);
+                                     });
+        }
+        return;
+    }
+    case PhotoFault::RedirectLoop:
+        res.status = 302;
+        res.set_header("Location", req.target);
+        res.set_content("<html><body>Moved</body></html>", "text/html");
+        return;
+    case PhotoFault::RetryAfter:
+        res.status = fault.status;
+        res.set_header("Retry-After", fault.retryAfter.toStdString());
+        res.set_content("<html><body>Too many requests</body></html>", "text/html");
+        return;
+    case PhotoFault::Trickle: {
+        const auto body = std::make_shared<QByteArray>(photo);
+        const int step = std::max(1, fault.bytesPerSecond / 10);
+        res.status = 200;
+        res.set_content_provider(size_t(body->size()), "image/jpeg",
+                                 [this, body, step](size_t offset, size_t,
+                                                    httplib::DataSink& sink) {
+                                     if (!waitMs(100))
+                                         return false;
+                                     const size_t n = std::min(size_t(step),
+                                                               size_t(body->size()) - offset);
+                                     return sink.write(body->constData() + offset, n);
+                                 });
+        return;
+    }
+    }
+}
+
+void SamplePublisher::setPhotoFault(const QString& path, const PhotoFault& fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_photoFaults.insert(path, fault);
+}
+
+QList<qint64> SamplePublisher::requestTimesMs(const QString& pathWithQuery) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_times.value(pathWithQuery);
 }
 
 SamplePublisher::Answer SamplePublisher::answerFor(const QString& path, const QString& query) const

@@ -90,6 +90,31 @@ public:
     void setLastModified(const QDateTime& utc);
     void resetFaults();
 
+    // What a photo path answers in place of the photo, for its next `count` requests.
+    struct PhotoFault
+    {
+        enum Kind {
+            HtmlPage,         // 200 with a short HTML error page
+            CutWithoutLength, // the first half of the photo, no length, then the connection closes
+            WithoutLength,    // the whole photo, no length, then the connection closes
+            Oversize,         // 200 image/jpeg: a JPEG start followed by `bytes` in all
+            RedirectLoop,     // 302 back to the same address
+            RetryAfter,       // `status` with a Retry-After header of `retryAfter`
+            Trickle,          // the photo, with its length, at `bytesPerSecond`
+        };
+        Kind kind = HtmlPage;
+        int count = 1;
+        int status = 429;
+        QString retryAfter;       // seconds, or an HTTP date
+        qint64 bytes = 0;         // Oversize
+        bool withLength = true;   // Oversize: whether the length is sent
+        int bytesPerSecond = 100; // Trickle
+    };
+    void setPhotoFault(const QString& path, const PhotoFault& fault);
+    // When each request for a path (with its query, or without one for every query) came, in
+    // milliseconds of a steady clock.
+    QList<qint64> requestTimesMs(const QString& pathWithQuery) const;
+
     // How often a path (with its query, or without one to count every query) was asked for.
     int requestCount(const QString& pathWithQuery) const;
     int totalRequests() const;
@@ -107,6 +132,9 @@ private:
     QDate photoDay(const QString& fileName) const;
     QByteArray cachedPhoto(const QString& folder, const QString& fileName) const;
     bool waitMs(int ms); // false when stop() cut the wait short
+    // Answers with `fault` in place of the photo whose bytes are `photo`.
+    void answerWithFault(const PhotoFault& fault, const QByteArray& photo,
+                         const httplib::Request& req, httplib::Response& res);
 
     mutable std::mutex m_mutex; // guards every member below up to the server ones
     QDate m_lastDay;
@@ -123,6 +151,8 @@ private:
     QDateTime m_stamp;
     QHash<QString, int> m_counts;
     int m_total = 0;
+    QHash<QString, PhotoFault> m_photoFaults;
+    QHash<QString, QList<qint64>> m_times;
 
     mutable std::mutex m_photoMutex; // guards the cache and serialises image making
     mutable QHash<QString, QByteArray> m_photoCache;

@@ -1,6 +1,8 @@
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
+#include "download/PhotoCheck.h"
 #include "download/QueueFile.h"
+#include "download/QueueKeeper.h"
 #include "download/QueueListModel.h"
 #include "download/SetFile.h"
 #include "support/TestSupport.h"
@@ -27,7 +29,7 @@ struct ReferenceQueue
     void append(const QString& url, const QString& name, quint8 kind)
     {
         TDownloadInfo e;
-        e.Id = entries.isEmpty() ? 1 : quint16(entries.constLast().Id + 1);
+        e.Id = entries.isEmpty() ? 1 : entries.constLast().Id + 1;
         e.Url = url;
         e.FileName = name;
         e.SizeKind = kind;
@@ -44,7 +46,7 @@ struct ReferenceQueue
         }
         return false;
     }
-    int find(quint16 id) const
+    int find(quint64 id) const
     {
         for (int i = 0; i < entries.size(); ++i) {
             if (entries.at(i).Id == id)
@@ -79,6 +81,8 @@ DownloadTexts sampleTexts()
     t.stateName[2] = u"Failed"_s;
     t.stateName[3] = u"Small"_s;
     t.countLabel = u"Queued: "_s;
+    t.failReason[frNotImage] = u"not an image"_s;
+    t.failReason[frRetryLater] = u"%1, retry after %2 s"_s;
     return t;
 }
 
@@ -91,8 +95,10 @@ private slots:
     void enqueueNumbersAndOrders();
     void numberingRestartsWhenEmptied();
     void handOutMatchesPlainScan();
-    void numbersPastTheLastOne();
+    void numbersNeverWrap();
+    void sameFileQueuedOnce();
     void listModelFollowsQueue();
+    void failureInListText();
     void workerPanel_data();
     void workerPanel();
     void splitField_data();
@@ -100,6 +106,12 @@ private slots:
     void saveThenLoad();
     void unreadableLinesKeptAside();
     void missingOrEmptyQueueFile();
+    void runsFailedKeptAndLimited();
+    void keeperFollowsQueue();
+    void photoBody_data();
+    void photoBody();
+    void retryPauses_data();
+    void retryPauses();
     void fileTimes_data();
     void fileTimes();
 };
@@ -107,30 +119,31 @@ private slots:
 void tst_DownloadQueue::enqueueNumbersAndOrders()
 {
     DownloadQueue q;
-    QCOMPARE(q.LastId(), quint16(0));
-    q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase);
-    q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase); // the same name again: two more
+    QCOMPARE(q.LastId(), quint64(0));
+    QCOMPARE(q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase), 2);
+    QCOMPARE(q.EnqueueDownload(u"b.jpg"_s, NormalBase, LargeBase), 2);
     const QList<TDownloadInfo> e = q.Entries();
     QCOMPARE(e.size(), 4);
-    QCOMPARE(e[0].Id, quint16(1));
+    QCOMPARE(e[0].Id, quint64(1));
     QCOMPARE(e[0].Url, NormalBase + u"a.jpg"_s);
     QCOMPARE(e[0].SizeKind, quint8(skNormal));
-    QCOMPARE(e[1].Id, quint16(2));
+    QCOMPARE(e[1].Id, quint64(2));
     QCOMPARE(e[1].Url, LargeBase + u"a.jpg"_s);
     QCOMPARE(e[1].SizeKind, quint8(skLarge));
-    QCOMPARE(e[3].Id, quint16(4));
+    QCOMPARE(e[3].Id, quint64(4));
     QCOMPARE(q.CountWaiting(), 4);
-    QCOMPARE(q.LastId(), quint16(4));
+    QCOMPARE(q.LastId(), quint64(4));
 
     TDownloadInfo got;
     QVERIFY(q.TakeOldestWaiting(got));
-    QCOMPARE(got.Id, quint16(1));
+    QCOMPARE(got.Id, quint64(1));
     QVERIFY(q.MarkEntry(1, true));
     QVERIFY(q.TakeOldestWaiting(got));
     QVERIFY(q.MarkEntry(2, false));
     QVERIFY(!q.MarkEntry(99, false));
     QVERIFY(!q.RemoveEntry(99));
     QCOMPARE(q.CountWaiting(), 2);
+    QCOMPARE(q.CountActive(), 2);
     QCOMPARE(q.CountUnfinished(), 3); // failed counts, substituted does not
 }
 
@@ -140,17 +153,17 @@ void tst_DownloadQueue::numberingRestartsWhenEmptied()
     for (int i = 0; i < 4; ++i)
         q.EnqueueDownload(u"d%1.jpg"_s.arg(i), NormalBase, LargeBase);
     q.Append(u"x"_s, u"x"_s, 0);
-    QCOMPARE(q.LastId(), quint16(9));
+    QCOMPARE(q.LastId(), quint64(9));
     TDownloadInfo got;
     while (q.TakeOldestWaiting(got))
         QVERIFY(q.RemoveEntry(got.Id));
     QCOMPARE(q.Count(), 0);
-    QCOMPARE(q.LastId(), quint16(0));
+    QCOMPARE(q.LastId(), quint64(0));
     q.EnqueueDownload(u"n.jpg"_s, NormalBase, LargeBase);
-    QCOMPARE(q.Entries().at(0).Id, quint16(1));
-    QCOMPARE(q.Entries().at(1).Id, quint16(2));
+    QCOMPARE(q.Entries().at(0).Id, quint64(1));
+    QCOMPARE(q.Entries().at(1).Id, quint64(2));
     QVERIFY(q.TakeOldestWaiting(got));
-    QCOMPARE(got.Id, quint16(1));
+    QCOMPARE(got.Id, quint64(1));
 }
 
 // The hand-out keeps its place in the queue instead of scanning from the start; whatever
@@ -160,7 +173,7 @@ void tst_DownloadQueue::handOutMatchesPlainScan()
     DownloadQueue q;
     ReferenceQueue ref;
     QRandomGenerator rng(20260313);
-    QList<quint16> fetching;
+    QList<quint64> fetching;
     for (int step = 0; step < 4000; ++step) {
         const int op = int(rng.bounded(10));
         if (op < 3) {
@@ -178,7 +191,7 @@ void tst_DownloadQueue::handOutMatchesPlainScan()
                 fetching.append(a.Id);
             }
         } else if (!fetching.isEmpty()) {
-            const quint16 id = fetching.takeAt(rng.bounded(int(fetching.size())));
+            const quint64 id = fetching.takeAt(rng.bounded(int(fetching.size())));
             const int i = ref.find(id);
             QVERIFY(i >= 0);
             if (op < 8) {
@@ -196,25 +209,54 @@ void tst_DownloadQueue::handOutMatchesPlainScan()
     }
 }
 
-// Numbers are 16 bits: after 65535 comes 0, and entries are still found by their number.
-void tst_DownloadQueue::numbersPastTheLastOne()
+// Numbers do not wrap however many entries come: past 65,535 every report still reaches its
+// own entry.
+void tst_DownloadQueue::numbersNeverWrap()
 {
     DownloadQueue q;
-    for (int i = 0; i < 65535; ++i)
-        q.Append(u"u"_s, u"f"_s, 0);
-    QCOMPARE(q.LastId(), quint16(65535));
-    for (int id = 65534; id >= 2; --id)
-        QVERIFY(q.RemoveEntry(quint16(id)));
-    QCOMPARE(q.Append(u"u"_s, u"wrapped0"_s, 0), quint16(0));
-    QCOMPARE(q.Append(u"u"_s, u"wrapped1"_s, 0), quint16(1)); // a second entry numbered 1
-    QVERIFY(q.RemoveEntry(0));
-    QVERIFY(q.MarkEntry(65535, false));
-    QVERIFY(q.RemoveEntry(1)); // the first entry numbered 1, the oldest
+    constexpr int Total = 70000;
+    for (int i = 0; i < Total; ++i)
+        QCOMPARE(q.Append(u"u"_s, u"f%1"_s.arg(i), 0), quint64(i + 1));
+    QCOMPARE(q.LastId(), quint64(Total));
+    TDownloadInfo got;
+    for (int i = 0; i < Total; ++i) {
+        QVERIFY(q.TakeOldestWaiting(got));
+        // Every other entry is done; the rest fail.
+        QVERIFY(i % 2 ? q.MarkEntry(got.Id, false) : q.RemoveEntry(got.Id));
+    }
     const QList<TDownloadInfo> e = q.Entries();
-    QCOMPARE(e.size(), 2);
-    QCOMPARE(e[0].Id, quint16(65535));
-    QCOMPARE(e[0].State, quint8(dsFailed));
-    QCOMPARE(e[1].FileName, u"wrapped1"_s);
+    QCOMPARE(e.size(), Total / 2);
+    for (int i = 0; i < e.size(); ++i) {
+        QCOMPARE(e[i].Id, quint64(2 * i + 2));
+        QCOMPARE(e[i].FileName, u"f%1"_s.arg(2 * i + 1));
+        QCOMPARE(e[i].State, quint8(dsFailed));
+    }
+    QCOMPARE(q.CountActive(), 0);
+}
+
+// A file waiting, being fetched or failed in this run is not queued a second time; once it is
+// done (or replaced by the small wallpaper) it may be queued again.
+void tst_DownloadQueue::sameFileQueuedOnce()
+{
+    DownloadQueue q;
+    QCOMPARE(q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase), 2);
+    QCOMPARE(q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase), 0);
+    QCOMPARE(q.Append(NormalBase + u"b.jpg"_s, u"b.jpg"_s, skNormal), quint64(3));
+    QCOMPARE(q.EnqueueDownload(u"b.jpg"_s, NormalBase, LargeBase), 1); // only the wallpaper
+    QCOMPARE(q.Count(), 4);
+    TDownloadInfo got;
+    QVERIFY(q.TakeOldestWaiting(got)); // 1 fetching
+    QCOMPARE(q.Append(u"x"_s, u"a.jpg"_s, skNormal), quint64(0));
+    QVERIFY(q.MarkEntry(1, false)); // failed: kept for the next run, not tried again now
+    QCOMPARE(q.Append(u"x"_s, u"a.jpg"_s, skNormal), quint64(0));
+    QVERIFY(q.TakeOldestWaiting(got)); // 2 fetching
+    QVERIFY(q.MarkEntry(2, true));     // substituted: finished
+    QVERIFY(q.IsQueued(u"b.jpg"_s, skLarge));
+    QVERIFY(!q.IsQueued(u"a.jpg"_s, skLarge));
+    QCOMPARE(q.Append(LargeBase + u"a.jpg"_s, u"a.jpg"_s, skLarge), quint64(5));
+    QVERIFY(q.TakeOldestWaiting(got)); // 3 fetching
+    QVERIFY(q.RemoveEntry(3));
+    QCOMPARE(q.Append(NormalBase + u"b.jpg"_s, u"b.jpg"_s, skNormal), quint64(6));
 }
 
 void tst_DownloadQueue::listModelFollowsQueue()
@@ -225,7 +267,7 @@ void tst_DownloadQueue::listModelFollowsQueue()
     const DownloadTexts texts = sampleTexts();
     model.SetTexts(texts);
     QRandomGenerator rng(7);
-    QList<quint16> fetching;
+    QList<quint64> fetching;
     for (int step = 0; step < 600; ++step) {
         const int op = int(rng.bounded(12));
         if (op < 3) {
@@ -244,7 +286,7 @@ void tst_DownloadQueue::listModelFollowsQueue()
             fetching.clear();
             q.EnqueueDownload(u"m%1.jpg"_s.arg(step), NormalBase, LargeBase);
         } else if (!fetching.isEmpty()) {
-            const quint16 id = fetching.takeAt(rng.bounded(int(fetching.size())));
+            const quint64 id = fetching.takeAt(rng.bounded(int(fetching.size())));
             if (op < 9)
                 q.RemoveEntry(id);
             else
@@ -257,10 +299,39 @@ void tst_DownloadQueue::listModelFollowsQueue()
             QCOMPARE(model.rowCount(), int(e.size()));
             for (int i = 0; i < e.size(); ++i)
                 QCOMPARE(model.data(model.index(i)).toString(),
-                         QueueLineText(texts, e[i].State, e[i].Url));
+                         QueueLineText(texts, e[i].State, e[i].Url, e[i].Failure));
         }
     }
     QCOMPARE(model.data(model.index(0)).toString().section(u" - "_s, 1), q.Entries()[0].Url);
+}
+
+void tst_DownloadQueue::failureInListText()
+{
+    DownloadQueue q;
+    QueueListModel model;
+    model.SetTexts(sampleTexts());
+    q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase);
+    TDownloadInfo got;
+    q.TakeOldestWaiting(got);
+    q.TakeOldestWaiting(got);
+    FetchFailure later;
+    later.Reason = frRetryLater;
+    later.Status = 429;
+    later.RetryAfterSecs = 3600;
+    QVERIFY(q.MarkFailed(1, later));
+    FetchFailure notImage;
+    notImage.Reason = frNotImage;
+    QVERIFY(q.MarkFailed(2, notImage));
+    {
+        QMutexLocker lock(&q.QueueLock);
+        model.Sync(q.EntriesLocked());
+    }
+    QCOMPARE(model.data(model.index(0)).toString(),
+             u"Failed - "_s + NormalBase + u"a.jpg (429, retry after 3600 s)"_s);
+    QCOMPARE(model.data(model.index(1)).toString(),
+             u"Failed - "_s + LargeBase + u"a.jpg (not an image)"_s);
+    // A failure whose reason is not known shows the plain line.
+    QCOMPARE(QueueLineText(sampleTexts(), dsFailed, u"u"_s), u"Failed - u"_s);
 }
 
 void tst_DownloadQueue::workerPanel_data()
@@ -316,9 +387,10 @@ void tst_DownloadQueue::saveThenLoad()
     q.TakeOldestWaiting(got); // 3 failed
     q.MarkEntry(3, false);
     QVERIFY(WriteQueueFile(q, QueueFileName));
+    // The failed entry counts this run among its failed ones.
     QCOMPARE(ReadFileBytes(QueueFileName),
              QByteArray("http://pub.test/pod/pictures/normal/20010421_a.jpg|20010421_a.jpg|0|\r\n"
-                        "http://pub.test/pod/pictures/normal/20010422_b.jpg|20010422_b.jpg|0|\r\n"
+                        "http://pub.test/pod/pictures/normal/20010422_b.jpg|20010422_b.jpg|0|1|\r\n"
                         "http://pub.test/pod/pictures/lg_wallpaper/20010422_b.jpg|"
                         "20010422_b.jpg|1|\r\n"));
 
@@ -334,11 +406,12 @@ void tst_DownloadQueue::saveThenLoad()
     const QList<TDownloadInfo> before = q.Entries();
     const int kept[3] = {0, 2, 3};
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(e[i + 1].Id, quint16(i + 2));
+        QCOMPARE(e[i + 1].Id, quint64(i + 2));
         QCOMPARE(e[i + 1].State, quint8(dsWaiting));
         QCOMPARE(e[i + 1].Url, before[kept[i]].Url);
         QCOMPARE(e[i + 1].FileName, before[kept[i]].FileName);
         QCOMPARE(e[i + 1].SizeKind, before[kept[i]].SizeKind);
+        QCOMPARE(e[i + 1].RunsFailed, quint8(i == 1 ? 1 : 0));
     }
 }
 
@@ -368,7 +441,7 @@ void tst_DownloadQueue::unreadableLinesKeptAside()
     QCOMPARE(e[1].FileName, u"b.jpg"_s);
     QCOMPARE(e[1].SizeKind, quint8(1));
     QCOMPARE(e[2].Url, u"http://h/pod/pictures/normal/c.jpg"_s);
-    QCOMPARE(e[2].Id, quint16(3));
+    QCOMPARE(e[2].Id, quint64(3));
 
     // When the unreadable lines cannot be kept, nothing is lost: the file stays as it was.
     WriteTextFile(QueueFileName, "\r\nhttp://h/d|d.jpg|0|\r\n");
@@ -393,6 +466,155 @@ void tst_DownloadQueue::missingOrEmptyQueueFile()
     QVERIFY(!QFile::exists(QueueFileName));
     // A folder that cannot take the file: the write reports it.
     QVERIFY(!WriteQueueFile(q, u"no/such/folder/photo.nqf"_s));
+}
+
+// The fourth field counts the runs a file has failed in; older files without it load as never
+// failed. A file that failed in five runs, or one that can never be fetched, is dropped and named.
+void tst_DownloadQueue::runsFailedKeptAndLimited()
+{
+    WorkingFolderFixture folder;
+    WriteTextFile(QueueFileName, "http://h/pod/pictures/normal/a.jpg|a.jpg|0|\r\n"
+                                 "http://h/pod/pictures/normal/b.jpg|b.jpg|0|4|\r\n"
+                                 "http://h/pod/pictures/normal/c.jpg|c.jpg|0|5|\r\n"
+                                 "ftp://h/pod/pictures/normal/d.jpg|d.jpg|0|\r\n"
+                                 "http://h/pod/pictures/normal/x|../e.jpg|0|\r\n"
+                                 "http://h/pod/pictures/normal/a.jpg|a.jpg|0|2|\r\n"
+                                 "http://h/pod/pictures/normal/f.jpg|f.jpg|0|many|\r\n");
+    DownloadQueue q;
+    const QueueFileLoad load = ReadQueueFile(q, QueueFileName, RejectedQueueFileName, true);
+    QVERIFY(load.read);
+    QCOMPARE(load.loaded, 2); // a.jpg once, b.jpg
+    QCOMPARE(load.rejected, 1);
+    QCOMPARE(load.dropped.size(), 3);
+    QVERIFY(load.dropped[0].startsWith(u"http://h/pod/pictures/normal/c.jpg: "_s));
+    QVERIFY(load.dropped[0].contains(u"5 runs"_s));
+    QVERIFY(load.dropped[1].startsWith(u"ftp://"_s));
+    QVERIFY(load.dropped[2].contains(u"photo folders"_s));
+    QVERIFY(QFile::exists(QueueFileName)); // kept for the caller to write again
+    const QList<TDownloadInfo> e = q.Entries();
+    QCOMPARE(e[0].RunsFailed, quint8(0));
+    QCOMPARE(e[1].RunsFailed, quint8(4));
+
+    // b fails a fifth time: written with 5, so the next start drops it.
+    TDownloadInfo got;
+    q.TakeOldestWaiting(got);
+    q.TakeOldestWaiting(got);
+    q.MarkEntry(got.Id, false);
+    QCOMPARE(QueueFileText(q), QByteArray("http://h/pod/pictures/normal/a.jpg|a.jpg|0|\r\n"
+                                          "http://h/pod/pictures/normal/b.jpg|b.jpg|0|5|\r\n"));
+}
+
+// While the program runs, the saved queue follows the unfinished entries: written at once after
+// a quiet spell, at most once per interval, and removed when nothing is left unfinished.
+void tst_DownloadQueue::keeperFollowsQueue()
+{
+    WorkingFolderFixture folder;
+    DownloadQueue q;
+    QueueKeeper keeper(q, QueueFileName, 300);
+    q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase);
+    keeper.Changed();
+    QCOMPARE(ReadFileBytes(QueueFileName), QueueFileText(q));
+    // A change within the interval waits for its end.
+    q.EnqueueDownload(u"b.jpg"_s, NormalBase, LargeBase);
+    keeper.Changed();
+    QVERIFY(ReadFileBytes(QueueFileName) != QueueFileText(q));
+    QTRY_COMPARE(ReadFileBytes(QueueFileName), QueueFileText(q));
+    // A hand-out changes nothing on disk; the end of every entry removes the file.
+    TDownloadInfo got;
+    while (q.TakeOldestWaiting(got))
+        q.RemoveEntry(got.Id);
+    keeper.Changed();
+    QTRY_VERIFY(!QFile::exists(QueueFileName));
+    // After Stop nothing is written any more.
+    keeper.Stop();
+    q.EnqueueDownload(u"c.jpg"_s, NormalBase, LargeBase);
+    keeper.Changed();
+    QTest::qWait(400);
+    QVERIFY(!QFile::exists(QueueFileName));
+}
+
+void tst_DownloadQueue::photoBody_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("length"); // -1: none given
+    QTest::addColumn<int>("verdict");
+
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01") + QByteArray(40, 'x') +
+                            QByteArray("\xFF\xD9");
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR") + QByteArray(20, 'p');
+    const int photo = int(BodyVerdict::Photo);
+    const int notImage = int(BodyVerdict::NotImage);
+    const int cut = int(BodyVerdict::CutShort);
+    QTest::newRow("jpeg with its length") << QByteArray("image/jpeg") << jpeg << qint64(jpeg.size())
+                                          << photo;
+    QTest::newRow("jpeg, length too long") << QByteArray("image/jpeg") << jpeg
+                                           << qint64(jpeg.size() + 1) << cut;
+    QTest::newRow("jpeg, no length, end marker") << QByteArray() << jpeg << qint64(-1) << photo;
+    QTest::newRow("jpeg, no length, cut") << QByteArray("image/jpeg") << jpeg.left(30) << qint64(-1)
+                                          << cut;
+    QTest::newRow("jpeg cut, length matches what came")
+        << QByteArray("image/jpeg") << jpeg.left(30) << qint64(30) << photo;
+    QTest::newRow("png, no length") << QByteArray("image/png") << png << qint64(-1) << photo;
+    QTest::newRow("gif") << QByteArray("image/gif") << QByteArray("GIF89a....") << qint64(-1)
+                         << photo;
+    QTest::newRow("webp") << QByteArray("image/webp") << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16)
+                          << qint64(-1) << photo;
+    QTest::newRow("bmp") << QByteArray("image/bmp") << QByteArray("BM\x36\0\0\0", 6) << qint64(6)
+                         << photo;
+    QTest::newRow("type in capitals with parameters")
+        << QByteArray(" IMAGE/JPEG; q=1") << jpeg << qint64(-1) << photo;
+    QTest::newRow("html error page with 200")
+        << QByteArray("text/html") << QByteArray("<html><body>Server is busy</body></html>")
+        << qint64(40) << notImage;
+    QTest::newRow("html page without a type")
+        << QByteArray() << QByteArray("<html><body>Server is busy</body></html>") << qint64(-1)
+        << notImage;
+    QTest::newRow("photo bytes under a text type") << QByteArray("text/plain") << jpeg << qint64(-1)
+                                                   << notImage;
+    QTest::newRow("octet stream") << QByteArray("application/octet-stream") << jpeg << qint64(-1)
+                                  << notImage;
+    QTest::newRow("empty body") << QByteArray("image/jpeg") << QByteArray() << qint64(0)
+                                << notImage;
+    QTest::newRow("half a signature") << QByteArray("image/png") << QByteArray("\x89PN")
+                                      << qint64(-1) << notImage;
+}
+
+void tst_DownloadQueue::photoBody()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, length);
+    QFETCH(int, verdict);
+    BodyFacts facts;
+    facts.contentType = type;
+    facts.head = body.left(ImageHeadBytes);
+    facts.tail = body.right(2);
+    facts.size = body.size();
+    facts.declaredLength = length;
+    QCOMPARE(int(CheckPhotoBody(facts)), verdict);
+}
+
+void tst_DownloadQueue::retryPauses_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<double>("jitter");
+    QTest::addColumn<int>("pause");
+    QTest::newRow("first, longest") << 1 << 1.0 << 1000;
+    QTest::newRow("first, shortest") << 1 << 0.0 << 500;
+    QTest::newRow("second, halfway") << 2 << 0.5 << 1500;
+    QTest::newRow("fourth") << 4 << 1.0 << 8000;
+    QTest::newRow("seventh: capped") << 7 << 1.0 << 60000;
+    QTest::newRow("ninth: capped, shortest") << 9 << 0.0 << 30000;
+    QTest::newRow("far past the cap") << 1000 << 1.0 << 60000;
+}
+
+void tst_DownloadQueue::retryPauses()
+{
+    QFETCH(int, failures);
+    QFETCH(double, jitter);
+    QFETCH(int, pause);
+    QCOMPARE(RetryPauseMs(failures, 1000, 60000, jitter), pause);
 }
 
 void tst_DownloadQueue::fileTimes_data()

@@ -1,3 +1,4 @@
+#include "download/DownloadLimits.h"
 #include "download/DownloadQueue.h"
 #include "download/PhotoUrls.h"
 #include "download/TManageThread.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -66,9 +68,15 @@ public:
         started = publisher.start();
         manager = std::make_unique<TManageThread>(queue, publisher.hostPort());
         manager->BaseFolder = QDir::currentPath() + u'/';
+        // Short pauses and limits, so that faults take seconds.
+        limits.firstRetryPauseMs = 100;
+        limits.maxRetryPauseMs = 400;
+        limits.lowSpeedSeconds = 1;
+        limits.maxPhotoBytes = 4 * 1024 * 1024;
+        manager->SetLimits(limits);
         // Queued into this thread, where the test reads them.
         connect(manager.get(), &TManageThread::EntryHandedOut, this,
-                [this](int worker, quint16 id) {
+                [this](int worker, quint64 id) {
                     handOuts.append({worker, id});
                 });
         connect(manager.get(), &TManageThread::StatusChanged, this, [this](quint8) {
@@ -93,10 +101,11 @@ public:
 
     WorkingFolderFixture folder;
     SamplePublisher publisher;
+    DownloadLimits limits;
     bool started = false;
     DownloadQueue queue;
     std::unique_ptr<TManageThread> manager;
-    QList<QPair<int, quint16>> handOuts;
+    QList<QPair<int, quint64>> handOuts;
     int mostFetching = 0;
 };
 
@@ -113,6 +122,9 @@ private slots:
     void lastModifiedStamp();
     void stopDuringSlowTransfers();
     void stopDuringFolderRetry();
+    void photoChecks_data();
+    void photoChecks();
+    void stopDuringRetryPause();
 };
 
 void tst_DownloadThreads::oneDayOnAnEmptyQueue()
@@ -123,12 +135,12 @@ void tst_DownloadThreads::oneDayOnAnEmptyQueue()
     rig.manager->start();
     const QString name = photoOf(0);
     rig.enqueue(name);
-    QCOMPARE(rig.entry(0).Id, quint16(1));
+    QCOMPARE(rig.entry(0).Id, quint64(1));
     QCOMPARE(rig.entry(0).SizeKind, quint8(skNormal));
-    QCOMPARE(rig.entry(1).Id, quint16(2));
+    QCOMPARE(rig.entry(1).Id, quint64(2));
     QTRY_COMPARE(rig.handOuts.size(), 2);
-    QCOMPARE(rig.handOuts[0], qMakePair(0, quint16(1)));
-    QCOMPARE(rig.handOuts[1], qMakePair(1, quint16(2)));
+    QCOMPARE(rig.handOuts[0], qMakePair(0, quint64(1)));
+    QCOMPARE(rig.handOuts[1], qMakePair(1, quint64(2)));
     QTRY_COMPARE(rig.queue.Count(), 0);
     QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), rig.publisher.photoBytes(normalPath(name)));
     QCOMPARE(ReadFileBytes(LargePhotoFolder + name), rig.publisher.photoBytes(largePath(name)));
@@ -136,7 +148,7 @@ void tst_DownloadThreads::oneDayOnAnEmptyQueue()
 
     // The queue has emptied: the next day is numbered from 1 again.
     rig.enqueue(photoOf(1));
-    QCOMPARE(rig.entry(0).Id, quint16(1));
+    QCOMPARE(rig.entry(0).Id, quint64(1));
     QTRY_COMPARE(rig.queue.Count(), 0);
     QCOMPARE(rig.handOuts.size(), 4);
 }
@@ -153,7 +165,7 @@ void tst_DownloadThreads::twelveEntriesAtMostFiveAtOnce()
     QCOMPARE(rig.mostFetching, 5);
     QCOMPARE(rig.handOuts.size(), 12);
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(rig.handOuts[i].second, quint16(i + 1)); // always the oldest waiting one
+        QCOMPARE(rig.handOuts[i].second, quint64(i + 1)); // always the oldest waiting one
     for (int i = 0; i < 5; ++i)
         QCOMPARE(rig.handOuts[i].first, i);
     QCOMPARE(photoFolderFiles().size(), 12);
@@ -347,6 +359,158 @@ void tst_DownloadThreads::stopDuringFolderRetry()
     QVERIFY(rig.manager->Stop(2000));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.entry(0).State, quint8(dsFetching));
+}
+
+using PhotoFault = SamplePublisher::PhotoFault;
+Q_DECLARE_METATYPE(PhotoFault)
+
+namespace {
+
+PhotoFault photoFault(PhotoFault::Kind kind, int count)
+{
+    PhotoFault fault;
+    fault.kind = kind;
+    fault.count = count;
+    return fault;
+}
+
+PhotoFault retryAfter(int status, const QString& value)
+{
+    PhotoFault fault = photoFault(PhotoFault::RetryAfter, 1);
+    fault.status = status;
+    fault.retryAfter = value;
+    return fault;
+}
+
+PhotoFault oversize(bool withLength)
+{
+    PhotoFault fault = photoFault(PhotoFault::Oversize, 1);
+    fault.bytes = 6 * 1024 * 1024; // over the rig's 4 MB
+    fault.withLength = withLength;
+    return fault;
+}
+
+} // namespace
+
+// The normal photo of one day answered in ways real servers misbehave, by the real workers:
+// what is on disk afterwards, how the entry ended and how the attempts were spaced.
+void tst_DownloadThreads::photoChecks_data()
+{
+    QTest::addColumn<PhotoFault>("fault");
+    QTest::addColumn<int>("cutWithLength"); // responses that announce more than they send
+    QTest::addColumn<int>("serverErrors");  // 500 answers before anything else
+    QTest::addColumn<bool>("goodPhotoThere");
+    QTest::addColumn<int>("reason"); // frNone: fetched
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("firstGapMs"); // the least time between the first two requests
+
+    const PhotoFault none = photoFault(PhotoFault::HtmlPage, 0);
+    QTest::newRow("html page with 200")
+        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << false << int(frNotImage) << 10 << 50;
+    QTest::newRow("html page with 200 over a good photo")
+        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << true << int(frNotImage) << 10 << 50;
+    QTest::newRow("html page once, then the photo over a good one")
+        << photoFault(PhotoFault::HtmlPage, 1) << 0 << 0 << true << int(frNone) << 2 << 50;
+    QTest::newRow("cut short without a length")
+        << photoFault(PhotoFault::CutWithoutLength, 10) << 0 << 0 << false << int(frCutShort)
+        << 10 << 50;
+    QTest::newRow("whole photo without a length")
+        << photoFault(PhotoFault::WithoutLength, 1) << 0 << 0 << false << int(frNone) << 1 << 0;
+    QTest::newRow("wrong length") << none << 10 << 0 << true << int(frCutShort) << 10 << 50;
+    QTest::newRow("over the cap, with its length")
+        << oversize(true) << 0 << 0 << true << int(frTooLarge) << 1 << 0;
+    QTest::newRow("over the cap, no length")
+        << oversize(false) << 0 << 0 << false << int(frTooLarge) << 1 << 0;
+    // Each attempt is the request and ten redirects; the third loop ends the entry.
+    QTest::newRow("redirect loop") << photoFault(PhotoFault::RedirectLoop, 1000) << 0 << 0 << false
+                                   << int(frRedirectLoop) << 33 << 0;
+    QTest::newRow("429, retry after 2 s, then the photo")
+        << retryAfter(429, u"2"_s) << 0 << 0 << false << int(frNone) << 2 << 1950;
+    QTest::newRow("429, retry after an hour")
+        << retryAfter(429, u"3600"_s) << 0 << 0 << true << int(frRetryLater) << 1 << 0;
+    QTest::newRow("503, retry after an HTTP date an hour ahead")
+        << retryAfter(503, QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(3600),
+                                                 u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s))
+        << 0 << 0 << false << int(frRetryLater) << 1 << 0;
+    QTest::newRow("500 twice, then the photo")
+        << none << 0 << 2 << false << int(frNone) << 3 << 50;
+    QTest::newRow("crawling twice, then the photo")
+        << photoFault(PhotoFault::Trickle, 2) << 0 << 0 << false << int(frNone) << 3 << 900;
+}
+
+void tst_DownloadThreads::photoChecks()
+{
+    QFETCH(PhotoFault, fault);
+    QFETCH(int, cutWithLength);
+    QFETCH(int, serverErrors);
+    QFETCH(bool, goodPhotoThere);
+    QFETCH(int, reason);
+    QFETCH(int, requests);
+    QFETCH(int, firstGapMs);
+
+    DownloadRig rig;
+    QVERIFY(rig.started);
+    const QString name = photoOf(4);
+    const QString path = normalPath(name);
+    const QByteArray earlier = "the photo fetched last year";
+    if (goodPhotoThere)
+        WriteTextFile(NormalPhotoFolder + name, earlier);
+    rig.publisher.setPhotoFault(path, fault);
+    if (cutWithLength > 0)
+        rig.publisher.setCutBodies(path, cutWithLength);
+    if (serverErrors > 0)
+        rig.publisher.setTransientErrors(path, serverErrors, 500);
+    rig.manager->start();
+    rig.enqueue(name);
+    const int remaining = reason == frNone ? 0 : 1;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.Count() == remaining && rig.manager->BusyMask() == 0,
+                             30000);
+
+    if (reason == frNone) {
+        QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), rig.publisher.photoBytes(path));
+    } else {
+        const TDownloadInfo entry = rig.entry(0);
+        QCOMPARE(entry.SizeKind, quint8(skNormal));
+        QCOMPARE(entry.State, quint8(dsFailed));
+        QCOMPARE(int(entry.Failure.Reason), reason);
+        if (reason == frRetryLater) {
+            QCOMPARE(entry.Failure.Status, fault.status);
+            QVERIFY2(entry.Failure.RetryAfterSecs > 3500 && entry.Failure.RetryAfterSecs <= 3600,
+                     qPrintable(QString::number(entry.Failure.RetryAfterSecs)));
+        }
+        // What was there stays; nothing takes its place otherwise.
+        if (goodPhotoThere)
+            QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), earlier);
+        else
+            QVERIFY(!QFile::exists(NormalPhotoFolder + name));
+    }
+    QCOMPARE(rig.publisher.requestCount(path), requests);
+    const QList<qint64> times = rig.publisher.requestTimesMs(path);
+    if (times.size() >= 2)
+        QVERIFY2(times[1] - times[0] >= firstGapMs, qPrintable(QString::number(times[1] - times[0])));
+    if (serverErrors == 2)
+        QVERIFY2(times[2] - times[1] >= 100, qPrintable(QString::number(times[2] - times[1])));
+    for (const QString& file : photoFolderFiles())
+        QVERIFY2(!file.endsWith(u".part"_s), qPrintable(file));
+}
+
+void tst_DownloadThreads::stopDuringRetryPause()
+{
+    DownloadRig rig;
+    QVERIFY(rig.started);
+    const QString name = photoOf(6);
+    rig.publisher.setPhotoFault(normalPath(name), retryAfter(429, u"300"_s));
+    rig.manager->start();
+    rig.enqueue(name);
+    QTRY_COMPARE(rig.queue.Count(), 1); // the wallpaper is in; the photo waits five minutes
+    QTRY_COMPARE(rig.publisher.requestCount(normalPath(name)), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(rig.manager->Stop(2000));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(rig.entry(0).State, quint8(dsFetching)); // unfinished, kept for the next run
+    QCOMPARE(rig.publisher.requestCount(normalPath(name)), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadThreads)
