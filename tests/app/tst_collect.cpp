@@ -148,6 +148,10 @@ private slots:
     void lockOfKilledProcessDoesNotBlock();
     void badUsage_data();
     void badUsage();
+    void killedRunLosesNoPhoto();
+    void failingPhotoKeptOnce();
+    void queueOf70000NotFoundEnds();
+    void dayWithoutPhotoIsNamed();
 
 private:
     QStringList podArguments(const QStringList& extra) const;
@@ -349,6 +353,12 @@ void tst_Collect::photoFaults_data()
         << QString(LargeServerFolder.mid(1) + name);
     QTest::newRow("two server errors, then the photo")
         << u"transient"_s << 0 << u"photos: 10 fetched, 0 substituted, 0 failed"_s << QString();
+    QTest::newRow("an error page in place of the photo")
+        << u"page"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
+        << QString(NormalServerFolder + name + u" (not an image)"_s);
+    QTest::newRow("a photo over the size limit")
+        << u"oversize"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
+        << QString(NormalServerFolder + name + u" (too large)"_s);
 }
 
 void tst_Collect::photoFaults()
@@ -365,10 +375,16 @@ void tst_Collect::photoFaults()
         m_publisher->setMissingLarge(name, true);
     else if (fault == u"normal"_s)
         m_publisher->setMissingPath(NormalServerFolder + name);
+    else if (fault == u"page"_s)
+        m_publisher->setPhotoFault(NormalServerFolder + name, {SamplePublisher::PhotoFault::HtmlPage, 10});
+    else if (fault == u"oversize"_s)
+        m_publisher->setPhotoFault(NormalServerFolder + name,
+                                   {SamplePublisher::PhotoFault::Oversize, 1, 0, {}, 3 << 20});
     else
         m_publisher->setTransientErrors(NormalServerFolder + name, 2, 503);
 
-    PodProcess pod(podArguments({u"--collect"_s}));
+    PodProcess pod(podArguments({u"--collect"_s, u"--retry-pause-ms=20"_s,
+                                 u"--max-photo-size=2"_s}));
     QVERIFY(pod.finish());
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.process().exitCode(), exitCode);
@@ -390,7 +406,7 @@ void tst_Collect::photoFaults()
     } else {
         // A photo that could not be fetched leaves no file under its name.
         const QString missing =
-            (fault == u"normal"_s ? NormalPhotoFolder : LargePhotoFolder) + name;
+            (fault == u"both"_s ? LargePhotoFolder : NormalPhotoFolder) + name;
         QVERIFY(!QFile::exists(missing));
     }
     QVERIFY(leftoverPartFiles().isEmpty());
@@ -644,6 +660,98 @@ void tst_Collect::badUsage()
     QCOMPARE(m_publisher->totalRequests(), 0);
     QCOMPARE(recordedDayCount(), 0);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+
+// A kill -9 after the days are recorded and before their photos are in: the next plain run
+// fetches every one of them from the saved queue, no repair needed.
+void tst_Collect::killedRunLosesNoPhoto()
+{
+    const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
+    for (const QDate& day : days) {
+        m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 20000);
+        m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), 20000);
+    }
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(pod.out().contains(LastDay.toString(Qt::ISODate) + u"  recorded"_s),
+                             RunTimeoutMs);
+    // The queue reaches the disk while the program runs.
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFileBytes(QueueFileName).count("\r\n"), 10, 10000);
+    QCOMPARE(::kill(pid_t(pod.process().processId()), SIGKILL), 0);
+    QVERIFY(pod.finish(10000));
+    QCOMPARE(pod.process().exitStatus(), QProcess::CrashExit);
+    QCOMPARE(recordedDayCount(), 5);
+
+    m_publisher->resetFaults();
+    PodProcess next(podArguments({u"--collect"_s}));
+    QVERIFY(next.finish());
+    QCOMPARE(next.process().exitCode(), 0);
+    QVERIFY2(next.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(next.out()));
+    verifyPhotosComplete(LastDay);
+    QVERIFY(!QFile::exists(QueueFileName));
+    QCOMPARE(leftoverPartFiles(), QStringList()); // the killed transfers' files are gone too
+}
+
+// A photo that fails on every daily run stays one entry, counting its runs; after five it is
+// dropped and named once.
+void tst_Collect::failingPhotoKeptOnce()
+{
+    const QString name = photoName(QDate(2001, 4, 22));
+    const QString url = u"http://"_s + m_publisher->hostPort() + NormalServerFolder + name;
+    m_publisher->setMissingPath(NormalServerFolder + name);
+    for (int run = 1; run <= 3; ++run) {
+        PodProcess pod(podArguments({u"--collect"_s, u"--repair"_s}));
+        QVERIFY(pod.finish());
+        QCOMPARE(pod.process().exitCode(), 1);
+        QVERIFY2(pod.out().contains(u"0 substituted, 1 failed"_s), qPrintable(pod.out()));
+        QCOMPARE(ReadFileBytes(QueueFileName),
+                 (url + u'|' + name + u"|0|%1|\r\n"_s.arg(run)).toUtf8());
+    }
+
+    // Five runs failed: the next start drops it with a line; the repair then finds the photo
+    // missing and queues it afresh.
+    WriteTextFile(QueueFileName, (url + u'|' + name + u"|0|5|\r\n"_s).toUtf8());
+    PodProcess pod(podArguments({u"--collect"_s, u"--repair"_s}));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.err().count(u"dropped from photo.nqf: "_s + url + u": it has failed in 5 runs"_s),
+             1);
+    QCOMPARE(ReadFileBytes(QueueFileName), (url + u'|' + name + u"|0|1|\r\n"_s).toUtf8());
+}
+
+// Past 65,535 entries every report still reaches its own entry, so the run ends.
+void tst_Collect::queueOf70000NotFoundEnds()
+{
+    constexpr int Total = 70000;
+    QByteArray lines;
+    for (int i = 0; i < Total; ++i) {
+        const QByteArray name = "20010421_gone" + QByteArray::number(i) + ".jpg";
+        lines += "http://" + m_publisher->hostPort().toUtf8() + NormalServerFolder.toUtf8() +
+                 name + '|' + name + "|0|\r\n";
+    }
+    WriteTextFile(QueueFileName, lines);
+    PodProcess pod(podArguments({u"--repair"_s}));
+    QVERIFY(pod.finish(240000));
+    QCOMPARE(pod.process().exitCode(), 1);
+    QVERIFY2(pod.out().contains(u"photos: 0 fetched, 0 substituted, 70000 failed"_s),
+             qPrintable(pod.out()));
+    const QByteArray kept = ReadFileBytes(QueueFileName);
+    QCOMPARE(kept.count("\r\n"), Total);
+    QCOMPARE(kept.count("|0|1|\r\n"), Total);
+    QCOMPARE(m_publisher->totalRequests(), Total);
+}
+
+void tst_Collect::dayWithoutPhotoIsNamed()
+{
+    const QDate day(2001, 4, 22);
+    SampleDay texts = SamplePublisher::dayFor(day);
+    texts.photoFileName.clear();
+    m_publisher->setPageTexts(day, texts);
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.finish());
+    QVERIFY2(pod.out().contains(u"days: 5 recorded"_s), qPrintable(pod.out()));
+    QVERIFY2(pod.errHasLine(u"no photo: 2001-04-22"_s, u"no photo link"_s), qPrintable(pod.err()));
+    QCOMPARE(pod.err().count(u"no photo:"_s), 1);
 }
 
 QTEST_MAIN(tst_Collect)

@@ -136,7 +136,7 @@ void tst_DownloadWindow::displays()
     w->EnqueuePhotoFile(single, true);
     const QList<TDownloadInfo> entries = w->DownloadEntries();
     QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries[1].Id, quint16(entries[0].Id + 1));
+    QCOMPARE(entries[1].Id, entries[0].Id + 1);
     QCOMPARE(entries[1].Url, LargePhotoUrlBase(m_publisher->hostPort()) + single);
     QCOMPARE(entries[1].SizeKind, quint8(skLarge));
     QTRY_COMPARE(w->DownloadEntries().size(), 1);
@@ -157,11 +157,24 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     w->EnqueuePhoto(substituted);
     w->EnqueuePhoto(failed);
     QTRY_COMPARE(listStates(*w), QStringList({w->MessageText(61007), w->MessageText(61006)}));
+    // The list says why a file failed.
+    QCOMPARE(w->mLog->model()->index(1, 0).data().toString(),
+             w->MessageText(61006) + u" - "_s + NormalPhotoUrlBase(m_publisher->hostPort()) +
+                 failed + u" ("_s + w->MessageText(61017) + u')');
     m_publisher->setDelayMs(20000); // the next two stay in flight
     w->EnqueuePhoto(slow);
     QTRY_COMPARE(m_publisher->requestCount(u"/pod/pictures/lg_wallpaper/"_s + slow), 1);
 
-    // No: the window stays and nothing is written.
+    // The unfinished entries are on disk already while the program runs; a failed one counts
+    // this run among its failed ones.
+    const QString normal = NormalPhotoUrlBase(m_publisher->hostPort());
+    const QString large = LargePhotoUrlBase(m_publisher->hostPort());
+    const QStringList unfinished = {normal + failed + u'|' + failed + u"|0|1|"_s,
+                                    normal + slow + u'|' + slow + u"|0|"_s,
+                                    large + slow + u'|' + slow + u"|1|"_s, QString()};
+    QTRY_COMPARE(queueLines(), unfinished);
+
+    // No: the window stays and keeps the queue on disk as it is.
     m_answer = QMessageBox::No;
     w->close();
     QCOMPARE(m_boxes.size(), 1);
@@ -170,7 +183,7 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     QCOMPARE(m_boxes[0].text, u'3' + w->MessageText(60901));
     QCOMPARE(m_boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(w->isVisible());
-    QVERIFY(!QFile::exists(QueueFileName));
+    QCOMPARE(queueLines(), unfinished);
 
     // Yes: the three unfinished entries are written and the close does not wait for the
     // transfers in flight.
@@ -181,21 +194,18 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_boxes.size(), 2);
     QVERIFY(!w->isVisible());
-    const QString normal = NormalPhotoUrlBase(m_publisher->hostPort());
-    const QString large = LargePhotoUrlBase(m_publisher->hostPort());
-    QCOMPARE(queueLines(), QStringList({normal + failed + u'|' + failed + u"|0|"_s,
-                                        normal + slow + u'|' + slow + u"|0|"_s,
-                                        large + slow + u'|' + slow + u"|1|"_s, QString()}));
+    QCOMPARE(queueLines(), unfinished);
     QVERIFY(!QFile::exists(NormalPhotoFolder + slow));
     QVERIFY(!QFile::exists(LargePhotoFolder + slow));
     w.reset();
 
-    // The next start takes them up again, numbered from 1, and fetches what it can.
+    // The next start takes them up again, numbered from 1, and fetches what it can; the saved
+    // queue goes once nothing is left unfinished.
     m_publisher->resetFaults();
     w = startWindow();
     QVERIFY(w);
-    QVERIFY(!QFile::exists(QueueFileName));
     QTRY_COMPARE(w->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+    QTRY_VERIFY(!QFile::exists(QueueFileName));
     for (const QString& file :
          QStringList{NormalPhotoFolder + failed, NormalPhotoFolder + slow, LargePhotoFolder + slow})
         QVERIFY2(QFile::exists(file), qPrintable(file));
