@@ -56,8 +56,7 @@ void addOptions(QCommandLineParser& parser)
                       "megabytes (default 64)."_s,
                       u"MB"_s});
     // For tests: the first pause between the attempts at a photo (the longest is 60 times it).
-    QCommandLineOption retryPause(u"retry-pause-ms"_s, u"First pause between attempts."_s,
-                                  u"ms"_s);
+    QCommandLineOption retryPause(u"retry-pause-ms"_s, u"First pause between attempts."_s, u"ms"_s);
     retryPause.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(retryPause);
 }
@@ -81,7 +80,8 @@ bool readDownloadOptions(const QCommandLineParser& parser, DownloadLimits& limit
     bool ok = false;
     const qint64 megabytes = parser.value(u"max-photo-size"_s).toLongLong(&ok);
     if (!ok || megabytes < 1 || megabytes > 1024 * 1024) {
-        std::fprintf(stderr, "pod: --max-photo-size needs a whole number of megabytes, not \"%s\"\n",
+        std::fprintf(stderr,
+                     "pod: --max-photo-size needs a whole number of megabytes, not \"%s\"\n",
                      qPrintable(parser.value(u"max-photo-size"_s)));
         return false;
     }

@@ -313,7 +313,8 @@ void CollectRun::finish(bool interrupted)
         if (entry.State == dsFailed) {
             ++failed;
             const QString why = m_window.DownloadFailureText(entry.Failure);
-            m_failures << u"photo failed: "_s + entry.Url + (why.isEmpty() ? QString() : u" ("_s + why + u')');
+            m_failures << u"photo failed: "_s + entry.Url +
+                              (why.isEmpty() ? QString() : u" ("_s + why + u')');
         } else if (entry.State == dsSubstituted) {
             ++substituted;
         } else {

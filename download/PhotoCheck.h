@@ -9,10 +9,10 @@ enum class ImageFormat { None, Jpeg, Png, Gif, WebP, Bmp };
 // What a worker knows of a finished body.
 struct BodyFacts
 {
-    QByteArray contentType; // the response's Content-Type, empty when it gave none
-    QByteArray head;        // the first bytes (at least 12 when the body is that long)
-    QByteArray tail;        // the last two bytes
-    qint64 size = 0;        // bytes received
+    QByteArray contentType;     // the response's Content-Type, empty when it gave none
+    QByteArray head;            // the first bytes (at least 12 when the body is that long)
+    QByteArray tail;            // the last two bytes
+    qint64 size = 0;            // bytes received
     qint64 declaredLength = -1; // Content-Length, -1 when the server gave none
 };
 

@@ -3,8 +3,7 @@
 #include "download/DownloadQueue.h"
 #include "download/QueueFile.h"
 
-QueueKeeper::QueueKeeper(DownloadQueue& queue, const QString& path, int intervalMs,
-                         QObject* parent)
+QueueKeeper::QueueKeeper(DownloadQueue& queue, const QString& path, int intervalMs, QObject* parent)
     : QObject(parent), m_queue(queue), m_path(path), m_intervalMs(intervalMs)
 {
     m_timer.setSingleShot(true);

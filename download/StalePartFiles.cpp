@@ -10,7 +10,8 @@ namespace {
 bool isPartFileName(const QString& name)
 {
     constexpr qsizetype suffix = 12; // ".XXXXXX.part"
-    if (name.size() <= suffix || !name.endsWith(u".part"_s) || name.at(name.size() - suffix) != u'.')
+    if (name.size() <= suffix || !name.endsWith(u".part"_s) ||
+        name.at(name.size() - suffix) != u'.')
         return false;
     for (qsizetype i = name.size() - suffix + 1; i < name.size() - 5; ++i) {
         const QChar c = name.at(i);

@@ -754,15 +754,14 @@ void SamplePublisher::answerWithFault(const PhotoFault& fault, const QByteArray&
         const auto body = std::make_shared<QByteArray>(photo);
         const int step = std::max(1, fault.bytesPerSecond / 10);
         res.status = 200;
-        res.set_content_provider(size_t(body->size()), "image/jpeg",
-                                 [this, body, step](size_t offset, size_t,
-                                                    httplib::DataSink& sink) {
-                                     if (!waitMs(100))
-                                         return false;
-                                     const size_t n = std::min(size_t(step),
-                                                               size_t(body->size()) - offset);
-                                     return sink.write(body->constData() + offset, n);
-                                 });
+        res.set_content_provider(
+            size_t(body->size()), "image/jpeg",
+            [this, body, step](size_t offset, size_t, httplib::DataSink& sink) {
+                if (!waitMs(100))
+                    return false;
+                const size_t n = std::min(size_t(step), size_t(body->size()) - offset);
+                return sink.write(body->constData() + offset, n);
+            });
         return;
     }
     }

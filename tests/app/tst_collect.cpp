@@ -33,6 +33,20 @@ QString photoName(const QDate& day)
     return SamplePublisher::dayFor(day).photoFileName;
 }
 
+// An error page served ten times in place of a photo, or a photo of 3 MB.
+SamplePublisher::PhotoFault photoFault(const QString& which)
+{
+    SamplePublisher::PhotoFault fault;
+    if (which == u"page"_s) {
+        fault.kind = SamplePublisher::PhotoFault::HtmlPage;
+        fault.count = 10;
+    } else {
+        fault.kind = SamplePublisher::PhotoFault::Oversize;
+        fault.bytes = 3 << 20;
+    }
+    return fault;
+}
+
 // The real program in the current working folder; its output is gathered while it runs.
 class PodProcess
 {
@@ -375,16 +389,13 @@ void tst_Collect::photoFaults()
         m_publisher->setMissingLarge(name, true);
     else if (fault == u"normal"_s)
         m_publisher->setMissingPath(NormalServerFolder + name);
-    else if (fault == u"page"_s)
-        m_publisher->setPhotoFault(NormalServerFolder + name, {SamplePublisher::PhotoFault::HtmlPage, 10});
-    else if (fault == u"oversize"_s)
-        m_publisher->setPhotoFault(NormalServerFolder + name,
-                                   {SamplePublisher::PhotoFault::Oversize, 1, 0, {}, 3 << 20});
+    else if (fault == u"page"_s || fault == u"oversize"_s)
+        m_publisher->setPhotoFault(NormalServerFolder + name, photoFault(fault));
     else
         m_publisher->setTransientErrors(NormalServerFolder + name, 2, 503);
 
-    PodProcess pod(podArguments({u"--collect"_s, u"--retry-pause-ms=20"_s,
-                                 u"--max-photo-size=2"_s}));
+    PodProcess pod(
+        podArguments({u"--collect"_s, u"--retry-pause-ms=20"_s, u"--max-photo-size=2"_s}));
     QVERIFY(pod.finish());
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.process().exitCode(), exitCode);
@@ -405,8 +416,7 @@ void tst_Collect::photoFaults()
         verifyPhotosComplete(LastDay);
     } else {
         // A photo that could not be fetched leaves no file under its name.
-        const QString missing =
-            (fault == u"both"_s ? LargePhotoFolder : NormalPhotoFolder) + name;
+        const QString missing = (fault == u"both"_s ? LargePhotoFolder : NormalPhotoFolder) + name;
         QVERIFY(!QFile::exists(missing));
     }
     QVERIFY(leftoverPartFiles().isEmpty());
@@ -662,7 +672,6 @@ void tst_Collect::badUsage()
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
 
-
 // A kill -9 after the days are recorded and before their photos are in: the next plain run
 // fetches every one of them from the saved queue, no repair needed.
 void tst_Collect::killedRunLosesNoPhoto()
@@ -726,8 +735,8 @@ void tst_Collect::queueOf70000NotFoundEnds()
     QByteArray lines;
     for (int i = 0; i < Total; ++i) {
         const QByteArray name = "20010421_gone" + QByteArray::number(i) + ".jpg";
-        lines += "http://" + m_publisher->hostPort().toUtf8() + NormalServerFolder.toUtf8() +
-                 name + '|' + name + "|0|\r\n";
+        lines += "http://" + m_publisher->hostPort().toUtf8() + NormalServerFolder.toUtf8() + name +
+                 '|' + name + "|0|\r\n";
     }
     WriteTextFile(QueueFileName, lines);
     PodProcess pod(podArguments({u"--repair"_s}));

@@ -546,13 +546,13 @@ void tst_DownloadQueue::photoBody_data()
     const int photo = int(BodyVerdict::Photo);
     const int notImage = int(BodyVerdict::NotImage);
     const int cut = int(BodyVerdict::CutShort);
-    QTest::newRow("jpeg with its length") << QByteArray("image/jpeg") << jpeg << qint64(jpeg.size())
-                                          << photo;
-    QTest::newRow("jpeg, length too long") << QByteArray("image/jpeg") << jpeg
-                                           << qint64(jpeg.size() + 1) << cut;
+    QTest::newRow("jpeg with its length")
+        << QByteArray("image/jpeg") << jpeg << qint64(jpeg.size()) << photo;
+    QTest::newRow("jpeg, length too long")
+        << QByteArray("image/jpeg") << jpeg << qint64(jpeg.size() + 1) << cut;
     QTest::newRow("jpeg, no length, end marker") << QByteArray() << jpeg << qint64(-1) << photo;
-    QTest::newRow("jpeg, no length, cut") << QByteArray("image/jpeg") << jpeg.left(30) << qint64(-1)
-                                          << cut;
+    QTest::newRow("jpeg, no length, cut")
+        << QByteArray("image/jpeg") << jpeg.left(30) << qint64(-1) << cut;
     QTest::newRow("jpeg cut, length matches what came")
         << QByteArray("image/jpeg") << jpeg.left(30) << qint64(30) << photo;
     QTest::newRow("png, no length") << QByteArray("image/png") << png << qint64(-1) << photo;
@@ -570,14 +570,14 @@ void tst_DownloadQueue::photoBody_data()
     QTest::newRow("html page without a type")
         << QByteArray() << QByteArray("<html><body>Server is busy</body></html>") << qint64(-1)
         << notImage;
-    QTest::newRow("photo bytes under a text type") << QByteArray("text/plain") << jpeg << qint64(-1)
-                                                   << notImage;
+    QTest::newRow("photo bytes under a text type")
+        << QByteArray("text/plain") << jpeg << qint64(-1) << notImage;
     QTest::newRow("octet stream") << QByteArray("application/octet-stream") << jpeg << qint64(-1)
                                   << notImage;
     QTest::newRow("empty body") << QByteArray("image/jpeg") << QByteArray() << qint64(0)
                                 << notImage;
-    QTest::newRow("half a signature") << QByteArray("image/png") << QByteArray("\x89PN")
-                                      << qint64(-1) << notImage;
+    QTest::newRow("half a signature")
+        << QByteArray("image/png") << QByteArray("\x89PN") << qint64(-1) << notImage;
 }
 
 void tst_DownloadQueue::photoBody()

@@ -411,9 +411,8 @@ void tst_DownloadThreads::photoChecks_data()
         << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << true << int(frNotImage) << 10 << 50;
     QTest::newRow("html page once, then the photo over a good one")
         << photoFault(PhotoFault::HtmlPage, 1) << 0 << 0 << true << int(frNone) << 2 << 50;
-    QTest::newRow("cut short without a length")
-        << photoFault(PhotoFault::CutWithoutLength, 10) << 0 << 0 << false << int(frCutShort)
-        << 10 << 50;
+    QTest::newRow("cut short without a length") << photoFault(PhotoFault::CutWithoutLength, 10) << 0
+                                                << 0 << false << int(frCutShort) << 10 << 50;
     QTest::newRow("whole photo without a length")
         << photoFault(PhotoFault::WithoutLength, 1) << 0 << 0 << false << int(frNone) << 1 << 0;
     QTest::newRow("wrong length") << none << 10 << 0 << true << int(frCutShort) << 10 << 50;
@@ -432,8 +431,7 @@ void tst_DownloadThreads::photoChecks_data()
         << retryAfter(503, QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(3600),
                                                  u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s))
         << 0 << 0 << false << int(frRetryLater) << 1 << 0;
-    QTest::newRow("500 twice, then the photo")
-        << none << 0 << 2 << false << int(frNone) << 3 << 50;
+    QTest::newRow("500 twice, then the photo") << none << 0 << 2 << false << int(frNone) << 3 << 50;
     QTest::newRow("crawling twice, then the photo")
         << photoFault(PhotoFault::Trickle, 2) << 0 << 0 << false << int(frNone) << 3 << 900;
 }
@@ -463,8 +461,7 @@ void tst_DownloadThreads::photoChecks()
     rig.manager->start();
     rig.enqueue(name);
     const int remaining = reason == frNone ? 0 : 1;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.Count() == remaining && rig.manager->BusyMask() == 0,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.Count() == remaining && rig.manager->BusyMask() == 0, 30000);
 
     if (reason == frNone) {
         QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), rig.publisher.photoBytes(path));
@@ -487,7 +484,8 @@ void tst_DownloadThreads::photoChecks()
     QCOMPARE(rig.publisher.requestCount(path), requests);
     const QList<qint64> times = rig.publisher.requestTimesMs(path);
     if (times.size() >= 2)
-        QVERIFY2(times[1] - times[0] >= firstGapMs, qPrintable(QString::number(times[1] - times[0])));
+        QVERIFY2(times[1] - times[0] >= firstGapMs,
+                 qPrintable(QString::number(times[1] - times[0])));
     if (serverErrors == 2)
         QVERIFY2(times[2] - times[1] >= 100, qPrintable(QString::number(times[2] - times[1])));
     for (const QString& file : photoFolderFiles())
