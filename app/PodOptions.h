@@ -11,4 +11,6 @@ struct PodOptions
 
     QString publisherHost = QString::fromLatin1(DefaultPublisherHost);
     QString homeHost = QString::fromLatin1(DefaultHomeHost);
+    // How long the Get tab waits for a page to finish loading before it counts as unreadable.
+    int pageTimeLimitMs = 60000;
 };
