@@ -98,13 +98,18 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
     return qMax(status, run.exitStatus());
 }
 
-// The page time limit may be shortened through the environment (tests use this).
-void applyPageTimeLimit(PodOptions& options)
+// The page time limit and the pause before a page is loaded again may be shortened through
+// the environment (tests use this, so that a page that never comes takes seconds).
+void applyPageTimings(PodOptions& options)
 {
-    bool ok = false;
-    const int limit = qEnvironmentVariableIntValue("POD_PAGE_TIME_LIMIT_MS", &ok);
-    if (ok && limit > 0)
-        options.pageTimeLimitMs = limit;
+    for (const auto& [name, value] :
+         {std::pair{"POD_PAGE_TIME_LIMIT_MS", &options.pageTimeLimitMs},
+          std::pair{"POD_PAGE_RETRY_PAUSE_MS", &options.pageRetryPauseMs}}) {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue(name, &ok);
+        if (ok && ms > 0)
+            *value = ms;
+    }
 }
 
 // Makes a working folder without starting the window (no display needed).
@@ -178,7 +183,7 @@ int main(int argc, char** argv)
                      qPrintable(parser.value(u"publisher-host"_s)));
         return 2;
     }
-    applyPageTimeLimit(options);
+    applyPageTimings(options);
     if (isUnattended(argc, argv))
         return runCollect(app, parser, options);
 

@@ -84,6 +84,7 @@ void writeToStandardError(const QString& caption, const QString& text)
 TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
     : QMainWindow(parent), m_options(options)
 {
+    pageRetryPauseMs = options.pageRetryPauseMs;
     setObjectName(u"fmMain"_s);
     setProperty("Tag", 32000);
     QFont font(u"Tahoma"_s);

@@ -90,7 +90,6 @@ signals:
     void DownloadStatusChanged();
 
 public:
-
     // ---- window, tray and layout (app/TfmMainWindow.cpp) ----
     void CenterOnMonitor(QWidget* form);
     void miRestoreClick();
@@ -123,7 +122,7 @@ public:
     // Brings a picker's date into the archive; the picker's dateChanged is not emitted.
     void CheckPickerDate(QDateEdit* picker);
     // The pause before a page that could not be read is loaded again (at most three times).
-    int pageRetryPauseMs = 3000;
+    int pageRetryPauseMs = PodOptions().pageRetryPauseMs;
     // Loads a page in wbGet under the page time limit (PodOptions::pageTimeLimitMs).
     void LoadPage(const QUrl& url);
 
@@ -236,12 +235,12 @@ private:
     void buildSearchTab();
     void buildAboutTab();
     void buildStatusAndTray();
-    void setupWindow();   // app/TfmMainWindow.cpp: tray, layout rules, About links
-    void setupHarvest();  // harvest/TfmMainHarvest.cpp
+    void setupWindow();    // app/TfmMainWindow.cpp: tray, layout rules, About links
+    void setupHarvest();   // harvest/TfmMainHarvest.cpp
     void setupDownloads(); // download/TfmMainDownload.cpp
-    void setupView();     // view/TfmMainView.cpp
-    void setupSearch();   // search/TfmMainSearch.cpp
-    void setupExport();   // export/TfmMainExport.cpp
+    void setupView();      // view/TfmMainView.cpp
+    void setupSearch();    // search/TfmMainSearch.cpp
+    void setupExport();    // export/TfmMainExport.cpp
     void DeleteRenderedPages();
 
     PodOptions m_options;

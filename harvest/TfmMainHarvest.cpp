@@ -253,9 +253,9 @@ void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     const std::optional<DayPageTexts> page = ReadDayPageTexts(snapshot);
     const QDate claimed = page ? ReadDateText(page->dateText) : QDate();
     const QDate today = QDate::currentDate();
-    const RecordedDay recorded =
-        claimed.isValid() ? DayToRecord(claimed, DayOfPageUrl(url.toString()), today)
-                          : RecordedDay();
+    const RecordedDay recorded = claimed.isValid()
+                                     ? DayToRecord(claimed, DayOfPageUrl(url.toString()), today)
+                                     : RecordedDay();
     if (!recorded.day.isValid()) {
         RetryUnreadablePage(url);
         return;

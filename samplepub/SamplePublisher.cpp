@@ -684,16 +684,16 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
     if (drip > 0 && answer.body.size() > 1) {
         // Half the body at once, the rest after the pause (unless the server is stopping).
         const auto body = std::make_shared<QByteArray>(answer.body);
-        res.set_content_provider(size_t(body->size()), type,
-                                 [this, body, drip](size_t offset, size_t, httplib::DataSink& sink) {
-                                     const size_t half = size_t(body->size() / 2);
-                                     if (offset == 0)
-                                         return sink.write(body->constData(), half);
-                                     if (!waitMs(drip))
-                                         return false;
-                                     return sink.write(body->constData() + offset,
-                                                       size_t(body->size()) - offset);
-                                 });
+        res.set_content_provider(
+            size_t(body->size()), type,
+            [this, body, drip](size_t offset, size_t, httplib::DataSink& sink) {
+                const size_t half = size_t(body->size() / 2);
+                if (offset == 0)
+                    return sink.write(body->constData(), half);
+                if (!waitMs(drip))
+                    return false;
+                return sink.write(body->constData() + offset, size_t(body->size()) - offset);
+            });
         return;
     }
     res.set_content(answer.body.constData(), size_t(answer.body.size()), type);

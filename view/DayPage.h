@@ -12,8 +12,8 @@
 class StoreConnection;
 
 // What a rendered page shows: the day's texts and its recorded calendar neighbours. Every text
-// is decoded from its stored form, except the photo file name, which is stored as found. The dates are kept as date values; a neighbour without a
-// row has an invalid date and empty texts.
+// is decoded from its stored form, except the photo file name, which is stored as found. The dates
+// are kept as date values; a neighbour without a row has an invalid date and empty texts.
 struct DayPage
 {
     QDate day;

@@ -24,7 +24,8 @@ bool TViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
         return false;
     if (TViewRequestGuard::IsNetworkUrl(url)) {
         const bool byUser = type == NavigationTypeLinkClicked;
-        const bool onTheWeb = TViewRequestGuard::IsNetworkUrl(this->url()) && !this->url().isEmpty();
+        const bool onTheWeb =
+            TViewRequestGuard::IsNetworkUrl(this->url()) && !this->url().isEmpty();
         if (!byUser && !onTheWeb && !(type == NavigationTypeRedirect && m_followingWebLink))
             return false;
         if (byUser)

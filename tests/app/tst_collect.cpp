@@ -9,8 +9,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QLocale>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -43,9 +43,8 @@ QString photoName(const QDate& day)
 class PodProcess
 {
 public:
-    explicit PodProcess(const QStringList& arguments,
-                        const QProcessEnvironment& environment =
-                            QProcessEnvironment::systemEnvironment())
+    explicit PodProcess(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                          QProcessEnvironment::systemEnvironment())
     {
         m_process.setWorkingDirectory(QDir::currentPath());
         m_process.setProcessEnvironment(environment);
@@ -689,8 +688,7 @@ void tst_Collect::publisherHostForms()
         if (!m_publisher->start(80))
             QSKIP("port 80 cannot be listened on here");
     }
-    PodProcess pod({u"--collect"_s, u"--publisher-host"_s,
-                    host.arg(m_publisher->port())});
+    PodProcess pod({u"--collect"_s, u"--publisher-host"_s, host.arg(m_publisher->port())});
     QVERIFY(pod.finish());
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(pod.process().exitCode() == 0, qPrintable(pod.err()));
@@ -779,6 +777,7 @@ void tst_Collect::pageThatNeverFinishes()
         m_publisher->setPathDelayMs(page, 600000);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"1000"_s);
+    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
 
     PodProcess pod(podArguments({u"--collect"_s}), environment);
     QVERIFY(pod.finish());
@@ -828,7 +827,7 @@ void tst_Collect::impossiblePageDate()
 void tst_Collect::unreadableLockFile_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("folder"); // pod.lock is a folder: the lock cannot be written
+    QTest::addColumn<bool>("folder");   // pod.lock is a folder: the lock cannot be written
     QTest::addColumn<bool>("readOnly"); // the working folder cannot be written
     QTest::newRow("empty") << QByteArray() << false << false;
     QTest::newRow("garbage") << QByteArray("\x00\xff\x13 not a lock\n\n", 17) << false << false;

@@ -169,8 +169,8 @@ void tst_HarvestCore::publisherSiteForms_data()
     QTest::addColumn<QString>("url");       // as the browser reports it
     QTest::addColumn<bool>("allowed");
     const QString day = u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s;
-    QTest::newRow("host in upper case") << u"Publisher.EXAMPLE"_s
-                                        << u"http://publisher.example"_s + day << true;
+    QTest::newRow("host in upper case")
+        << u"Publisher.EXAMPLE"_s << u"http://publisher.example"_s + day << true;
     QTest::newRow("default port written out")
         << u"publisher.example:80"_s << u"http://publisher.example"_s + day << true;
     QTest::newRow("default port in the address")
@@ -185,8 +185,8 @@ void tst_HarvestCore::publisherSiteForms_data()
         << u"h:81"_s << u"http://other:81/go?to=http://h:81"_s + day << false;
     QTest::newRow("day-page address in another port's path")
         << u"h:81"_s << u"http://h:82/x/http://h:81"_s + day << false;
-    QTest::newRow("host as a prefix of another") << u"h:81"_s << u"http://h.evil:81"_s + day
-                                                 << false;
+    QTest::newRow("host as a prefix of another")
+        << u"h:81"_s << u"http://h.evil:81"_s + day << false;
     QTest::newRow("user part") << u"h:81"_s << u"http://h:81@evil:81"_s + day << false;
 }
 
@@ -235,8 +235,8 @@ void tst_HarvestCore::dayOfPageUrl_data()
     QTest::addColumn<QDate>("day");
     const QString page = u"http://h/cgi-bin/pod/PhotoOfTheDay.cgi?"_s;
     QTest::newRow("day page") << page + u"month=04&day=21&year=01"_s << QDate(2001, 4, 21);
-    QTest::newRow("other order, one digit") << page + u"year=10&day=5&month=3"_s
-                                            << QDate(2010, 3, 5);
+    QTest::newRow("other order, one digit")
+        << page + u"year=10&day=5&month=3"_s << QDate(2010, 3, 5);
     QTest::newRow("no year") << page + u"month=04&day=21"_s << QDate();
     QTest::newRow("not a number") << page + u"month=04&day=x1&year=01"_s << QDate();
     QTest::newRow("no such day") << page + u"month=02&day=30&year=01"_s << QDate();
@@ -261,14 +261,13 @@ void tst_HarvestCore::dayToRecord_data()
     QTest::newRow("claim is the address's day") << apr22 << apr22 << apr22 << false;
     QTest::newRow("one day apart") << apr22 << apr22.addDays(1) << apr22 << false;
     QTest::newRow("no day in the address") << apr22 << QDate() << apr22 << false;
-    QTest::newRow("tomorrow is possible") << Today.addDays(1) << Today << Today.addDays(1)
-                                          << false;
+    QTest::newRow("tomorrow is possible") << Today.addDays(1) << Today << Today.addDays(1) << false;
     QTest::newRow("years ahead, address's day instead") << ahead << apr22 << apr22 << true;
     QTest::newRow("the day after tomorrow") << Today.addDays(2) << Today << Today << true;
     QTest::newRow("years ahead, no day in the address") << ahead << QDate() << QDate() << false;
     QTest::newRow("years ahead, address ahead as well") << ahead << ahead << QDate() << false;
-    QTest::newRow("far from the address, in the past") << apr22.addDays(-30) << apr22
-                                                       << apr22.addDays(-30) << true;
+    QTest::newRow("far from the address, in the past")
+        << apr22.addDays(-30) << apr22 << apr22.addDays(-30) << true;
 }
 
 void tst_HarvestCore::dayToRecord()

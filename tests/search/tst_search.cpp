@@ -278,8 +278,8 @@ private slots:
         {
             StoreConnection connection;
             connection.open();
-            InsertDay(connection, {u"t"_s, {}, {}, {}, {}, u"fine"_s, {}, u"20010421_photo.jpg#wall"_s},
-                      Day1);
+            InsertDay(connection,
+                      {u"t"_s, {}, {}, {}, {}, u"fine"_s, {}, u"20010421_photo.jpg#wall"_s}, Day1);
             InsertDay(connection, {u"t"_s, {}, {}, {}, {}, u"broken #zz text"_s, {}, u"b.jpg"_s},
                       Day3);
         }
@@ -300,9 +300,9 @@ private slots:
         w.pcMain->setCurrentWidget(w.tsSearch);
         search(FullEnter, u"broken"_s);
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes[0].startsWith(w.MessageText(60002) + u'|' + w.MessageText(61105) +
-                                     u"\r\n"_s),
-                 qPrintable(boxes[0]));
+        QVERIFY2(
+            boxes[0].startsWith(w.MessageText(60002) + u'|' + w.MessageText(61105) + u"\r\n"_s),
+            qPrintable(boxes[0]));
         QVERIFY(!w.HasSearchResult);
         QCOMPARE(w.sgResult->rowCount(), 2);
         QVERIFY(!w.ReadConnection.isOpen());

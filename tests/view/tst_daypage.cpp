@@ -224,8 +224,8 @@ void tst_DayPage::titleIsTextAndPhotoNameAsStored()
         StoreConnection connection;
         connection.open();
         // The photo file name holds what the stored form would take for escapes.
-        InsertDay(connection, storedDay(u"<b>Bold</b> & <i>co</i>"_s, u"<i>Ann</i>"_s,
-                                        u"pic#123.jpg#wall"_s),
+        InsertDay(connection,
+                  storedDay(u"<b>Bold</b> & <i>co</i>"_s, u"<i>Ann</i>"_s, u"pic#123.jpg#wall"_s),
                   QDate(2001, 3, 13));
     }
     StoreConnection connection;
