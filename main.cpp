@@ -4,6 +4,7 @@
 #include "app/PodOptions.h"
 #include "app/TfmMain.h"
 #include "app/WorkingFolder.h"
+#include "harvest/ArchiveCalendar.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -137,6 +138,20 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
     return qMax(status, run.exitStatus());
 }
 
+// The page time limit and the pause before a page is loaded again may be shortened through
+// the environment (tests use this, so that a page that never comes takes seconds).
+void applyPageTimings(PodOptions& options)
+{
+    for (const auto& [name, value] :
+         {std::pair{"POD_PAGE_TIME_LIMIT_MS", &options.pageTimeLimitMs},
+          std::pair{"POD_PAGE_RETRY_PAUSE_MS", &options.pageRetryPauseMs}}) {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue(name, &ok);
+        if (ok && ms > 0)
+            *value = ms;
+    }
+}
+
 // Makes a working folder without starting the window (no display needed).
 int runSetup(int argc, char** argv)
 {
@@ -163,6 +178,10 @@ int main(int argc, char** argv)
 {
     if (hasArgument(argc, argv, "--setup"))
         return runSetup(argc, argv);
+    // SIGINT and SIGTERM end an unattended run with its status from the first moment on, also
+    // while the browser engine is still being started.
+    if (isUnattended(argc, argv))
+        CollectRun::CatchTerminationSignalsEarly();
 
     // An unattended run needs no display.
     if (isUnattended(argc, argv)) {
@@ -193,8 +212,18 @@ int main(int argc, char** argv)
         return 2;
     }
     PodOptions options;
-    options.publisherHost = parser.value(u"publisher-host"_s);
     options.homeHost = parser.value(u"home-host"_s);
+    // The publisher's host in the form the browser gives it back, so that the pages it loads
+    // are known as the publisher's.
+    options.publisherHost = NormalHostAndPort(parser.value(u"publisher-host"_s));
+    if (options.publisherHost.isEmpty()) {
+        std::fprintf(stderr,
+                     "pod: --publisher-host needs a web host with an optional port "
+                     "(host[:port]), not \"%s\"\n",
+                     qPrintable(parser.value(u"publisher-host"_s)));
+        return 2;
+    }
+    applyPageTimings(options);
     if (isUnattended(argc, argv))
         return runCollect(app, parser, options);
 

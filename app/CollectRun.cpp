@@ -123,6 +123,7 @@ CollectRun::CollectRun(TfmMain& window, const CollectOptions& options, FILE* out
     m_window.seams.openUrl = [](const QUrl&) {};
     connect(&m_window, &TfmMain::DayProcessed, this, &CollectRun::onDayProcessed);
     connect(&m_window, &TfmMain::HarvestStopped, this, &CollectRun::onHarvestStopped);
+    connect(&m_window, &TfmMain::PageDateNote, this, &CollectRun::onPageDateNote);
     connect(&m_window, &TfmMain::DownloadStatusChanged, this, &CollectRun::checkDownloadsDone);
 }
 
@@ -134,9 +135,22 @@ CollectRun::~CollectRun()
     }
 }
 
-void CollectRun::catchTerminationSignals()
+void CollectRun::CatchTerminationSignalsEarly()
 {
     if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void CollectRun::catchTerminationSignals()
+{
+    CatchTerminationSignalsEarly();
+    if (signalPipe[0] < 0)
         return;
     m_signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
@@ -144,12 +158,6 @@ void CollectRun::catchTerminationSignals()
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
         interrupt();
     });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 void CollectRun::line(FILE* stream, const QString& text)
@@ -161,6 +169,13 @@ void CollectRun::line(FILE* stream, const QString& text)
 void CollectRun::start()
 {
     m_clock.start();
+    // A signal during start-up has ended the run already, or is about to.
+    if (m_phase == Phase::Done)
+        return;
+    if (terminationRequested) {
+        interrupt();
+        return;
+    }
     m_photosAtStart = m_window.DownloadEntries().size();
     if (m_options.collect)
         startHarvest();
@@ -171,7 +186,8 @@ void CollectRun::start()
 void CollectRun::startHarvest()
 {
     const QDate today = QDate::currentDate();
-    const QDate latest = LatestRecordedDate();
+    // A row dated after tomorrow cannot be right; it does not hide the days still to come.
+    const QDate latest = LatestRecordedDateUpTo(today.addDays(1));
     QDate from = m_options.from.isValid() ? m_options.from : NextHarvestDate(latest, today);
     if (from < FirstArchiveDay)
         from = FirstArchiveDay;
@@ -246,6 +262,11 @@ void CollectRun::onHarvestStopped()
     if (m_phase != Phase::Harvest)
         return;
     waitForDownloads();
+}
+
+void CollectRun::onPageDateNote(const QDate& day, const QString& note)
+{
+    line(m_err, day.toString(Qt::ISODate) + u"  "_s + note);
 }
 
 void CollectRun::startRepair()

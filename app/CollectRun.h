@@ -40,6 +40,9 @@ public:
     void interrupt();
     // Turns SIGINT and SIGTERM into interrupt().
     void catchTerminationSignals();
+    // Catches SIGINT and SIGTERM before anything else is set up; a signal that comes before
+    // catchTerminationSignals() is kept and ends the run as soon as it can.
+    static void CatchTerminationSignalsEarly();
 
     int exitStatus() const { return m_status; }
 
@@ -49,6 +52,7 @@ private:
                         const QString& detail);
     void onHarvestStopped();
     void reportMissingPhotoName(const QDate& day);
+    void onPageDateNote(const QDate& day, const QString& note);
     void startRepair();
     void waitForDownloads();
     void checkDownloadsDone();

@@ -1,26 +1,38 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
-#include <memory>
 
-// Keeps one running copy of the program per working folder: a lock file in the folder, held
-// while the program runs. A lock left by a process that no longer runs does not block.
+// Keeps one running copy of the program per working folder. The lock is the system's file lock
+// (flock) on the file pod.lock, held while the program runs: the kernel gives it up when its
+// holder ends in any way, so a file left behind by a crash, an empty or garbled file or a copy
+// of the folder never counts as a running copy. The file's content (the holder's process id)
+// is only a hint for people.
 class InstanceLock
 {
 public:
+    enum class Result {
+        Taken,       // this process holds the lock
+        HeldByOther, // another running process holds it
+        CannotWrite, // the lock file cannot be made or opened in the folder
+    };
+
     explicit InstanceLock(const QString& path = QStringLiteral("pod.lock"));
+    // Gives the lock up and removes the file (while still holding it, so that no other copy
+    // can be left holding a file that is gone).
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Takes the lock; false when another running process holds it.
-    bool tryLock();
-    bool isLocked() const;
-    // The process id of the holder after a failed tryLock (0 when unknown).
+    Result tryLock();
+    bool isLocked() const { return m_fd >= 0; }
+    // The process id the holder wrote, after tryLock() gave HeldByOther (0 when unknown).
     qint64 holderPid() const { return m_holderPid; }
+    // The system's reason after tryLock() gave CannotWrite.
+    QString errorString() const { return m_error; }
 
 private:
-    std::unique_ptr<QLockFile> m_file;
+    QString m_path;
+    int m_fd = -1;
     qint64 m_holderPid = 0;
+    QString m_error;
 };

@@ -11,4 +11,8 @@ struct PodOptions
 
     QString publisherHost = QString::fromLatin1(DefaultPublisherHost);
     QString homeHost = QString::fromLatin1(DefaultHomeHost);
+    // How long the Get tab waits for a page to finish loading before it counts as unreadable.
+    int pageTimeLimitMs = 60000;
+    // The pause before a page that could not be read is loaded again.
+    int pageRetryPauseMs = 3000;
 };

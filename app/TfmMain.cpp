@@ -11,6 +11,7 @@
 #include "download/QueueKeeper.h"
 #include "download/TManageThread.h"
 #include "harvest/ArchiveCalendar.h"
+#include "store/RecordStore.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -84,6 +85,7 @@ void writeToStandardError(const QString& caption, const QString& text)
 TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
     : QMainWindow(parent), m_options(options)
 {
+    pageRetryPauseMs = options.pageRetryPauseMs;
     setObjectName(u"fmMain"_s);
     setProperty("Tag", 32000);
     QFont font(u"Tahoma"_s);
@@ -329,8 +331,25 @@ bool TfmMain::FormCreate()
 
     // One running copy per working folder: a second one changes nothing.
     m_instanceLock = std::make_unique<InstanceLock>();
-    if (!m_instanceLock->tryLock()) {
+    switch (m_instanceLock->tryLock()) {
+    case InstanceLock::Result::Taken:
+        break;
+    case InstanceLock::Result::HeldByOther:
         ShowBox(QMessageBox::Critical, MessageText(60002), MessageText(60106));
+        return false;
+    case InstanceLock::Result::CannotWrite:
+        ShowBox(QMessageBox::Critical, MessageText(60002),
+                MessageText(60107) + u"\r\n"_s + m_instanceLock->errorString());
+        return false;
+    }
+
+    // The record store must be usable before anything is restored or started, so that a
+    // damaged, foreign or locked pod.mdb is a failed start that changes nothing.
+    try {
+        LatestRecordedDate();
+    } catch (const PodError& e) {
+        ShowBox(QMessageBox::Critical, MessageText(60002),
+                MessageText(60108) + u"\r\n"_s + e.message());
         return false;
     }
 

@@ -85,11 +85,13 @@ signals:
                       const QString& detail);
     // A harvest run has ended (Stop, the archive's last day, an error).
     void HarvestStopped();
+    // A day page's own date is impossible or not the day of its address: the note says what
+    // the page claimed and the day it was recorded under (the same text as its log line).
+    void PageDateNote(const QDate& day, const QString& note);
     // The download displays were refreshed: the queue may have changed.
     void DownloadStatusChanged();
 
 public:
-
     // ---- window, tray and layout (app/TfmMainWindow.cpp) ----
     void CenterOnMonitor(QWidget* form);
     void miRestoreClick();
@@ -122,7 +124,9 @@ public:
     // Brings a picker's date into the archive; the picker's dateChanged is not emitted.
     void CheckPickerDate(QDateEdit* picker);
     // The pause before a page that could not be read is loaded again (at most three times).
-    int pageRetryPauseMs = 3000;
+    int pageRetryPauseMs = PodOptions().pageRetryPauseMs;
+    // Loads a page in wbGet under the page time limit (PodOptions::pageTimeLimitMs).
+    void LoadPage(const QUrl& url);
 
     // ---- downloads (download/TfmMainDownload.cpp) ----
     void StartDownloads();  // start-up: lock, manager, saved queue, resume
@@ -239,12 +243,12 @@ private:
     void buildSearchTab();
     void buildAboutTab();
     void buildStatusAndTray();
-    void setupWindow();   // app/TfmMainWindow.cpp: tray, layout rules, About links
-    void setupHarvest();  // harvest/TfmMainHarvest.cpp
+    void setupWindow();    // app/TfmMainWindow.cpp: tray, layout rules, About links
+    void setupHarvest();   // harvest/TfmMainHarvest.cpp
     void setupDownloads(); // download/TfmMainDownload.cpp
-    void setupView();     // view/TfmMainView.cpp
-    void setupSearch();   // search/TfmMainSearch.cpp
-    void setupExport();   // export/TfmMainExport.cpp
+    void setupView();      // view/TfmMainView.cpp
+    void setupSearch();    // search/TfmMainSearch.cpp
+    void setupExport();    // export/TfmMainExport.cpp
     void DeleteRenderedPages();
 
     PodOptions m_options;
@@ -260,7 +264,15 @@ private:
     quint64 m_pageSerial = 0; // changes with every load and stop; stale results are dropped
     QTimer* m_retryTimer = nullptr;
     QUrl m_retryUrl; // the page that could not be read, loaded again after the pause
+    // After Stop or any other end of a run no page is read, recorded or followed until Start.
+    bool m_runEnded = false;
+    QTimer* m_loadTimer = nullptr; // the time limit of the page being loaded
+    QUrl m_loadingUrl;
+    bool m_loadAbandoned = false; // the load ran out of time; its own end is not reported
     void wbGetLoadingChanged(const QWebEngineLoadingInfo& info);
+    void PageLoadTimedOut();
+    void HarvestLeftTheSite(const QUrl& url);
+    void NoteClaimedDate(const QDate& day, const QString& claimedText);
     void RecordPage(const QUrl& url, const PageSnapshot& snapshot);
     void RetryUnreadablePage(const QUrl& url);
     void SetPickerDate(QDateEdit* picker, const QDate& date);

@@ -29,6 +29,21 @@ struct PickerDateCheck
 };
 PickerDateCheck CheckedPickerDate(const QDate& date, const QDate& today = QDate::currentDate());
 
-// True when the Get tab's browser may load `url`: the publisher's index page exactly, or any
-// address that holds the publisher's day-page prefix.
+// True when `hostPort` names a web host with an optional port, as --publisher-host takes it:
+// "publisher.example", "Publisher.Example.:80", "127.0.0.1:8471", "[::1]:8080". Not a scheme,
+// a path, a query, a user, blanks, an empty host or a port outside 1 to 65535.
+bool IsHostAndPort(const QString& hostPort);
+// The form the browser gives a host and port: the host in lower case and without a trailing
+// dot, the port as written ("Publisher.Example.:80" gives "publisher.example:80"). Empty when
+// `hostPort` is not a host with an optional port.
+QString NormalHostAndPort(const QString& hostPort);
+
+// True when the Get tab's browser may load `url`: the publisher's index page, or the day-page
+// script with a query, on the publisher's own site. The address is taken apart from its start:
+// scheme http, the same host (in any case, with or without a trailing dot) and the same
+// effective port (80 when none is written), then the exact path.
 bool IsPublisherPageUrl(const QString& url, const QString& publisherHost);
+
+// The day a day-page address names in its query ("month=03&day=13&year=01"), or an invalid
+// date when it names none.
+QDate DayOfPageUrl(const QString& url);

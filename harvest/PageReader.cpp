@@ -66,6 +66,18 @@ bool IsPlainFileName(const QString& name)
            !name.contains(u'\\');
 }
 
+RecordedDay DayToRecord(const QDate& claimed, const QDate& addressDay, const QDate& today)
+{
+    const QDate latestPossible = today.addDays(1);
+    if (claimed > latestPossible) {
+        if (addressDay.isValid() && addressDay <= latestPossible)
+            return {addressDay, true};
+        return {};
+    }
+    const bool apart = addressDay.isValid() && qAbs(claimed.daysTo(addressDay)) > 1;
+    return {claimed, apart};
+}
+
 DayTexts StoredDayTexts(const DayPageTexts& page)
 {
     DayTexts row;

@@ -1,5 +1,6 @@
 #include "app/TfmMain.h"
 
+#include "app/ProcessLog.h"
 #include "app/Resource.h"
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/CalendarCloseUp.h"
@@ -39,16 +40,28 @@ void TfmMain::setupHarvest()
     // wbGet and the page that lives in it.
     QWebEngineProfile* profile = TGetPage::makeProfile(this);
     m_getPage = new TGetPage(profile, wbGet);
-    m_getPage->setNavigationFilter([this](const QUrl& url) { return wbGetBeforeNavigate2(url); });
+    m_getPage->setNavigationFilter([this](const QUrl& url) {
+        if (wbGetBeforeNavigate2(url))
+            return true;
+        // A refused load never starts, so its time limit does not run either. During a run the
+        // refusal ends the run; that is told from the event loop, not from inside the browser.
+        m_loadTimer->stop();
+        QMetaObject::invokeMethod(
+            this, [this, url] { HarvestLeftTheSite(url); }, Qt::QueuedConnection);
+        return false;
+    });
     wbGet->setPage(m_getPage);
     connect(m_getPage, &QWebEnginePage::loadingChanged, this, &TfmMain::wbGetLoadingChanged);
 
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
-        if (m_retryUrl.isValid())
-            wbGet->load(m_retryUrl);
+        if (m_retryUrl.isValid() && !m_runEnded)
+            LoadPage(m_retryUrl);
     });
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setSingleShot(true);
+    connect(m_loadTimer, &QTimer::timeout, this, &TfmMain::PageLoadTimedOut);
 
     connect(dtpGet, &QDateEdit::dateChanged, this, &TfmMain::dtpGetChange);
     CalendarCloseUp::watch(dtpGet, [this] { dtpGetCloseUp(); });
@@ -104,16 +117,27 @@ void TfmMain::btnGetClick()
     ApplyLanguage(this, LanguageCode);
     const QUrl url(edURL->text());
     Harvesting = true;
+    m_runEnded = false;
     m_pageRetries = 0;
+    LoadPage(url);
+}
+
+void TfmMain::LoadPage(const QUrl& url)
+{
+    m_loadingUrl = url;
+    m_loadTimer->start(options().pageTimeLimitMs);
     wbGet->load(url);
 }
 
 void TfmMain::StopHarvest()
 {
     Harvesting = false;
-    // A page still being read or waiting to be loaded again is not followed any more.
+    // A page still being read, still loading or waiting to be loaded again is not followed any
+    // more, and neither is one that finishes loading after this.
+    m_runEnded = true;
     ++m_pageSerial;
     m_retryTimer->stop();
+    m_loadTimer->stop();
     m_pageRetries = 0;
     btnGet->setProperty("Tag", 32106);
     ApplyLanguage(this, LanguageCode);
@@ -131,13 +155,24 @@ void TfmMain::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         ++m_pageSerial;
+        m_loadAbandoned = false;
+        // Links the user follows and redirects are timed like the program's own loads.
+        m_loadingUrl = info.url();
+        m_loadTimer->start(options().pageTimeLimitMs);
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         // Stopped by the user or refused by the navigation filter: nothing to read.
+        m_loadTimer->stop();
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
     case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_loadTimer->stop();
         break;
+    }
+    if (m_loadAbandoned) {
+        // The end of a load that ran out of time, which was counted as unreadable already.
+        m_loadAbandoned = false;
+        return;
     }
     // The page is handled from the event loop, so that whatever it raises reaches the
     // application's error handler rather than the browser engine's call stack.
@@ -146,7 +181,7 @@ void TfmMain::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
     QMetaObject::invokeMethod(
         this,
         [this, ok, serial, url = info.url()] {
-            if (serial != m_pageSerial)
+            if (serial != m_pageSerial || m_runEnded)
                 return;
             m_pageUrl = url;
             wbGetDocumentComplete(ok);
@@ -170,11 +205,31 @@ void TfmMain::wbGetDocumentComplete(bool ok)
             self.data(),
             [self, serial, url, snapshot] {
                 // The browser may have moved on, or the user stopped, while the page was read.
-                if (self && serial == self->m_pageSerial)
+                if (self && serial == self->m_pageSerial && !self->m_runEnded)
                     self->RecordPage(url, snapshot);
             },
             Qt::QueuedConnection);
     });
+}
+
+void TfmMain::PageLoadTimedOut()
+{
+    // Whatever the browser still reports of this load is dropped; the page counts as one that
+    // could not be read, so the bounded reloads apply.
+    m_loadAbandoned = true;
+    ++m_pageSerial;
+    wbGet->stop();
+    if (!m_runEnded)
+        RetryUnreadablePage(m_loadingUrl);
+}
+
+void TfmMain::HarvestLeftTheSite(const QUrl& url)
+{
+    if (!Harvesting)
+        return;
+    ShowBox(QMessageBox::Critical, MessageText(60002),
+            MessageText(60405) + u"\r\n"_s + url.toString());
+    StopHarvest();
 }
 
 void TfmMain::RetryUnreadablePage(const QUrl& url)
@@ -196,17 +251,21 @@ void TfmMain::RetryUnreadablePage(const QUrl& url)
 void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 {
     const std::optional<DayPageTexts> page = ReadDayPageTexts(snapshot);
-    const QDate day = page ? ReadDateText(page->dateText) : QDate();
-    if (!day.isValid()) {
+    const QDate claimed = page ? ReadDateText(page->dateText) : QDate();
+    const QDate today = QDate::currentDate();
+    const RecordedDay recorded = claimed.isValid()
+                                     ? DayToRecord(claimed, DayOfPageUrl(url.toString()), today)
+                                     : RecordedDay();
+    if (!recorded.day.isValid()) {
         RetryUnreadablePage(url);
         return;
     }
+    const QDate day = recorded.day;
     m_pageRetries = 0;
     const DayTexts row = StoredDayTexts(*page);
 
     // Show the day and move the picker to the next one.
     sbPanel[0]->setText(MessageText(60201) + row.Date);
-    const QDate today = QDate::currentDate();
     dtpGet->setMaximumDate(today);
     SetPickerDate(dtpGet, NextHarvestDate(day, today));
     dtpGetChange();
@@ -244,6 +303,8 @@ void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 
     if (cbLog->isChecked())
         WriteLog(row.Date, detail, outcome);
+    if (recorded.noted)
+        NoteClaimedDate(day, row.Date);
     emit DayProcessed(day, page->dateText, outcome, detail);
     if (stopped)
         return;
@@ -261,9 +322,18 @@ void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     // Follow the next-day link, or end at the archive's last day.
     const QString next = NextDayLink(snapshot);
     if (!next.isEmpty()) {
-        wbGet->load(QUrl(next));
+        LoadPage(QUrl(next));
         return;
     }
     ShowBox(QMessageBox::Information, MessageText(60003), MessageText(60403));
     StopHarvest();
+}
+
+void TfmMain::NoteClaimedDate(const QDate& day, const QString& claimedText)
+{
+    const QString note = claimedText + u' ' + MessageText(60406) + day.toString(Qt::ISODate);
+    if (cbLog->isChecked())
+        AppendLogLine(LogPath, note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
+                      MessageText(60601));
+    emit PageDateNote(day, note);
 }

@@ -557,6 +557,18 @@ void SamplePublisher::setLastModified(const QDateTime& utc)
     m_stamp = utc;
 }
 
+void SamplePublisher::setNextLinkHref(const QDate& day, const QString& href)
+{
+    std::lock_guard lock(m_mutex);
+    m_nextHref.insert(day, href);
+}
+
+void SamplePublisher::setDripMs(const QString& path, int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_drip.insert(path, ms);
+}
+
 void SamplePublisher::resetFaults()
 {
     bool hadTexts = false;
@@ -573,6 +585,8 @@ void SamplePublisher::resetFaults()
         m_dateText.clear();
         hadTexts = !m_pageTexts.isEmpty();
         m_pageTexts.clear();
+        m_nextHref.clear();
+        m_drip.clear();
         m_stampMode = Stamp::PerDay;
         m_stamp = QDateTime();
     }
@@ -612,6 +626,7 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
     int failStatus = 0;
     bool cut = false;
     std::optional<PhotoFault> photoFault;
+    int drip = 0;
     {
         std::lock_guard lock(m_mutex);
         ++m_total;
@@ -644,6 +659,8 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
             --it->count;
             photoFault = it.value();
         }
+        if (auto it = knob(m_drip); it != m_drip.end())
+            drip = it.value();
     }
 
     if (delay > 0 && !waitMs(delay)) {
@@ -684,6 +701,21 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
                                      sink.write(body->constData(), size_t(body->size() / 2));
                                      return false;
                                  });
+        return;
+    }
+    if (drip > 0 && answer.body.size() > 1) {
+        // Half the body at once, the rest after the pause (unless the server is stopping).
+        const auto body = std::make_shared<QByteArray>(answer.body);
+        res.set_content_provider(
+            size_t(body->size()), type,
+            [this, body, drip](size_t offset, size_t, httplib::DataSink& sink) {
+                const size_t half = size_t(body->size() / 2);
+                if (offset == 0)
+                    return sink.write(body->constData(), half);
+                if (!waitMs(drip))
+                    return false;
+                return sink.write(body->constData() + offset, size_t(body->size()) - offset);
+            });
         return;
     }
     res.set_content(answer.body.constData(), size_t(answer.body.size()), type);
@@ -901,11 +933,13 @@ QByteArray SamplePublisher::dayPage(const QDate& day) const
     const SampleDay t = pageTexts(day);
     bool tooFew = false;
     bool noNext = false;
+    QString nextHref;
     QDate last;
     {
         std::lock_guard lock(m_mutex);
         tooFew = m_tooFewSpans.value(day);
         noNext = m_noNextLink.value(day);
+        nextHref = m_nextHref.value(day);
         last = m_lastDay;
     }
     const qint64 idx = archiveIndex(day);
@@ -953,7 +987,9 @@ QByteArray SamplePublisher::dayPage(const QDate& day) const
     if (pick(idx, 4) == 1)
         body += u" | <a href=\"/pod/index.html\">Next Generation photo contest</a>"_s;
     const QDate next = nextArchiveDay(day, last);
-    if (next.isValid() && !noNext)
+    if (!nextHref.isEmpty())
+        body += u" | <a href=\""_s + href(nextHref) + u"\">next &raquo;</a>"_s;
+    else if (next.isValid() && !noNext)
         body += u" | <a href=\""_s + href(dayPagePath(next)) + u"\">next &raquo;</a>"_s;
     body += u"</p>\n"_s;
     body +=

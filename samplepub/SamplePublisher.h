@@ -88,6 +88,10 @@ public:
     // Last-Modified of every photo from now on; an invalid value sends no such header. Until
     // this is called (and after resetFaults) each photo carries noon UTC of its day.
     void setLastModified(const QDateTime& utc);
+    // The page of `day` links to `href` as its next day (any address; empty: the usual link).
+    void setNextLinkHref(const QDate& day, const QString& href);
+    // The answer for `path` comes in two halves with a pause of `ms` between them.
+    void setDripMs(const QString& path, int ms);
     void resetFaults();
 
     // What a photo path answers in place of the photo, for its next `count` requests.
@@ -147,6 +151,8 @@ private:
     QHash<QDate, bool> m_noNextLink;
     QHash<QDate, QString> m_dateText;
     QHash<QDate, SampleDay> m_pageTexts;
+    QHash<QDate, QString> m_nextHref;
+    QHash<QString, int> m_drip; // path -> pause in the middle of the body
     enum class Stamp { PerDay, Fixed, None } m_stampMode = Stamp::PerDay;
     QDateTime m_stamp;
     QHash<QString, int> m_counts;

@@ -58,7 +58,8 @@ QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QSt
         day.DayText = DecodeFieldText(query.value(dateField).toString());
         day.Day = DateFromStoreText(day.DayText);
         day.Disc = DecodeFieldText(query.value(discField).toString());
-        day.Photo = DecodeFieldText(query.value(photoField).toString());
+        // The photo file name is stored as the page gave it, never in stored form.
+        day.Photo = query.value(photoField).toString();
         days.append(day);
     }
     if (query.lastError().isValid())

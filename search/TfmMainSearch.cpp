@@ -2,6 +2,7 @@
 
 #include "search/DaySearch.h"
 #include "search/TResultCellDelegate.h"
+#include "store/StoreError.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -98,7 +99,21 @@ void TfmMain::SearchAndFill(SearchKind kind, const QString& text)
     } cleanUp{this, focused};
 
     ReadConnection.open();
-    const QList<FoundDay> days = FindDays(ReadConnection, kind, text);
+    QList<FoundDay> days;
+    try {
+        days = FindDays(ReadConnection, kind, text);
+    } catch (const StoreProviderError&) {
+        throw;
+    } catch (const StoreEngineError&) {
+        throw;
+    } catch (const PodError& e) {
+        // A stored text that does not read back is the data's fault, not the program's: the
+        // user is told and the search ends without results.
+        ReadConnection.close();
+        ShowBox(QMessageBox::Critical, MessageText(60002),
+                MessageText(61105) + u"\r\n"_s + e.message());
+        days.clear();
+    }
     ReadConnection.close();
 
     if (days.isEmpty()) {

@@ -120,6 +120,24 @@ QDate LatestRecordedDate(const QString& path)
     return result;
 }
 
+QDate LatestRecordedDateUpTo(const QDate& last, const QString& path)
+{
+    StoreConnection connection(path);
+    connection.open();
+    QSqlQuery query(connection.database());
+    if (!query.prepare(u"select Max(Pod_Date) from POD where Pod_Date <= ?"_s))
+        ThrowStoreError(query.lastError());
+    query.addBindValue(StoreDateText(last));
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
+    if (query.next()) {
+        const QDate day = DateFromStoreText(query.value(0).toString());
+        if (day.isValid())
+            return day;
+    }
+    return BeforeFirstArchiveDay;
+}
+
 bool IsDateRecorded(const QDate& day, const QString& path)
 {
     StoreConnection connection(path);

@@ -45,6 +45,8 @@ bool IsProviderError(const QSqlError& error);
 
 // The newest recorded day, or 12 March 2001 for an empty table. Opens its own connection.
 QDate LatestRecordedDate(const QString& path = DefaultStorePath);
+// The newest recorded day not later than `last`, or 12 March 2001 when there is none.
+QDate LatestRecordedDateUpTo(const QDate& last, const QString& path = DefaultStorePath);
 // True when a row for the day exists. Opens its own connection.
 bool IsDateRecorded(const QDate& day, const QString& path = DefaultStorePath);
 // Inserts one day's row through an open connection. `texts` holds the stored forms of the

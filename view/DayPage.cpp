@@ -32,7 +32,8 @@ DayTexts decodedRow(const QSqlQuery& query)
     texts.Who = column(u"Pod_Who"_s);
     texts.Disc = column(u"Pod_Disc"_s);
     texts.Related = column(u"Pod_Related"_s);
-    texts.Photo = column(u"Pod_Photo"_s);
+    // The photo file name is kept as the page gave it, not in stored form.
+    texts.Photo = query.value(u"Pod_Photo"_s).toString();
     return texts;
 }
 
@@ -146,7 +147,8 @@ QList<TemplateField> PageFields(const DayPage& page)
     const QDate previous = page.previousDay.isValid() ? page.previousDay : page.day;
     const QDate next = page.nextDay.isValid() ? page.nextDay : page.day;
     return {
-        {"#TITLE#", utf8(c.Title)},
+        // The title is plain text; the other texts are the page's own HTML.
+        {"#TITLE#", utf8(c.Title.toHtmlEscaped())},
         {"#DATE#", utf8(LongUsDateText(page.day))},
         {"#PRE#", utf8(PageFileName(previous))},
         {"#NEXT#", utf8(PageFileName(next))},

@@ -12,8 +12,8 @@
 class StoreConnection;
 
 // What a rendered page shows: the day's texts and its recorded calendar neighbours. Every text
-// is decoded from its stored form. The dates are kept as date values; a neighbour without a
-// row has an invalid date and empty texts.
+// is decoded from its stored form, except the photo file name, which is stored as found. The dates
+// are kept as date values; a neighbour without a row has an invalid date and empty texts.
 struct DayPage
 {
     QDate day;
@@ -34,7 +34,8 @@ std::pair<QDate, QDate> NeighbourRange(const QDate& day);
 // and PodError for a stored text that does not decode.
 std::optional<DayPage> ReadDayPage(StoreConnection& connection, const QDate& day);
 
-// The placeholders of the page template and their values, in the order they are filled.
+// The placeholders of the page template and their values, in the order they are filled. The
+// title is plain text and goes in HTML-escaped; the other texts are HTML as the page gave it.
 QList<TemplateField> PageFields(const DayPage& page);
 
 // Renders a recorded day into its page file "POD" + yyyyMMdd + ".HTM" in the template's folder,

@@ -1,6 +1,7 @@
 #include "view/TViewPage.h"
 
 #include "app/TfmMain.h"
+#include "view/TViewRequestGuard.h"
 
 #include <QWebEngineSettings>
 
@@ -16,10 +17,21 @@ TViewPage::TViewPage(QWebEngineProfile* profile, TfmMain* window, QObject* paren
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
 }
 
-bool TViewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+bool TViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     // Frames are not loaded; the main frame goes through the window's before-navigation handler.
     if (!isMainFrame)
         return false;
+    if (TViewRequestGuard::IsNetworkUrl(url)) {
+        const bool byUser = type == NavigationTypeLinkClicked;
+        const bool onTheWeb =
+            TViewRequestGuard::IsNetworkUrl(this->url()) && !this->url().isEmpty();
+        if (!byUser && !onTheWeb && !(type == NavigationTypeRedirect && m_followingWebLink))
+            return false;
+        if (byUser)
+            m_followingWebLink = true;
+    } else {
+        m_followingWebLink = false;
+    }
     return m_window->wbViewBeforeNavigate2(url);
 }

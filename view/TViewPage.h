@@ -7,7 +7,8 @@ class QWebEngineProfile;
 
 // The page behind the View tab's browser: it shows local pages with their images, runs none of
 // their scripts, loads no plugins and no frames, and asks the window before every navigation of
-// the main frame.
+// the main frame. A rendered page goes to the web only when the user clicks a link: a refresh
+// or redirect that a page starts by itself does not take the tab away from it.
 class TViewPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -19,4 +20,6 @@ protected:
 
 private:
     TfmMain* m_window;
+    // The tab is on its way to the web by the user's click, so redirects on the way may follow.
+    bool m_followingWebLink = false;
 };

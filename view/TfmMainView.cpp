@@ -8,6 +8,7 @@
 #include "view/PageAddress.h"
 #include "view/TCloseUpWatcher.h"
 #include "view/TViewPage.h"
+#include "view/TViewRequestGuard.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -55,6 +56,8 @@ void TfmMain::setupView()
     auto* profile = new QWebEngineProfile(this);
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    // A rendered day page asks nothing of the network by itself.
+    profile->setUrlRequestInterceptor(new TViewRequestGuard(profile));
     m_viewPage = new TViewPage(profile, this, wbView);
     wbView->setPage(m_viewPage);
 

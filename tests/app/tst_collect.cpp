@@ -1,3 +1,4 @@
+#include "app/Language.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "samplepub/SamplePublisher.h"
@@ -8,13 +9,18 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,9 +57,11 @@ SamplePublisher::PhotoFault photoFault(const QString& which)
 class PodProcess
 {
 public:
-    explicit PodProcess(const QStringList& arguments)
+    explicit PodProcess(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                          QProcessEnvironment::systemEnvironment())
     {
         m_process.setWorkingDirectory(QDir::currentPath());
+        m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(POD_BINARY), arguments);
     }
     ~PodProcess()
@@ -166,6 +174,21 @@ private slots:
     void failingPhotoKeptOnce();
     void queueOf70000NotFoundEnds();
     void dayWithoutPhotoIsNamed();
+    void publisherHostForms_data();
+    void publisherHostForms();
+    void badPublisherHost_data();
+    void badPublisherHost();
+    void nextLinkLeavesTheSite_data();
+    void nextLinkLeavesTheSite();
+    void pageThatNeverFinishes_data();
+    void pageThatNeverFinishes();
+    void impossiblePageDate();
+    void unreadableLockFile_data();
+    void unreadableLockFile();
+    void unusableStore_data();
+    void unusableStore();
+    void signalInTheFirstMoments_data();
+    void signalInTheFirstMoments();
 
 private:
     QStringList podArguments(const QStringList& extra) const;
@@ -761,6 +784,287 @@ void tst_Collect::dayWithoutPhotoIsNamed()
     QVERIFY2(pod.out().contains(u"days: 5 recorded"_s), qPrintable(pod.out()));
     QVERIFY2(pod.errHasLine(u"no photo: 2001-04-22"_s, u"no photo link"_s), qPrintable(pod.err()));
     QCOMPARE(pod.err().count(u"no photo:"_s), 1);
+}
+
+void tst_Collect::publisherHostForms_data()
+{
+    QTest::addColumn<QString>("host"); // %1: the publisher's port
+    QTest::addColumn<bool>("port80");  // the publisher listens on port 80
+    QTest::newRow("upper case") << u"LOCALHOST:%1"_s << false;
+    QTest::newRow("trailing dot") << u"127.0.0.1.:%1"_s << false;
+    QTest::newRow("upper case, trailing dot") << u"LocalHost.:%1"_s << false;
+    QTest::newRow("default port written out") << u"localhost:80"_s << true;
+}
+
+void tst_Collect::publisherHostForms()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, port80);
+    if (port80) {
+        m_publisher = std::make_unique<SamplePublisher>(LastDay);
+        if (!m_publisher->start(80))
+            QSKIP("port 80 cannot be listened on here");
+    }
+    PodProcess pod({u"--collect"_s, u"--publisher-host"_s, host.arg(m_publisher->port())});
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.process().exitCode() == 0, qPrintable(pod.err()));
+    QVERIFY2(pod.out().contains(u"days: 5 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QVERIFY2(pod.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    verifyPhotosComplete(LastDay);
+}
+
+void tst_Collect::badPublisherHost_data()
+{
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<QString>("host"); // %1: the publisher's port
+    QTest::newRow("empty") << false << QString();
+    QTest::newRow("with a scheme") << false << u"http://127.0.0.1:%1"_s;
+    QTest::newRow("with a path") << false << u"127.0.0.1:%1/pod"_s;
+    QTest::newRow("port too large") << false << u"127.0.0.1:99999"_s;
+    QTest::newRow("port not a number") << false << u"127.0.0.1:pod"_s;
+    QTest::newRow("window: with a scheme") << true << u"http://127.0.0.1:%1"_s;
+    QTest::newRow("window: port not a number") << true << u"127.0.0.1:"_s;
+}
+
+void tst_Collect::badPublisherHost()
+{
+    QFETCH(bool, window);
+    QFETCH(QString, host);
+    QStringList arguments{u"--publisher-host"_s, host.arg(m_publisher->port())};
+    if (!window)
+        arguments.prepend(u"--collect"_s);
+    PodProcess pod(arguments);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 2);
+    QVERIFY2(pod.errHasLine(u"pod: --publisher-host needs a web host"_s, QString()),
+             qPrintable(pod.err()));
+    QCOMPARE(m_publisher->totalRequests(), 0);
+    QCOMPARE(recordedDayCount(), 0);
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+void tst_Collect::nextLinkLeavesTheSite_data()
+{
+    QTest::addColumn<QString>("href"); // %1: the other server, %2: the publisher
+    const QString dayPage = SamplePublisher::dayPagePath(QDate(2001, 4, 23));
+    QTest::newRow("another port") << u"http://%1"_s + dayPage;
+    QTest::newRow("the day-page address in another address's query")
+        << u"http://%1/go?to=http://%2"_s + dayPage;
+}
+
+void tst_Collect::nextLinkLeavesTheSite()
+{
+    QFETCH(QString, href);
+    SamplePublisher other(LastDay);
+    QVERIFY(other.start());
+    const QString next = href.arg(other.hostPort(), m_publisher->hostPort());
+    m_publisher->setNextLinkHref(QDate(2001, 4, 22), next);
+
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 1);
+    QVERIFY2(pod.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QCOMPARE(other.totalRequests(), 0);
+    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, 60405) + u' ' + next),
+             qPrintable(pod.err()));
+    QCOMPARE(m_publisher->requestCount(SamplePublisher::dayPagePath(LastDay)), 0);
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+void tst_Collect::pageThatNeverFinishes_data()
+{
+    QTest::addColumn<bool>("drips");
+    QTest::newRow("never answers") << false;
+    QTest::newRow("body stops half-way") << true;
+}
+
+void tst_Collect::pageThatNeverFinishes()
+{
+    QFETCH(bool, drips);
+    const QString page = SamplePublisher::dayPagePath(QDate(2001, 4, 23));
+    if (drips)
+        m_publisher->setDripMs(page, 600000);
+    else
+        m_publisher->setPathDelayMs(page, 600000);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"1000"_s);
+    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+
+    PodProcess pod(podArguments({u"--collect"_s}), environment);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 1);
+    // Loaded, then three times again, then the run gives up naming the page.
+    QCOMPARE(m_publisher->requestCount(page), 4);
+    QVERIFY2(pod.errHasLine(u"failed:"_s, page), qPrintable(pod.err()));
+    QVERIFY2(pod.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QCOMPARE(m_publisher->requestCount(SamplePublisher::dayPagePath(LastDay)), 0);
+}
+
+void tst_Collect::impossiblePageDate()
+{
+    const QDate apr22(2001, 4, 22);
+    const QDate ahead = QDate::currentDate().addYears(10);
+    const QString claimed =
+        QLocale(QLocale::English, QLocale::UnitedStates).toString(ahead, u"dddd, MMMM d, yyyy"_s);
+    m_publisher->setDateText(apr22, claimed);
+    {
+        PodProcess pod(podArguments({u"--collect"_s, u"--to"_s, u"2001-04-22"_s}));
+        QVERIFY(pod.finish());
+        QCOMPARE(pod.process().exitCode(), 0);
+        QVERIFY2(pod.out().contains(u"2001-04-22  recorded\n"_s), qPrintable(pod.out()));
+        const QString note = claimed + u' ' + MessageText(u"ENU"_s, 60406) + u"2001-04-22"_s;
+        QVERIFY2(pod.errHasLine(u"2001-04-22  "_s, note), qPrintable(pod.err()));
+        QVERIFY(QString::fromUtf8(ReadFileBytes(u"pod.log"_s)).contains(note + u"  "_s));
+    }
+    QVERIFY(IsDateRecorded(apr22));
+    QVERIFY(!IsDateRecorded(ahead));
+
+    // A row from the future already in the store does not hide the days still to come.
+    {
+        StoreConnection connection;
+        connection.open();
+        InsertDay(connection, {u"t"_s, {}, {}, {}, {}, {}, {}, u"future.jpg"_s}, ahead);
+    }
+    PodProcess next(podArguments({u"--collect"_s}));
+    QVERIFY(next.finish());
+    QCOMPARE(next.process().exitCode(), 0);
+    QVERIFY2(next.out().contains(u"days: 2 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(next.out()));
+    QVERIFY(IsDateRecorded(LastDay));
+}
+
+void tst_Collect::unreadableLockFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("folder");   // pod.lock is a folder: the lock cannot be written
+    QTest::addColumn<bool>("readOnly"); // the working folder cannot be written
+    QTest::newRow("empty") << QByteArray() << false << false;
+    QTest::newRow("garbage") << QByteArray("\x00\xff\x13 not a lock\n\n", 17) << false << false;
+    // A file copied from a folder where the program ran: the process it names runs, but it
+    // does not hold the lock.
+    QTest::newRow("naming a running process")
+        << QByteArray::number(QCoreApplication::applicationPid()) + "\npod\n" +
+               QSysInfo::machineHostName().toUtf8() + '\n'
+        << false << false;
+    QTest::newRow("a folder in its place") << QByteArray() << true << false;
+    QTest::newRow("working folder read-only") << QByteArray() << false << true;
+}
+
+void tst_Collect::unreadableLockFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, folder);
+    QFETCH(bool, readOnly);
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("every folder can be written as root");
+    if (folder)
+        QVERIFY(QDir().mkdir(u"pod.lock"_s));
+    else if (!readOnly)
+        WriteTextFile(u"pod.lock"_s, content);
+    const QFile::Permissions permissions = QFile::permissions(u"."_s);
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(u"."_s, QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(u"."_s, permissions); });
+
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(!pod.err().contains(u"Another copy"_s), qPrintable(pod.err()));
+    if (folder || readOnly) {
+        QCOMPARE(pod.process().exitCode(), 2);
+        QVERIFY2(pod.err().contains(MessageText(u"ENU"_s, 60107)), qPrintable(pod.err()));
+        QCOMPARE(m_publisher->totalRequests(), 0);
+        return;
+    }
+    QVERIFY2(pod.process().exitCode() == 0, qPrintable(pod.err()));
+    QCOMPARE(recordedDayCount(), 5);
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+void tst_Collect::unusableStore_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("not a database") << u"garbage"_s;
+    QTest::newRow("empty") << u"empty"_s;
+    QTest::newRow("truncated") << u"truncated"_s;
+    QTest::newRow("locked by another program") << u"locked"_s;
+}
+
+void tst_Collect::unusableStore()
+{
+    QFETCH(QString, fault);
+    // Unfinished downloads of an earlier run are kept through a failed start.
+    const QByteArray queue = "http://127.0.0.1/pod/pictures/normal/a.jpg\r\n";
+    WriteTextFile(QueueFileName, queue);
+    std::unique_ptr<StoreConnection> holder;
+    if (fault == u"garbage"_s) {
+        WriteTextFile(u"pod.mdb"_s, QByteArray(3000, 'x'));
+    } else if (fault == u"empty"_s) {
+        WriteTextFile(u"pod.mdb"_s, QByteArray());
+    } else if (fault == u"truncated"_s) {
+        {
+            StoreConnection connection;
+            connection.open();
+            for (const QDate& day : SamplePublisher::archiveDays(LastDay))
+                InsertDay(connection, {u"t"_s, {}, {}, {}, {}, {}, {}, u"p.jpg"_s}, day);
+        }
+        QVERIFY(QFile::resize(u"pod.mdb"_s, 1024));
+    } else {
+        holder = std::make_unique<StoreConnection>();
+        holder->open();
+        QSqlQuery query(holder->database());
+        QVERIFY(query.exec(u"BEGIN EXCLUSIVE"_s));
+    }
+
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 2);
+    const QStringList lines = pod.err().split(u'\n', Qt::SkipEmptyParts);
+    const QString message = MessageText(u"ENU"_s, 60108);
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                           [&](const QString& l) { return l.contains(message); }),
+             1);
+    QVERIFY2(!pod.err().contains(MessageText(u"ENU"_s, 60101)), qPrintable(pod.err()));
+    QCOMPARE(ReadFileBytes(QueueFileName), queue);
+    QCOMPARE(m_publisher->totalRequests(), 0);
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+void tst_Collect::signalInTheFirstMoments_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void tst_Collect::signalInTheFirstMoments()
+{
+    QFETCH(int, signal);
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.process().waitForStarted());
+    // The moment the program catches the signal, long before its browser is ready.
+    const QString status = u"/proc/%1/status"_s.arg(pod.process().processId());
+    const quint64 bit = quint64(1) << (signal - 1);
+    auto catches = [&] {
+        const QByteArray text = ReadFileBytes(status);
+        const qsizetype at = text.indexOf("SigCgt:");
+        return at >= 0 && (text.mid(at + 7, 17).trimmed().toULongLong(nullptr, 16) & bit) != 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(catches(), 10000);
+    QCOMPARE(::kill(pid_t(pod.process().processId()), signal), 0);
+    QVERIFY(pod.finish(30000));
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 1);
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
 
 QTEST_MAIN(tst_Collect)

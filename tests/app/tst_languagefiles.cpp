@@ -28,12 +28,12 @@ const int InterfaceKeys[] = {30000, 32000, 32001, 32002, 32003, 32004, 32101, 32
 
 // Every message number the program looks up, including the refused second copy (60106) and
 // the unreadable day page (60404).
-const int MessageKeys[] = {60001, 60002, 60003, 60004, 60005, 60006, 60101, 60102, 60103, 60104,
-                           60105, 60106, 60201, 60301, 60302, 60303, 60401, 60402, 60403, 60404,
-                           60501, 60502, 60601, 60602, 60603, 60604, 60701, 60702, 60703, 60801,
-                           60802, 60803, 60804, 60901, 60902, 61001, 61002, 61003, 61004, 61005,
-                           61006, 61007, 61008, 61009, 61010, 61011, 61012, 61013, 61014, 61015,
-                           61016, 61017, 61018, 61019, 61101, 61102, 61103, 61104, 61201};
+const int MessageKeys[] = {
+    60001, 60002, 60003, 60004, 60005, 60006, 60101, 60102, 60103, 60104, 60105, 60106, 60107,
+    60108, 60201, 60301, 60302, 60303, 60401, 60402, 60403, 60404, 60405, 60406, 60501, 60502,
+    60601, 60602, 60603, 60604, 60701, 60702, 60703, 60801, 60802, 60803, 60804, 60901, 60902,
+    61001, 61002, 61003, 61004, 61005, 61006, 61007, 61008, 61009, 61010, 61011, 61012, 61013,
+    61014, 61015, 61016, 61017, 61018, 61019, 61101, 61102, 61103, 61104, 61105, 61201};
 
 const QStringList LanguageFiles = {u"language/enu.ini"_s, u"language/chs.ini"_s};
 
@@ -102,6 +102,7 @@ void TestLanguageFiles::joinedTexts_data()
         {"Message", 60201, Join::Prefix}, // status text, then the day's date
         {"Message", 60603, Join::Prefix}, // log: failed, then the reason
         {"Message", 60604, Join::Prefix}, // log: skipped, then the reason
+        {"Message", 60406, Join::Prefix}, // log: a page's odd date, then the day recorded
         {"Message", 61001, Join::Prefix}, // status panel, then the workers' markers
         {"Message", 61008, Join::Prefix}, // "Queue", then the number of entries
         {"Message", 60901, Join::Suffix}, // the number of unfinished downloads, then the question

@@ -43,6 +43,14 @@ private slots:
     void dayPageUrl();
     void urlFilter_data();
     void urlFilter();
+    void publisherSiteForms_data();
+    void publisherSiteForms();
+    void hostAndPort_data();
+    void hostAndPort();
+    void dayOfPageUrl_data();
+    void dayOfPageUrl();
+    void dayToRecord_data();
+    void dayToRecord();
     void readsDayPage();
     void relatedNeedsExactClass_data();
     void relatedNeedsExactClass();
@@ -153,6 +161,125 @@ void tst_HarvestCore::urlFilter()
     QFETCH(QString, url);
     QFETCH(bool, allowed);
     QCOMPARE(IsPublisherPageUrl(url, u"h:81"_s), allowed);
+}
+
+void tst_HarvestCore::publisherSiteForms_data()
+{
+    QTest::addColumn<QString>("publisher"); // as given on the command line
+    QTest::addColumn<QString>("url");       // as the browser reports it
+    QTest::addColumn<bool>("allowed");
+    const QString day = u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s;
+    QTest::newRow("host in upper case")
+        << u"Publisher.EXAMPLE"_s << u"http://publisher.example"_s + day << true;
+    QTest::newRow("default port written out")
+        << u"publisher.example:80"_s << u"http://publisher.example"_s + day << true;
+    QTest::newRow("default port in the address")
+        << u"publisher.example"_s << u"http://publisher.example:80"_s + day << true;
+    QTest::newRow("trailing dot") << u"publisher.example.:8471"_s
+                                  << u"http://publisher.example:8471/pod/index.html"_s << true;
+    QTest::newRow("address in upper case") << u"h:81"_s << u"HTTP://H:81"_s + day << true;
+    QTest::newRow("IPv6") << u"[::1]:81"_s << u"http://[::1]:81"_s + day << true;
+    QTest::newRow("port 80 is not 8080")
+        << u"publisher.example:80"_s << u"http://publisher.example:8080"_s + day << false;
+    QTest::newRow("day-page address in another host's query")
+        << u"h:81"_s << u"http://other:81/go?to=http://h:81"_s + day << false;
+    QTest::newRow("day-page address in another port's path")
+        << u"h:81"_s << u"http://h:82/x/http://h:81"_s + day << false;
+    QTest::newRow("host as a prefix of another")
+        << u"h:81"_s << u"http://h.evil:81"_s + day << false;
+    QTest::newRow("user part") << u"h:81"_s << u"http://h:81@evil:81"_s + day << false;
+}
+
+void tst_HarvestCore::publisherSiteForms()
+{
+    QFETCH(QString, publisher);
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(IsPublisherPageUrl(url, publisher), allowed);
+    // The normal form of the host names the same site.
+    QCOMPARE(IsPublisherPageUrl(url, NormalHostAndPort(publisher)), allowed);
+}
+
+void tst_HarvestCore::hostAndPort_data()
+{
+    QTest::addColumn<QString>("hostPort");
+    QTest::addColumn<QString>("normal"); // empty: refused
+    QTest::newRow("name") << u"publisher.example"_s << u"publisher.example"_s;
+    QTest::newRow("name and port") << u"Publisher.Example.:80"_s << u"publisher.example:80"_s;
+    QTest::newRow("address and port") << u"127.0.0.1:8471"_s << u"127.0.0.1:8471"_s;
+    QTest::newRow("IPv6 and port") << u"[::1]:8080"_s << u"[::1]:8080"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("scheme") << u"http://publisher.example"_s << QString();
+    QTest::newRow("path") << u"publisher.example/pod"_s << QString();
+    QTest::newRow("query") << u"publisher.example?a=1"_s << QString();
+    QTest::newRow("user") << u"me@publisher.example"_s << QString();
+    QTest::newRow("blank") << u"publisher example"_s << QString();
+    QTest::newRow("port not a number") << u"publisher.example:http"_s << QString();
+    QTest::newRow("port too large") << u"publisher.example:65536"_s << QString();
+    QTest::newRow("port zero") << u"publisher.example:0"_s << QString();
+    QTest::newRow("colon without port") << u"publisher.example:"_s << QString();
+    QTest::newRow("port alone") << u":8471"_s << QString();
+}
+
+void tst_HarvestCore::hostAndPort()
+{
+    QFETCH(QString, hostPort);
+    QFETCH(QString, normal);
+    QCOMPARE(IsHostAndPort(hostPort), !normal.isEmpty());
+    QCOMPARE(NormalHostAndPort(hostPort), normal);
+}
+
+void tst_HarvestCore::dayOfPageUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QDate>("day");
+    const QString page = u"http://h/cgi-bin/pod/PhotoOfTheDay.cgi?"_s;
+    QTest::newRow("day page") << page + u"month=04&day=21&year=01"_s << QDate(2001, 4, 21);
+    QTest::newRow("other order, one digit")
+        << page + u"year=10&day=5&month=3"_s << QDate(2010, 3, 5);
+    QTest::newRow("no year") << page + u"month=04&day=21"_s << QDate();
+    QTest::newRow("not a number") << page + u"month=04&day=x1&year=01"_s << QDate();
+    QTest::newRow("no such day") << page + u"month=02&day=30&year=01"_s << QDate();
+    QTest::newRow("index") << u"http://h/pod/index.html"_s << QDate();
+}
+
+void tst_HarvestCore::dayOfPageUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(QDate, day);
+    QCOMPARE(DayOfPageUrl(url), day);
+}
+
+void tst_HarvestCore::dayToRecord_data()
+{
+    QTest::addColumn<QDate>("claimed");
+    QTest::addColumn<QDate>("addressDay");
+    QTest::addColumn<QDate>("day"); // invalid: the page is unreadable
+    QTest::addColumn<bool>("noted");
+    const QDate apr22(2001, 4, 22);
+    const QDate ahead = Today.addYears(10);
+    QTest::newRow("claim is the address's day") << apr22 << apr22 << apr22 << false;
+    QTest::newRow("one day apart") << apr22 << apr22.addDays(1) << apr22 << false;
+    QTest::newRow("no day in the address") << apr22 << QDate() << apr22 << false;
+    QTest::newRow("tomorrow is possible") << Today.addDays(1) << Today << Today.addDays(1) << false;
+    QTest::newRow("years ahead, address's day instead") << ahead << apr22 << apr22 << true;
+    QTest::newRow("the day after tomorrow") << Today.addDays(2) << Today << Today << true;
+    QTest::newRow("years ahead, no day in the address") << ahead << QDate() << QDate() << false;
+    QTest::newRow("years ahead, address ahead as well") << ahead << ahead << QDate() << false;
+    QTest::newRow("far from the address, in the past")
+        << apr22.addDays(-30) << apr22 << apr22.addDays(-30) << true;
+}
+
+void tst_HarvestCore::dayToRecord()
+{
+    QFETCH(QDate, claimed);
+    QFETCH(QDate, addressDay);
+    QFETCH(QDate, day);
+    QFETCH(bool, noted);
+    const RecordedDay recorded = DayToRecord(claimed, addressDay, Today);
+    QCOMPARE(recorded.day, day);
+    if (day.isValid())
+        QCOMPARE(recorded.noted, noted);
 }
 
 void tst_HarvestCore::readsDayPage()

@@ -151,6 +151,7 @@ private slots:
     void unreadablePages_data();
     void unreadablePages();
     void stopCancelsAndStartContinues();
+    void nothingIsReadAfterStop();
     void unattendedRunEndsOnItsLastDay();
     void todaysPageKeepsThePickerOnToday();
     void photosAreQueuedOnlyForPlainNames();
@@ -394,6 +395,38 @@ void tst_HarvestGui::stopCancelsAndStartContinues()
     // Every day once in the log: the stopped load was not read.
     QCOMPARE(rig.logLines().size(), testDays().size());
     QCOMPARE(rig.pageRequests(slowDay), 2);
+}
+
+void tst_HarvestGui::nothingIsReadAfterStop()
+{
+    Rig rig;
+    const QDate lateDay{2001, 4, 22};
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    // Stop is pressed the moment the browser has the whole page, before the program has heard
+    // that the load is complete: the page arrives just after Stop.
+    bool stopped = false;
+    QObject::connect(w.wbGet, &QWebEngineView::loadProgress, &w, [&](int progress) {
+        if (progress == 100 && !stopped && w.wbGet->url() == QUrl(rig.url(lateDay))) {
+            stopped = true;
+            QTest::mouseClick(w.btnGet, Qt::LeftButton);
+        }
+    });
+    QSignalSpy processed(&w, &TfmMain::DayProcessed);
+    QSignalSpy harvestStopped(&w, &TfmMain::HarvestStopped);
+    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QVERIFY(harvestStopped.wait(30000));
+    QVERIFY(stopped);
+    QVERIFY(rig.idle());
+
+    // Long enough for the page to be read and its next link followed, were it read.
+    QVERIFY(!processed.wait(3000));
+    QCOMPARE(processed.size(), 2);
+    QCOMPARE(rig.rows().size(), 2);
+    QCOMPARE(rig.pageRequests(LastDay), 0);
+    QVERIFY(rig.idle());
+    QVERIFY(rig.boxes.isEmpty());
+    QCOMPARE(w.dtpGet->date(), lateDay); // Start carries on from the page not read
 }
 
 void tst_HarvestGui::unattendedRunEndsOnItsLastDay()

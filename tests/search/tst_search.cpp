@@ -263,6 +263,58 @@ private slots:
         QVERIFY(w.sgResult->isEnabled());
     }
 
+    void storedTextsThatDoNotDecode()
+    {
+        TfmMain& w = *m_window;
+        QStringList boxes;
+        w.seams.messageBox = [&boxes](QWidget*, QMessageBox::Icon, const QString& caption,
+                                      const QString& text, QMessageBox::StandardButtons) {
+            boxes << caption + u'|' + text;
+            return QMessageBox::Ok;
+        };
+        // A folder of its own: a photo name holding "#" and a description that is not in
+        // stored form.
+        WorkingFolderFixture folder;
+        {
+            StoreConnection connection;
+            connection.open();
+            InsertDay(connection,
+                      {u"t"_s, {}, {}, {}, {}, u"fine"_s, {}, u"20010421_photo.jpg#wall"_s}, Day1);
+            InsertDay(connection, {u"t"_s, {}, {}, {}, {}, u"broken #zz text"_s, {}, u"b.jpg"_s},
+                      Day3);
+        }
+
+        // The photo name is shown as it is stored, and the day opens in the View tab.
+        search(QuickEnter, u"#wall"_s);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
+        QVERIFY(w.HasSearchResult);
+        QCOMPARE(w.sgResult->item(1, 3)->text(), u"20010421_photo.jpg#wall"_s);
+        doubleClickCell(1, 3);
+        QTRY_VERIFY2(QFile::exists(PageFileName(Day1)),
+                     qPrintable(w.edFile->text() + u' ' + boxes.join(u'\n')));
+        QVERIFY(QString::fromUtf8(ReadFileBytes(PageFileName(Day1)))
+                    .contains(u">20010421_photo.jpg#wall<"_s));
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
+
+        // A text that cannot be read back is reported and the program goes on.
+        w.pcMain->setCurrentWidget(w.tsSearch);
+        search(FullEnter, u"broken"_s);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(
+            boxes[0].startsWith(w.MessageText(60002) + u'|' + w.MessageText(61105) + u"\r\n"_s),
+            qPrintable(boxes[0]));
+        QVERIFY(!w.HasSearchResult);
+        QCOMPARE(w.sgResult->rowCount(), 2);
+        QVERIFY(!w.ReadConnection.isOpen());
+        for (QWidget* control : std::initializer_list<QWidget*>{w.pcMain, w.btnQS, w.btnFS})
+            QVERIFY(control->isEnabled());
+        search(QuickEnter, u"b.jpg"_s);
+        QCOMPARE(boxes.size(), 2); // the same row cannot be shown either
+        search(QuickEnter, u"photo"_s);
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(w.HasSearchResult);
+    }
+
     void stripedRows()
     {
         TfmMain& w = *m_window;

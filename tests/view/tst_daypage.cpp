@@ -70,6 +70,7 @@ private slots:
     void neighbourLinks();
     void neighbourRangeWithTooManyRows();
     void rendersDecodedTextsAndDate();
+    void titleIsTextAndPhotoNameAsStored();
     void unrecordedDayWritesNothing();
     void failures_data();
     void failures();
@@ -210,9 +211,28 @@ void tst_DayPage::rendersDecodedTextsAndDate()
     StoreConnection connection;
     QVERIFY(WriteDayPage(connection, u"pod.htt"_s, QDate(2001, 3, 13)));
     QCOMPARE(renderedPage(QDate(2001, 3, 13)),
-             u"<title>Rock 'n' #1 \"café\" 富士山</title>\r\n"
+             u"<title>Rock 'n' #1 &quot;café&quot; 富士山</title>\r\n"
              "March 13, 2001|where|when|Ann|<b>disc</b>|related\r\n"
              "<img src=\"pod/pictures/normal/rock.jpg\">\r\n"_s);
+}
+
+void tst_DayPage::titleIsTextAndPhotoNameAsStored()
+{
+    WorkingFolderFixture folder;
+    WriteTextFile(u"pod.htt"_s, "<title>#TITLE#</title><h1>#TITLE#</h1>#WHO#|#FN#");
+    {
+        StoreConnection connection;
+        connection.open();
+        // The photo file name holds what the stored form would take for escapes.
+        InsertDay(connection,
+                  storedDay(u"<b>Bold</b> & <i>co</i>"_s, u"<i>Ann</i>"_s, u"pic#123.jpg#wall"_s),
+                  QDate(2001, 3, 13));
+    }
+    StoreConnection connection;
+    QVERIFY(WriteDayPage(connection, u"pod.htt"_s, QDate(2001, 3, 13)));
+    const QString title = u"&lt;b&gt;Bold&lt;/b&gt; &amp; &lt;i&gt;co&lt;/i&gt;"_s;
+    QCOMPARE(renderedPage(QDate(2001, 3, 13)), u"<title>"_s + title + u"</title><h1>"_s + title +
+                                                   u"</h1><i>Ann</i>|pic#123.jpg#wall\r\n"_s);
 }
 
 void tst_DayPage::unrecordedDayWritesNothing()

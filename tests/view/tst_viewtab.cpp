@@ -66,6 +66,7 @@ private slots:
     void openCalendarDefersRendering();
     void dateInGapMovesToFirstDay();
     void shippedTemplateShowsDay();
+    void renderedPageStaysOffline();
 
 private:
     void record(const QList<QDate>& days);
@@ -386,6 +387,50 @@ void tst_ViewTab::shippedTemplateShowsDay()
         LocalPageUrl(apr21));
     QCOMPARE(w.dtpView->date(), apr21);
     QVERIFY(m_boxes.isEmpty());
+}
+
+void tst_ViewTab::renderedPageStaysOffline()
+{
+    TfmMain& w = *m_window;
+    const QString site = u"http://"_s + m_publisher.hostPort();
+    {
+        // Texts as a publisher might send them: remote images, a style sheet, a frame and a
+        // refresh that would take the tab to the web after a second.
+        DayTexts texts;
+        texts.Title = EncodeFieldText(u"<b>Bold</b> & Co"_s);
+        texts.Who = EncodeFieldText(
+            u"<img src=\"%1/pod/pictures/normal/a.jpg\">"
+            "<link rel=\"stylesheet\" href=\"%1/style.css\">"
+            "<div style=\"background-image: url(%1/bg.jpg)\">x</div>"
+            "<iframe src=\"%1/pod/index.html\"></iframe>"
+            "<meta http-equiv=\"refresh\" content=\"1; url=%1/pod/index.html\">"_s.arg(site));
+        texts.Photo = u"a.jpg"_s;
+        StoreConnection connection;
+        connection.open();
+        InsertDay(connection, texts, mar13);
+    }
+    const int before = m_publisher.totalRequests();
+
+    loadPage([&] { w.ShowLocalPage(mar13); }, LocalPageUrl(mar13));
+    // The refresh tries to leave a second later, and stays where it is.
+    QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
+    QSignalSpy finished(w.wbView, &QWebEngineView::loadFinished);
+    QVERIFY(started.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+    QCOMPARE(w.wbView->url(), LocalPageUrl(mar13));
+    QCOMPARE(m_publisher.totalRequests(), before);
+
+    // The title is text: its markup shows as written.
+    QString heading;
+    w.wbView->page()->runJavaScript(u"document.querySelector('h1').textContent"_s,
+                                    QWebEngineScript::ApplicationWorld,
+                                    [&heading](const QVariant& v) { heading = v.toString(); });
+    QTRY_COMPARE(heading, u"<b>Bold</b> & Co"_s);
+    QVERIFY(m_boxes.isEmpty());
+
+    // A web link the user clicks still opens in the tab.
+    loadPage([&] { clickLink(u"web"_s); }, QUrl(m_webAddress));
+    QVERIFY(m_publisher.totalRequests() > before);
 }
 
 int main(int argc, char** argv)
