@@ -73,21 +73,15 @@ QDateEdit* datePicker(QWidget* parent, const char* name)
     return picker;
 }
 
-void writeToStandardError(const QString& caption, const QString& text)
-{
-    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
-                 text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
 } // namespace
 
 TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
-    : QMainWindow(parent), m_options(options)
+    : QMainWindow(parent), m_context(options)
 {
     pageRetryPauseMs = options.pageRetryPauseMs;
     setObjectName(u"fmMain"_s);
     setProperty("Tag", 32000);
+    m_context.boxOwner = this;
     QFont font(u"Tahoma"_s);
     font.setPixelSize(11);
     setFont(font);
@@ -363,7 +357,7 @@ bool TfmMain::FormCreate()
             if (window) {
                 window->AppException(e);
             } else {
-                writeToStandardError(u"pod"_s, ErrorText(e));
+                WriteBoxToStandardError(u"pod"_s, ErrorText(e));
                 QCoreApplication::exit(1);
             }
         });
@@ -377,6 +371,7 @@ bool TfmMain::FormCreate()
     sbPanel[0]->setText(MessageText(61201));
     plGetTopResize();
     m_started = true;
+    m_context.started = true;
     return true;
 }
 
@@ -389,7 +384,7 @@ void TfmMain::AppException(const std::exception& e)
     const QString text = MessageText(60101) + u"\r\n"_s + ErrorText(e);
     // Before start-up has finished, ShowBox already copies an error box to standard error.
     if (m_started && !seams.printsBoxes)
-        writeToStandardError(caption, text);
+        WriteBoxToStandardError(caption, text);
     ShowBox(QMessageBox::Critical, caption, text);
     // No close question, no saved queue, no deleted pages: the program just ends.
     QCoreApplication::exit(1);
@@ -397,39 +392,19 @@ void TfmMain::AppException(const std::exception& e)
 
 QString TfmMain::MessageText(int number) const
 {
-    return ::MessageText(LanguageCode, number);
+    return m_context.MessageText(number);
 }
 
 QMessageBox::StandardButton TfmMain::ShowBox(QMessageBox::Icon icon, const QString& caption,
                                              const QString& text,
                                              QMessageBox::StandardButtons buttons)
 {
-    // A box that ends the program also tells why on standard error, for runs without a screen.
-    if (!m_started && icon == QMessageBox::Critical && !seams.printsBoxes)
-        writeToStandardError(caption, text);
-    return seams.messageBox(this, icon, caption, text, buttons);
+    return m_context.ShowBox(icon, caption, text, buttons);
 }
 
 void TfmMain::WriteLog(const QString& dateText, const QString& detail, quint8 outcome)
 {
-    int number = 0;
-    switch (outcome) {
-    case 0:
-        number = 60602;
-        break;
-    case 1:
-        number = 60604;
-        break;
-    case 2:
-        number = 60603;
-        break;
-    default:
-        break;
-    }
-    const QString line = number == 0 ? QString()
-                                     : LogLine(dateText, MessageText(number), detail, outcome,
-                                               LogTimeStamp(QDateTime::currentDateTime()));
-    AppendLogLine(LogPath, line, MessageText(60601));
+    m_context.WriteLog(dateText, detail, RecordOutcome(outcome));
 }
 
 bool TfmMain::FormCloseQuery()

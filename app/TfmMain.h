@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PodContext.h"
 #include "app/PodOptions.h"
 #include "app/UiSeams.h"
 #include "download/DownloadLimits.h"
@@ -65,13 +66,20 @@ public:
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     void WriteLog(const QString& dateText, const QString& detail, quint8 outcome);
 
-    const PodOptions& options() const { return m_options; }
-    UiSeams seams;
+    // What the parts of the program share with the window (language, options, seams, boxes).
+    PodContext& context() { return m_context; }
+    const PodOptions& options() const { return m_context.options(); }
+
+private:
+    PodContext m_context;
+
+public:
+    UiSeams& seams = m_context.seams;
 
     // Process-wide state set at start-up.
-    QString LanguageCode;
-    QString LogPath;
-    QString TemplatePath;
+    QString& LanguageCode = m_context.LanguageCode;
+    QString& LogPath = m_context.LogPath;
+    QString& TemplatePath = m_context.TemplatePath;
     bool HasSearchResult = false;
     bool Harvesting = false;
     StoreConnection WriteConnection;
@@ -129,8 +137,8 @@ public:
     void LoadPage(const QUrl& url);
 
     // ---- downloads (download/TfmMainDownload.cpp) ----
-    void StartDownloads();  // start-up: lock, manager, saved queue, resume
-    void StopDownloads();   // close: stop and join the manager and its workers
+    void StartDownloads();                      // start-up: lock, manager, saved queue, resume
+    void StopDownloads();                       // close: stop and join the manager and its workers
     void EnqueuePhoto(const QString& fileName); // queue a day's two files and wake the manager
     // Queues one file of a photo (the normal size, or the large wallpaper) and wakes the manager.
     void EnqueuePhotoFile(const QString& fileName, bool large);
@@ -251,7 +259,6 @@ private:
     void setupExport();    // export/TfmMainExport.cpp
     void DeleteRenderedPages();
 
-    PodOptions m_options;
     std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_started = false;
     bool m_shownOnce = false;

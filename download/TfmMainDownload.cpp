@@ -51,7 +51,7 @@ void TfmMain::StartDownloads()
     m_queueModel->SetTexts(texts);
 
     m_queue = std::make_unique<DownloadQueue>();
-    ManageThread = std::make_unique<TManageThread>(*m_queue, m_options.publisherHost);
+    ManageThread = std::make_unique<TManageThread>(*m_queue, options().publisherHost);
     ManageThread->BaseFolder = QDir::currentPath() + u'/';
     ManageThread->SetLimits(downloadLimits);
     connect(ManageThread.get(), &TManageThread::StatusChanged, this,

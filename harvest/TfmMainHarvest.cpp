@@ -3,7 +3,7 @@
 #include "app/ProcessLog.h"
 #include "app/Resource.h"
 #include "harvest/ArchiveCalendar.h"
-#include "harvest/CalendarCloseUp.h"
+#include "app/PickerCloseUp.h"
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
 #include "harvest/TGetPage.h"
@@ -64,7 +64,7 @@ void TfmMain::setupHarvest()
     connect(m_loadTimer, &QTimer::timeout, this, &TfmMain::PageLoadTimedOut);
 
     connect(dtpGet, &QDateEdit::dateChanged, this, &TfmMain::dtpGetChange);
-    CalendarCloseUp::watch(dtpGet, [this] { dtpGetCloseUp(); });
+    new PickerCloseUp(dtpGet, [this] { dtpGetCloseUp(); });
     connect(btnGet, &QPushButton::clicked, this, &TfmMain::btnGetClick);
 }
 

@@ -6,7 +6,7 @@
 #include "store/RecordStore.h"
 #include "view/DayPage.h"
 #include "view/PageAddress.h"
-#include "view/TCloseUpWatcher.h"
+#include "app/PickerCloseUp.h"
 #include "view/TViewPage.h"
 #include "view/TViewRequestGuard.h"
 
@@ -62,7 +62,7 @@ void TfmMain::setupView()
     wbView->setPage(m_viewPage);
 
     connect(dtpView, &QDateEdit::dateChanged, this, [this] { dtpViewChange(); });
-    new TCloseUpWatcher(dtpView, [this] { dtpViewCloseUp(); });
+    new PickerCloseUp(dtpView, [this] { dtpViewCloseUp(); });
 }
 
 void TfmMain::tsViewShow()

@@ -593,7 +593,8 @@ void tst_HarvestGui::pickerStaysInsideTheArchive()
     QCOMPARE(w.edURL->text(), rig.url(ArchiveResumeDay));
     QCOMPARE(rig.boxes.size(), 1);
     popup->hide();
-    QCOMPARE(w.dtpGet->date(), FirstArchiveDay);
+    // The close-up is reported once the picker has settled its date.
+    QTRY_COMPARE(w.dtpGet->date(), FirstArchiveDay);
     QCOMPARE(w.edURL->text(), rig.url(FirstArchiveDay));
     QCOMPARE(rig.boxes.size(), 2);
 }

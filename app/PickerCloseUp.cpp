@@ -1,17 +1,17 @@
-#include "view/TCloseUpWatcher.h"
+#include "app/PickerCloseUp.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QEvent>
 #include <QTimer>
 
-TCloseUpWatcher::TCloseUpWatcher(QDateEdit* picker, std::function<void()> closedUp)
+PickerCloseUp::PickerCloseUp(QDateEdit* picker, std::function<void()> closedUp)
     : QObject(picker), m_closedUp(std::move(closedUp))
 {
     picker->calendarWidget()->window()->installEventFilter(this);
 }
 
-bool TCloseUpWatcher::eventFilter(QObject* watched, QEvent* event)
+bool PickerCloseUp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide)
         QTimer::singleShot(0, this, [this] { m_closedUp(); });

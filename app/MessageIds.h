@@ -1,0 +1,91 @@
+#pragma once
+
+// The numbers of the texts in section [Message] of the language files, by what they say.
+// Each constant keeps its number in view, so a text is easy to find in enu.ini and chs.ini.
+namespace Msg {
+
+// Captions.
+inline constexpr int UnexpectedErrorCaption = 60001;
+inline constexpr int ErrorCaption = 60002;
+inline constexpr int InformationCaption = 60003;
+inline constexpr int DatabaseErrorCaption = 60004;
+inline constexpr int DayNotCollectedCaption = 60005;
+inline constexpr int ConfirmCaption = 60006;
+
+// Start-up and fatal errors.
+inline constexpr int UnexpectedError = 60101;
+inline constexpr int DateOutsideArchive = 60102;
+inline constexpr int PhotoFolderMissing = 60103;
+inline constexpr int StoreMissing = 60104;
+inline constexpr int TemplateMissing = 60105;
+inline constexpr int AnotherCopyRunning = 60106;
+inline constexpr int LockFileNotWritable = 60107;
+inline constexpr int StoreUnusable = 60108;
+
+// Harvest.
+inline constexpr int Collecting = 60201;
+inline constexpr int DayAlreadyRecorded = 60301;
+inline constexpr int RecordRefused = 60302;
+inline constexpr int RecordNotWritten = 60303;
+inline constexpr int RecordRefusedBox = 60401;
+inline constexpr int RecordNotWrittenBox = 60402;
+inline constexpr int NewestDayReached = 60403;
+inline constexpr int PageNotReadable = 60404;
+inline constexpr int PageOffSite = 60405;
+inline constexpr int PageDateMismatch = 60406;
+
+// Viewing.
+inline constexpr int DayNotRecorded = 60501;
+inline constexpr int PageCannotBeShown = 60502;
+
+// Process log.
+inline constexpr int LogNotCreated = 60601;
+inline constexpr int LogRecorded = 60602;
+inline constexpr int LogFailed = 60603;
+inline constexpr int LogSkipped = 60604;
+
+// Export.
+inline constexpr int ListNotCreated = 60701;
+inline constexpr int ListExists = 60702;
+inline constexpr int ListReplaceQuestion = 60703;
+inline constexpr int ListFolderTitle = 60801;
+inline constexpr int NothingToExport = 60802;
+inline constexpr int ListsNotWritten = 60803;
+inline constexpr int ListsExported = 60804;
+
+// Close question and the saved queue.
+inline constexpr int UnfinishedDownloads = 60901;
+inline constexpr int QueueFileNotCreated = 60902;
+
+// Downloads.
+inline constexpr int WorkersHead = 61001;
+inline constexpr int WorkerIdle = 61002;
+inline constexpr int WorkerBusy = 61003;
+inline constexpr int StateWaiting = 61004; // 61004 to 61007: the four entry states in order
+inline constexpr int StateDownloading = 61005;
+inline constexpr int StateFailed = 61006;
+inline constexpr int StateSubstituted = 61007;
+inline constexpr int QueueCount = 61008;
+inline constexpr int DownloadManagerErrorCaption = 61009;
+inline constexpr int FailNotImage = 61010;
+inline constexpr int FailCutShort = 61011;
+inline constexpr int FailTooLarge = 61012;
+inline constexpr int FailRedirectLoop = 61013;
+inline constexpr int FailTooSlow = 61014;
+inline constexpr int FailRetryAfter = 61015;
+inline constexpr int FailHttpStatus = 61016;
+inline constexpr int FailNotFound = 61017;
+inline constexpr int FailNetwork = 61018;
+inline constexpr int FailNotSaved = 61019;
+
+// Search.
+inline constexpr int ColumnNumber = 61101;
+inline constexpr int ColumnDate = 61102;
+inline constexpr int ColumnDescription = 61103;
+inline constexpr int ColumnPhotoFile = 61104;
+inline constexpr int StoredTextUnreadable = 61105;
+
+// Status bar.
+inline constexpr int Ready = 61201;
+
+} // namespace Msg

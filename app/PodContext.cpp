@@ -1,0 +1,51 @@
+#include "app/PodContext.h"
+
+#include "app/Language.h"
+#include "app/MessageIds.h"
+#include "app/ProcessLog.h"
+
+#include <QDateTime>
+#include <cstdio>
+
+PodContext::PodContext(const PodOptions& options) : m_options(options) {}
+
+QString PodContext::MessageText(int number) const
+{
+    return ::MessageText(LanguageCode, number);
+}
+
+QMessageBox::StandardButton PodContext::ShowBox(QMessageBox::Icon icon, const QString& caption,
+                                                const QString& text,
+                                                QMessageBox::StandardButtons buttons)
+{
+    if (!started && icon == QMessageBox::Critical && !seams.printsBoxes)
+        WriteBoxToStandardError(caption, text);
+    return seams.messageBox(boxOwner, icon, caption, text, buttons);
+}
+
+void PodContext::WriteLog(const QString& dateText, const QString& detail, RecordOutcome outcome)
+{
+    int number = 0;
+    switch (outcome) {
+    case roRecorded:
+        number = Msg::LogRecorded;
+        break;
+    case roAlreadyRecorded:
+        number = Msg::LogSkipped;
+        break;
+    case roFailed:
+        number = Msg::LogFailed;
+        break;
+    }
+    const QString line = number == 0 ? QString()
+                                     : LogLine(dateText, MessageText(number), detail, outcome,
+                                               LogTimeStamp(QDateTime::currentDateTime()));
+    AppendLogLine(LogPath, line, MessageText(Msg::LogNotCreated));
+}
+
+void WriteBoxToStandardError(const QString& caption, const QString& text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
