@@ -1,10 +1,14 @@
 #include "app/CollectRun.h"
 #include "app/PodApplication.h"
+#include "app/PodContext.h"
 #include "app/PodError.h"
 #include "app/PodOptions.h"
 #include "app/TfmMain.h"
 #include "app/WorkingFolder.h"
+#include "download/DownloadEngine.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -95,8 +99,8 @@ bool isUnattended(int argc, char** argv)
     return hasArgument(argc, argv, "--collect") || hasArgument(argc, argv, "--repair");
 }
 
-// The unattended run: the same start-up, harvest and downloads as the window, without showing
-// it. Exit status 0 when everything was collected, 1 when something failed, 2 for bad usage or a
+// The unattended run: the same start-up, harvest and downloads as the window, without any
+// window or widget. Exit status 0 when everything was collected, 1 when something failed, 2 for bad usage or a
 // failed start.
 int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions& options)
 {
@@ -121,11 +125,14 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
     DownloadLimits limits;
     if (!readDownloadOptions(parser, limits))
         return 2;
-    TfmMain window(options);
-    window.downloadLimits = limits;
-    CollectRun run(window, collect);
+    PodContext context(options);
+    HarvestEngine harvest(context);
+    DownloadEngine downloads(context);
+    downloads.downloadLimits = limits;
+    CollectRun run(context, harvest, downloads, collect);
+    QObject::connect(&run, &CollectRun::Finished, &app, &QCoreApplication::exit);
     try {
-        if (!window.FormCreate())
+        if (!run.Prepare())
             return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
@@ -248,8 +255,8 @@ int main(int argc, char** argv)
     if (parser.isSet(u"start"_s)) {
         // The Get tab has proposed its day when the window was shown: press Start for the user.
         QTimer::singleShot(0, &window, [&window] {
-            if (!window.Harvesting)
-                window.btnGetClick();
+            if (!window.harvest().Harvesting)
+                window.tsGet->btnGetClick();
         });
     }
     return app.exec();

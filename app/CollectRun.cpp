@@ -1,22 +1,27 @@
 #include "app/CollectRun.h"
 
+#include "app/InstanceLock.h"
+#include "app/MessageIds.h"
+#include "app/PodApplication.h"
+#include "app/PodContext.h"
 #include "app/PodError.h"
-#include "app/TfmMain.h"
+#include "app/RenderedPages.h"
+#include "app/Startup.h"
+#include "download/DownloadEngine.h"
 #include "download/PhotoRepair.h"
 #include "download/PhotoUrls.h"
-#include "download/QueueFile.h"
 #include "download/TDownloadInfo.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/HarvestEngine.h"
 #include "store/DateForms.h"
+#include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QTimer>
-#include <QWebEngineView>
 #include <csignal>
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -84,7 +89,7 @@ QString storedPhotoName(const QDate& day)
     return QString();
 }
 
-QString outcomeText(quint8 outcome)
+QString outcomeText(RecordOutcome outcome)
 {
     switch (outcome) {
     case roRecorded:
@@ -98,13 +103,15 @@ QString outcomeText(quint8 outcome)
 
 } // namespace
 
-CollectRun::CollectRun(TfmMain& window, const CollectOptions& options, FILE* out, FILE* err)
-    : m_window(window), m_options(options), m_out(out), m_err(err)
+CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+                       const CollectOptions& options, FILE* out, FILE* err)
+    : m_context(context), m_harvest(harvest), m_downloads(downloads), m_options(options),
+      m_out(out), m_err(err)
 {
     // Every box becomes a line on standard error; a question takes its safe answer, which for
     // the close question keeps the unfinished downloads.
-    m_window.seams.printsBoxes = true;
-    m_window.seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+    m_context.seams.printsBoxes = true;
+    m_context.seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
                                        const QString& text, QMessageBox::StandardButtons buttons) {
         QString flat = text;
         flat.replace(u"\r\n"_s, u" "_s);
@@ -117,14 +124,41 @@ CollectRun::CollectRun(TfmMain& window, const CollectOptions& options, FILE* out
             return QMessageBox::Yes;
         return QMessageBox::Ok;
     };
-    m_window.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
+    m_context.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
         return QString();
     };
-    m_window.seams.openUrl = [](const QUrl&) {};
-    connect(&m_window, &TfmMain::DayProcessed, this, &CollectRun::onDayProcessed);
-    connect(&m_window, &TfmMain::HarvestStopped, this, &CollectRun::onHarvestStopped);
-    connect(&m_window, &TfmMain::PageDateNote, this, &CollectRun::onPageDateNote);
-    connect(&m_window, &TfmMain::DownloadStatusChanged, this, &CollectRun::checkDownloadsDone);
+    m_context.seams.openUrl = [](const QUrl&) {};
+    connect(&m_harvest, &HarvestEngine::DayProcessed, this, &CollectRun::onDayProcessed);
+    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &CollectRun::onHarvestStopped);
+    connect(&m_harvest, &HarvestEngine::PageDateNote, this, &CollectRun::onPageDateNote);
+    // Every photo the harvest finds is queued, as the Get tab's check box does by default.
+    connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
+    connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this,
+            &CollectRun::checkDownloadsDone);
+}
+
+bool CollectRun::Prepare()
+{
+    m_lock = std::make_unique<InstanceLock>();
+    if (!RunStartupChecks(m_context, *m_lock))
+        return false;
+    if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance()))
+        app->setExceptionHandler([this](const std::exception& e) { failed(e); });
+    m_downloads.StartDownloads();
+    m_context.started = true;
+    return true;
+}
+
+void CollectRun::failed(const std::exception& e)
+{
+    // As at the window: the error box, then the program just ends, with no close question, no
+    // saved queue and no deleted pages.
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::UnexpectedErrorCaption),
+                      m_context.MessageText(Msg::UnexpectedError) + u"\r\n"_s + ErrorText(e));
+    QCoreApplication::exit(1);
 }
 
 CollectRun::~CollectRun()
@@ -176,7 +210,7 @@ void CollectRun::start()
         interrupt();
         return;
     }
-    m_photosAtStart = m_window.DownloadEntries().size();
+    m_photosAtStart = m_downloads.DownloadEntries().size();
     if (m_options.collect)
         startHarvest();
     else
@@ -200,7 +234,7 @@ void CollectRun::startHarvest()
     }
     // The day after the newest recorded one may not be published yet: then there is nothing
     // new, which is no failure.
-    const QString url = DayPageUrl(from, m_window.options().publisherHost);
+    const QString url = DayPageUrl(from, m_context.options().publisherHost);
     if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
         const long status = PageStatus(url);
         if (terminationRequested)
@@ -212,18 +246,15 @@ void CollectRun::startHarvest()
         }
     }
     m_phase = Phase::Harvest;
-    m_window.cbLog->setChecked(true);
-    m_window.cbWriteDB->setChecked(true);
-    m_window.cbDownPhoto->setChecked(true);
-    m_window.HarvestLastDay = m_options.to;
-    m_window.dtpGet->setMaximumDate(today);
-    m_window.dtpGet->setDate(from);
-    m_window.dtpGetChange();
-    m_window.btnGetClick();
+    m_harvest.logDays = true;
+    m_harvest.recordDays = true;
+    m_harvest.queuePhotos = true;
+    m_harvest.HarvestLastDay = m_options.to;
+    m_harvest.Start(QUrl(url));
 }
 
-void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, quint8 outcome,
-                                const QString& detail)
+void CollectRun::onDayProcessed(const QDate& day, const QString& dateText,
+                                RecordOutcome outcome, const QString& detail)
 {
     Q_UNUSED(dateText);
     QString text = day.toString(Qt::ISODate) + u"  "_s + outcomeText(outcome);
@@ -284,7 +315,7 @@ void CollectRun::startRepair()
     for (const MissingPhoto& photo : missing) {
         line(m_out, u"missing "_s + (photo.large ? LargePhotoFolder : NormalPhotoFolder) +
                         photo.fileName + u" ("_s + photo.day.toString(Qt::ISODate) + u')');
-        m_window.EnqueuePhotoFile(photo.fileName, photo.large);
+        m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
     m_repairMissing += missing.size();
 }
@@ -300,7 +331,7 @@ void CollectRun::checkDownloadsDone()
 {
     if (m_phase != Phase::Downloads)
         return;
-    if (m_window.ActiveDownloads() > 0)
+    if (m_downloads.ActiveDownloads() > 0)
         return;
     // The harvest's photos are in; now the repair, which then sees what is really missing.
     if (m_options.repair) {
@@ -316,10 +347,8 @@ void CollectRun::interrupt()
     if (m_phase == Phase::Done)
         return;
     line(m_err, u"interrupted: unfinished downloads are kept for the next run"_s);
-    if (m_window.Harvesting) {
-        m_window.wbGet->stop();
-        m_window.StopHarvest();
-    }
+    if (m_harvest.Harvesting)
+        m_harvest.Stop();
     finish(true);
 }
 
@@ -329,11 +358,11 @@ void CollectRun::finish(bool interrupted)
     int failed = 0;
     int substituted = 0;
     int unfinished = 0;
-    const QList<TDownloadInfo> entries = m_window.DownloadEntries();
+    const QList<TDownloadInfo> entries = m_downloads.DownloadEntries();
     for (const TDownloadInfo& entry : entries) {
         if (entry.State == dsFailed) {
             ++failed;
-            const QString why = m_window.DownloadFailureText(entry.Failure);
+            const QString why = m_downloads.DownloadFailureText(entry.Failure);
             m_failures << u"photo failed: "_s + entry.Url +
                               (why.isEmpty() ? QString() : u" ("_s + why + u')');
         } else if (entry.State == dsSubstituted) {
@@ -342,14 +371,13 @@ void CollectRun::finish(bool interrupted)
             ++unfinished;
         }
     }
-    const int total = m_photosAtStart + m_window.FilesQueued();
+    const int total = m_photosAtStart + m_downloads.FilesQueued();
     const int fetched = qMax(0, total - failed - substituted - unfinished);
 
     // Keep what is unfinished for the next run (the close question answers Yes), then stop
     // the downloads and tidy up as a close of the window does.
     try {
-        m_window.FormCloseQuery();
-        m_window.FormClose();
+        close();
     } catch (const std::exception& e) {
         line(m_err, ErrorText(e));
         m_failures << ErrorText(e);
@@ -373,5 +401,13 @@ void CollectRun::finish(bool interrupted)
     const bool allWell =
         !interrupted && m_failures.isEmpty() && m_failedDays == 0 && failed == 0 && !m_harvestError;
     m_status = allWell ? 0 : 1;
-    QCoreApplication::exit(m_status);
+    emit Finished(m_status);
+}
+
+void CollectRun::close()
+{
+    m_downloads.ConfirmUnfinishedDownloads();
+    m_downloads.StopDownloads();
+    const QString folder = QFileInfo(m_context.TemplatePath).path();
+    DeleteRenderedPagesIn(folder.isEmpty() ? u"."_s : folder);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DayTexts.h"
+
 #include <QDate>
 #include <QElapsedTimer>
 #include <QObject>
@@ -8,8 +10,11 @@
 #include <cstdio>
 #include <memory>
 
+class DownloadEngine;
+class HarvestEngine;
+class InstanceLock;
+class PodContext;
 class QSocketNotifier;
-class TfmMain;
 
 // What an unattended run does.
 struct CollectOptions
@@ -20,17 +25,22 @@ struct CollectOptions
     QDate to;             // last day to harvest (default: the end of the archive)
 };
 
-// Drives the main window without showing it: the same start-up, the same harvest chain and the
-// same download queue as a user at the window would use, with every message box turned into a
-// line on standard error and every question given its safe answer. Reports each day on standard
-// output and a summary at the end; the exit status tells whether everything was collected.
+// The unattended run: drives the harvest and download engines without any window or widget,
+// with the same start-up checks, the same harvest chain and the same download queue as a user
+// at the window would use. Every message box becomes a line on standard error and every
+// question takes its safe answer. Reports each day on standard output and a summary at the
+// end; the exit status tells whether everything was collected.
 class CollectRun : public QObject
 {
     Q_OBJECT
 public:
-    CollectRun(TfmMain& window, const CollectOptions& options, FILE* out = stdout,
-               FILE* err = stderr);
+    CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+               const CollectOptions& options, FILE* out = stdout, FILE* err = stderr);
     ~CollectRun() override;
+
+    // The window's start-up without the window: the shared checks, the lock, the error
+    // handler and the downloads. False when the run cannot start (its box is on standard error).
+    bool Prepare();
 
     // Starts the run; the event loop does the rest and exits with the run's status:
     // 0 everything collected, 1 something failed or the run was interrupted.
@@ -46,9 +56,13 @@ public:
 
     int exitStatus() const { return m_status; }
 
+signals:
+    // The run is over; the event loop is told to end with the same status.
+    void Finished(int status);
+
 private:
     void startHarvest();
-    void onDayProcessed(const QDate& day, const QString& dateText, quint8 outcome,
+    void onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
                         const QString& detail);
     void onHarvestStopped();
     void reportMissingPhotoName(const QDate& day);
@@ -57,9 +71,17 @@ private:
     void waitForDownloads();
     void checkDownloadsDone();
     void finish(bool interrupted);
+    // What closing the window does: the unfinished downloads are kept, the downloads stopped,
+    // the rendered pages deleted.
+    void close();
+    void failed(const std::exception& e);
     void line(FILE* stream, const QString& text);
 
-    TfmMain& m_window;
+    PodContext& m_context;
+    HarvestEngine& m_harvest;
+    DownloadEngine& m_downloads;
+    std::unique_ptr<InstanceLock> m_lock;
+    bool m_failed = false;
     CollectOptions m_options;
     FILE* m_out;
     FILE* m_err;

@@ -6,11 +6,16 @@
 #include "app/PodError.h"
 #include "app/ProcessLog.h"
 #include "app/RenderedPages.h"
+#include "app/Startup.h"
 #include "app/Resource.h"
-#include "download/DownloadQueue.h"
-#include "download/QueueKeeper.h"
-#include "download/TManageThread.h"
+#include "app/ControlMaking.h"
+#include "app/MessageIds.h"
+#include "app/PodStatusBar.h"
+#include "app/PodTray.h"
+#include "download/DownloadEngine.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "store/RecordStore.h"
 
 #include <QAction>
@@ -42,35 +47,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T> T* named(T* object, const char* name, int tag = 0)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    if (tag > 0)
-        object->setProperty("Tag", tag);
-    return object;
-}
-
 QFrame* panel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Plain)
 {
-    auto* frame = named(new QFrame(parent), name);
-    frame->setFrameShape(shadow == QFrame::Sunken ? QFrame::StyledPanel : QFrame::NoFrame);
-    frame->setFrameShadow(shadow);
-    return frame;
+    return MakePanel(parent, name, shadow);
 }
 
 QDateEdit* datePicker(QWidget* parent, const char* name)
 {
-    auto* picker = named(new QDateEdit(parent), name);
-    picker->setCalendarPopup(true);
-    picker->setMinimumDate(FirstArchiveDay);
-    picker->setMaximumDate(QDate::currentDate());
-    picker->setDisplayFormat(PickerDateFormat(QLocale::system()));
-    // The designed picker is narrow: a slightly smaller font keeps a four-digit year in view.
-    QFont font = picker->font();
-    font.setPixelSize(10);
-    picker->setFont(font);
-    picker->setFrame(false);
-    return picker;
+    return MakeDatePicker(parent, name);
 }
 
 } // namespace
@@ -78,7 +62,6 @@ QDateEdit* datePicker(QWidget* parent, const char* name)
 TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
     : QMainWindow(parent), m_context(options)
 {
-    pageRetryPauseMs = options.pageRetryPauseMs;
     setObjectName(u"fmMain"_s);
     setProperty("Tag", 32000);
     m_context.boxOwner = this;
@@ -87,8 +70,6 @@ TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
     setFont(font);
     buildControls();
     setupWindow();
-    setupHarvest();
-    setupDownloads();
     setupView();
     setupSearch();
     setupExport();
@@ -96,7 +77,7 @@ TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
 
 TfmMain::~TfmMain()
 {
-    StopDownloads();
+    m_downloads->StopDownloads();
 }
 
 void TfmMain::buildControls()
@@ -104,71 +85,12 @@ void TfmMain::buildControls()
     pcMain = named(new QTabWidget(this), "pcMain");
     pcMain->setDocumentMode(true);
     setCentralWidget(pcMain);
-    buildGetTab();
+    setupGetAndDownloads();
     buildViewTab();
     buildSearchTab();
     buildAboutTab();
-    buildStatusAndTray();
     pcMain->setCurrentIndex(0);
     resize(800, 600);
-}
-
-void TfmMain::buildGetTab()
-{
-    tsGet = named(new QWidget, "tsGet", 32001);
-    pcMain->addTab(tsGet, u"Get from Orvanta Website"_s);
-    auto* layout = new QVBoxLayout(tsGet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    plGetTop = panel(tsGet, "plGetTop");
-    plGetTop->setFixedHeight(23);
-    edURL = named(new QLineEdit(plGetTop), "edURL");
-    edURL->setGeometry(0, 0, 633, 21);
-    edURL->setReadOnly(true);
-    edURL->setFocusPolicy(Qt::NoFocus);
-    stSF = named(new QLabel(plGetTop), "stSF", 32101);
-    stSF->setGeometry(640, 3, 61, 17);
-    dtpGet = datePicker(plGetTop, "dtpGet");
-    dtpGet->setGeometry(704, 0, 81, 21);
-
-    plGetBw = panel(tsGet, "plGetBw", QFrame::Sunken);
-    auto* bwLayout = new QVBoxLayout(plGetBw);
-    bwLayout->setContentsMargins(1, 1, 1, 1);
-    bwLayout->setSpacing(0);
-    wbGet = named(new QWebEngineView(plGetBw), "wbGet");
-    wbGet->setFocusPolicy(Qt::NoFocus);
-    mLog = named(new QListView(plGetBw), "mLog");
-    mLog->setFixedHeight(71);
-    mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mLog->setFocusPolicy(Qt::NoFocus);
-    mLog->setUniformItemSizes(true);
-    mLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mLog->setSelectionMode(QAbstractItemView::NoSelection);
-    bwLayout->addWidget(wbGet, 1);
-    bwLayout->addWidget(mLog);
-
-    plGetBottom = panel(tsGet, "plGetBottom");
-    plGetBottom->setFixedHeight(45);
-    btnExportPhotoURL = named(new QPushButton(plGetBottom), "btnExportPhotoURL", 32102);
-    btnExportPhotoURL->setGeometry(8, 12, 129, 25);
-    btnGet = named(new QPushButton(plGetBottom), "btnGet", 32106);
-    btnGet->setGeometry(704, 12, 75, 25);
-    plCB = panel(plGetBottom, "plCB", QFrame::Sunken);
-    plCB->setGeometry(304, 8, 385, 33);
-    cbLog = named(new QCheckBox(plCB), "cbLog", 32103);
-    cbLog->setGeometry(8, 8, 113, 17);
-    cbLog->setChecked(true);
-    cbWriteDB = named(new QCheckBox(plCB), "cbWriteDB", 32104);
-    cbWriteDB->setGeometry(136, 8, 129, 17);
-    cbWriteDB->setChecked(true);
-    cbDownPhoto = named(new QCheckBox(plCB), "cbDownPhoto", 32105);
-    cbDownPhoto->setGeometry(272, 8, 105, 17);
-    cbDownPhoto->setChecked(true);
-
-    layout->addWidget(plGetTop);
-    layout->addWidget(plGetBw, 1);
-    layout->addWidget(plGetBottom);
 }
 
 void TfmMain::buildViewTab()
@@ -263,92 +185,15 @@ void TfmMain::buildAboutTab()
     stDonate->setGeometry(490, 11, 219, 25);
 }
 
-void TfmMain::buildStatusAndTray()
-{
-    sbPod = named(new QStatusBar(this), "sbPod");
-    setStatusBar(sbPod);
-    const int widths[4] = {250, 20, 350, 50};
-    for (int i = 0; i < 4; ++i) {
-        sbPanel[i] = new QLabel(sbPod);
-        sbPanel[i]->setObjectName(u"sbPodPanel"_s + QString::number(i));
-        sbPanel[i]->setFixedWidth(widths[i]);
-        sbPod->addWidget(sbPanel[i]);
-    }
-
-    pmTray = named(new QMenu(this), "pmTray");
-    miRestore = named(new QAction(this), "miRestore", 32301);
-    miClose = named(new QAction(this), "miClose", 32302);
-    pmTray->addAction(miRestore);
-    pmTray->addAction(miClose);
-    tiPod = named(new QSystemTrayIcon(this), "tiPod");
-    tiPod->setContextMenu(pmTray);
-
-    TimerMT = named(new QTimer(this), "TimerMT");
-    TimerMT->setInterval(10000);
-}
-
 bool TfmMain::FormCreate()
 {
-    // Step 2: the language of the user's locale.
-    LanguageCode = LanguageCodeForLocale(QLocale::system());
-    // Step 5: the working files.
-    LogPath = u"pod.log"_s;
-    TemplatePath = u"pod.htt"_s;
-
-    // Steps 6 and 7: the working files and folders, in this order; the first one missing ends
-    // the program with its message.
-    struct Check
-    {
-        QString path;
-        bool folder;
-        int message; // 0: the fixed English text of a missing language file
-    };
-    const Check checks[] = {
-        {u"pod.mdb"_s, false, 60104},
-        {TemplatePath, false, 60105},
-        {u"pod/pictures/lg_wallpaper"_s, true, 60103},
-        {u"pod/pictures/normal"_s, true, 60103},
-        {u"language"_s, true, 0},
-        {u"language/enu.ini"_s, false, 0},
-    };
-    for (const Check& check : checks) {
-        const QFileInfo info(check.path);
-        if (check.folder ? info.isDir() : info.isFile())
-            continue;
-        if (check.message == 0)
-            ShowBox(QMessageBox::Critical, u"ERROR"_s,
-                    u"CAN NOT find Language file(s), the program will terminate!"_s);
-        else
-            ShowBox(QMessageBox::Critical, MessageText(60002), MessageText(check.message));
-        return false;
-    }
-
-    // One running copy per working folder: a second one changes nothing.
+    // Steps 2 to 7, the lock and the record store.
     m_instanceLock = std::make_unique<InstanceLock>();
-    switch (m_instanceLock->tryLock()) {
-    case InstanceLock::Result::Taken:
-        break;
-    case InstanceLock::Result::HeldByOther:
-        ShowBox(QMessageBox::Critical, MessageText(60002), MessageText(60106));
+    if (!RunStartupChecks(m_context, *m_instanceLock))
         return false;
-    case InstanceLock::Result::CannotWrite:
-        ShowBox(QMessageBox::Critical, MessageText(60002),
-                MessageText(60107) + u"\r\n"_s + m_instanceLock->errorString());
-        return false;
-    }
-
-    // The record store must be usable before anything is restored or started, so that a
-    // damaged, foreign or locked pod.mdb is a failed start that changes nothing.
-    try {
-        LatestRecordedDate();
-    } catch (const PodError& e) {
-        ShowBox(QMessageBox::Critical, MessageText(60002),
-                MessageText(60108) + u"\r\n"_s + e.message());
-        return false;
-    }
 
     // Step 8 to 12.
-    Harvesting = false;
+    m_harvest->Harvesting = false;
     ApplyLanguage(this, LanguageCode);
     CenterOnMonitor(this);
     if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance())) {
@@ -362,14 +207,14 @@ bool TfmMain::FormCreate()
             }
         });
     }
-    tiPod->setIcon(windowIcon());
+    m_tray->tiPod->setIcon(windowIcon());
 
     // Steps 13 to 16: the download queue, the saved queue and the manager.
-    StartDownloads();
+    m_downloads->StartDownloads();
 
     // Steps 17 and 18.
-    sbPanel[0]->setText(MessageText(61201));
-    plGetTopResize();
+    sbPod->sbPanel[0]->setText(MessageText(Msg::Ready));
+    tsGet->plGetTopResize();
     m_started = true;
     m_context.started = true;
     return true;
@@ -402,9 +247,9 @@ QMessageBox::StandardButton TfmMain::ShowBox(QMessageBox::Icon icon, const QStri
     return m_context.ShowBox(icon, caption, text, buttons);
 }
 
-void TfmMain::WriteLog(const QString& dateText, const QString& detail, quint8 outcome)
+void TfmMain::WriteLog(const QString& dateText, const QString& detail, RecordOutcome outcome)
 {
-    m_context.WriteLog(dateText, detail, RecordOutcome(outcome));
+    m_context.WriteLog(dateText, detail, outcome);
 }
 
 bool TfmMain::FormCloseQuery()
@@ -414,7 +259,7 @@ bool TfmMain::FormCloseQuery()
 
 void TfmMain::FormClose()
 {
-    StopDownloads();
+    m_downloads->StopDownloads();
     if (!cbKeep->isChecked())
         DeleteRenderedPages();
 }
@@ -447,6 +292,47 @@ void TfmMain::showEvent(QShowEvent* event)
     if (!m_shownOnce && m_started) {
         m_shownOnce = true;
         if (pcMain->currentWidget() == tsGet)
-            tsGetShow();
+            tsGet->tsGetShow();
     }
+}
+
+void TfmMain::CheckPickerDate(QDateEdit* picker)
+{
+    ::CheckPickerDate(picker, m_context);
+}
+
+// ---- Get tab, harvest and downloads ----
+
+void TfmMain::setupGetAndDownloads()
+{
+    // The engines come first: the Get tab shows the harvest's page and the downloads' queue.
+    m_harvest = std::make_unique<HarvestEngine>(m_context);
+    m_downloads = std::make_unique<DownloadEngine>(m_context);
+    tsGet = new GetTab(m_context, *m_harvest);
+    pcMain->addTab(tsGet, u"Get from Orvanta Website"_s);
+    tsGet->ShowQueue(m_downloads->queueModel());
+
+    sbPod = new PodStatusBar(this);
+    setStatusBar(sbPod);
+    m_tray = new PodTray(this);
+
+    connect(m_harvest.get(), &HarvestEngine::StatusText, sbPod->sbPanel[0], &QLabel::setText);
+    connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),
+            &DownloadEngine::EnqueuePhoto);
+    connect(m_downloads.get(), &DownloadEngine::StatusChanged, this,
+            &TfmMain::ShowDownloadStatus);
+}
+
+void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& countText)
+{
+    m_tray->tiPod->setToolTip(m_harvest->Harvesting
+                                  ? sbPod->sbPanel[0]->text() + u"\r\n"_s + countText
+                                  : ApplicationTitle());
+    sbPod->sbPanel[2]->setText(workersText);
+    sbPod->sbPanel[3]->setText(countText);
+}
+
+bool TfmMain::ConfirmUnfinishedDownloads()
+{
+    return m_downloads->ConfirmUnfinishedDownloads();
 }

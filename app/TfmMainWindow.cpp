@@ -1,5 +1,7 @@
 #include "app/TfmMain.h"
 
+#include "app/PodTray.h"
+#include "harvest/GetTab.h"
 #include "app/Resource.h"
 
 #include <QAction>
@@ -34,10 +36,6 @@ namespace {
 
 const QColor LinkColour(0x00, 0x00, 0xff);
 const QColor LinkHoverColour(0xff, 0x00, 0x00);
-
-// The images of ilTray in their fixed order: 0 Restore, 1 Close, 2 Get, 3 View, 4 Search,
-// 5 About.
-const char* const TrayImages[] = {"restore", "close", "get", "view", "search", "about"};
 
 // Qt refuses negative sizes; a rule's result below zero only happens under the smallest size.
 int notNegative(int length)
@@ -102,22 +100,19 @@ void TfmMain::setupWindow()
 {
     initGuiAssets();
 
-    // Images: the application's icon and the six images of ilTray.
+    // Images: the application's icon.
     QIcon appIcon;
     for (int size : {16, 32, 48, 256})
         appIcon.addFile(u":/icons/pod-%1.png"_s.arg(size), QSize(size, size));
     setWindowIcon(appIcon);
     QGuiApplication::setWindowIcon(appIcon);
-    ilTray.clear();
-    for (const char* name : TrayImages)
-        ilTray.append(QIcon(u":/icons/"_s + QLatin1StringView(name) + u".png"_s));
 
     // The tab control: flat tabs with their images, the Get tab first.
     pcMain->setDocumentMode(true);
     pcMain->setIconSize(QSize(16, 16));
     const QWidget* pages[] = {tsGet, tsView, tsSearch, tsAbout};
     for (int i = 0; i < 4; ++i)
-        pcMain->setTabIcon(pcMain->indexOf(pages[i]), ilTray.at(2 + i));
+        pcMain->setTabIcon(pcMain->indexOf(pages[i]), m_tray->ilTray.at(2 + i));
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         const QWidget* page = pcMain->widget(index);
         // A link that had the pointer when its tab went away must not keep the mouse.
@@ -126,7 +121,7 @@ void TfmMain::setupWindow()
             resetLink(stDonate);
         }
         if (page == tsGet)
-            tsGetShow();
+            tsGet->tsGetShow();
         else if (page == tsView)
             tsViewShow();
         else if (page == tsSearch)
@@ -135,38 +130,15 @@ void TfmMain::setupWindow()
             tsAboutShow();
     });
 
-    // The tray icon and its menu.
-    miRestore->setIcon(ilTray.at(0));
-    miClose->setIcon(ilTray.at(1));
-    connect(miRestore, &QAction::triggered, this, &TfmMain::miRestoreClick);
-    connect(miClose, &QAction::triggered, this, &TfmMain::miCloseClick);
-    connect(tiPod, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    tiPodDblClick();
-            });
-    tiPod->setIcon(appIcon);
-    tiPod->hide();
-
-    // The status bar: panels 250, 20, stretching, 50 wide. Panel 2 takes its width from
-    // sbPodResize as a maximum, so that the window can still be made smaller.
-    for (QLabel* label : sbPanel) {
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        label->setIndent(2);
-    }
-    sbPod->removeWidget(sbPanel[2]);
-    sbPod->removeWidget(sbPanel[3]);
-    sbPanel[2]->setMinimumWidth(0);
-    sbPanel[2]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    sbPod->addWidget(sbPanel[2], 1);
-    // The queue count keeps its designed width but is not cut off in a wider font.
-    sbPanel[3]->setMinimumWidth(50);
-    sbPanel[3]->setMaximumWidth(QWIDGETSIZE_MAX);
-    sbPanel[3]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    sbPod->addWidget(sbPanel[3]);
-    sbPanel[2]->show();
-    sbPanel[3]->show();
+    // ---- Get tab, harvest and downloads ----
+    // The tray shows the application's icon; a link that had the pointer when the window went
+    // into the tray must not keep the mouse.
+    m_tray->tiPod->setIcon(appIcon);
+    connect(m_tray, &PodTray::HidingToTray, this, [this] {
+        resetLink(stHome);
+        resetLink(stDonate);
+    });
+    // ---- end of Get tab, harvest and downloads ----
 
     // The About tab: the picture at its own size, and the two links.
     const QPixmap picture(u":/about/about.png"_s);
@@ -186,10 +158,8 @@ void TfmMain::setupWindow()
 
     // The layout rules run from the resize events of these controls.
     for (QWidget* watched :
-         {static_cast<QWidget*>(plGetTop), static_cast<QWidget*>(plGetBottom),
-          static_cast<QWidget*>(plViewTop), static_cast<QWidget*>(plViewBottom),
-          static_cast<QWidget*>(plSearchResult), static_cast<QWidget*>(plABottom),
-          static_cast<QWidget*>(sbPod), tsAbout})
+         {static_cast<QWidget*>(plViewTop), static_cast<QWidget*>(plViewBottom),
+          static_cast<QWidget*>(plSearchResult), static_cast<QWidget*>(plABottom), tsAbout})
         watched->installEventFilter(this);
 
     // The window sees every key first, whichever of its controls has the focus.
@@ -209,35 +179,6 @@ void TfmMain::CenterOnMonitor(QWidget* form)
                (size.height() - form->frameGeometry().height()) / 2);
 }
 
-void TfmMain::HideToTray()
-{
-    resetLink(stHome);
-    resetLink(stDonate);
-    tiPod->show();
-    hide();
-}
-
-void TfmMain::miRestoreClick()
-{
-    // Back at the size it had (maximised stays maximised), in front, and the icon off.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-    tiPod->hide();
-}
-
-void TfmMain::miCloseClick()
-{
-    // Goes through the close question, also while the window is in the tray.
-    close();
-}
-
-void TfmMain::tiPodDblClick()
-{
-    miRestoreClick();
-}
-
 void TfmMain::FormKeyDown(QKeyEvent* event)
 {
     // F1 with any modifiers opens the help page of the user's language when there is one.
@@ -255,21 +196,6 @@ void TfmMain::FormKeyDown(QKeyEvent* event)
 bool TfmMain::FormCanResize(int newWidth, int newHeight) const
 {
     return newWidth >= 800 && newHeight >= 600;
-}
-
-void TfmMain::plGetTopResize()
-{
-    const int w = plGetTop->width();
-    moveLeftTo(dtpGet, w - ScaleByDpi(80));
-    moveLeftTo(stSF, w - ScaleByDpi(144));
-    edURL->resize(notNegative(w - ScaleByDpi(151)), edURL->height());
-}
-
-void TfmMain::plGetBottomResize()
-{
-    const int w = plGetBottom->width();
-    moveLeftTo(btnGet, w - ScaleByDpi(80));
-    moveLeftTo(plCB, w - ScaleByDpi(480));
 }
 
 void TfmMain::plViewTopResize()
@@ -294,11 +220,6 @@ void TfmMain::plSearchResultResize()
 void TfmMain::plABottomResize()
 {
     moveLeftTo(stDonate, plABottom->width() - ScaleByDpi(294));
-}
-
-void TfmMain::sbPodResize()
-{
-    sbPanel[2]->setMaximumWidth(notNegative(sbPod->width() - ScaleByDpi(442)));
 }
 
 void TfmMain::tsAboutResize()
@@ -338,22 +259,6 @@ void TfmMain::stDonateClick()
     seams.openUrl(QUrl(u"http://"_s + options().homeHost + page));
 }
 
-void TfmMain::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized())
-        return;
-    // Minimised: into the tray, when the desktop has one. Without a tray the window only
-    // minimises, so that it can always be found again.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    // Hidden once the state change has been handled; a restore in between wins.
-    QTimer::singleShot(0, this, [this] {
-        if (isMinimized() && isVisible())
-            HideToTray();
-    });
-}
-
 void TfmMain::keyPressEvent(QKeyEvent* event)
 {
     FormKeyDown(event);
@@ -374,11 +279,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Resize:
-        if (watched == plGetTop)
-            plGetTopResize();
-        else if (watched == plGetBottom)
-            plGetBottomResize();
-        else if (watched == plViewTop)
+        if (watched == plViewTop)
             plViewTopResize();
         else if (watched == plViewBottom)
             plViewBottomResize();
@@ -386,8 +287,6 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
             plSearchResultResize();
         else if (watched == plABottom)
             plABottomResize();
-        else if (watched == sbPod)
-            sbPodResize();
         else if (watched == tsAbout)
             tsAboutResize();
         break;

@@ -2,6 +2,7 @@
 
 #include "download/PhotoUrls.h"
 #include "store/DateForms.h"
+#include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
 
 #include <QDir>
@@ -13,12 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') &&
-           !name.contains(u'\\');
-}
 
 bool isMissingOrEmpty(const QString& path)
 {
@@ -40,7 +35,7 @@ QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& b
     while (query.next()) {
         const QDate day = DateFromStoreText(query.value(0).toString());
         const QString name = query.value(1).toString();
-        if (!isPlainFileName(name))
+        if (!IsPlainPhotoFileName(name))
             continue;
         if (isMissingOrEmpty(base.filePath(NormalPhotoFolder + name)))
             missing.append({day, name, false});

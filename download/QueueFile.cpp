@@ -1,4 +1,5 @@
 #include "download/QueueFile.h"
+#include "store/PhotoFileName.h"
 
 #include "download/DownloadQueue.h"
 
@@ -50,12 +51,6 @@ bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8
 {
     int runsFailed = 0;
     return ParseQueueLine(line, url, fileName, sizeKind, runsFailed);
-}
-
-bool IsPlainPhotoFileName(const QString& name)
-{
-    return !name.isEmpty() && name != "."_L1 && name != ".."_L1 && !name.contains(u'/') &&
-           !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
 QString UnfetchableReason(const QString& url, const QString& fileName)

@@ -26,8 +26,6 @@ bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8
 bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8& sizeKind,
                     int& runsFailed);
 
-// A name that stays inside a photo folder: not empty, not "." or "..", no "/" or "\".
-bool IsPlainPhotoFileName(const QString& name);
 // Why an entry can never be fetched (an address that is not http or https, a file name that
 // could point outside the photo folders); empty when it can.
 QString UnfetchableReason(const QString& url, const QString& fileName);

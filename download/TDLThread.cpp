@@ -3,6 +3,7 @@
 #include "download/DownloadQueue.h"
 #include "download/PhotoCheck.h"
 #include "download/QueueFile.h"
+#include "store/PhotoFileName.h"
 #include "download/SetFile.h"
 
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "app/PodError.h"
 #include "export/TfmExpDate.h"
 #include "export/UrlLists.h"
+#include "harvest/GetTab.h"
 #include "harvest/ArchiveCalendar.h"
 
 #include <QDateEdit>
@@ -40,7 +41,8 @@ void finishList(QFile& list)
 void TfmMain::setupExport()
 {
     runExportDateDialog = [](TfmExpDate& dialog) { return dialog.exec(); };
-    connect(btnExportPhotoURL, &QPushButton::clicked, this, &TfmMain::btnExportPhotoURLClick);
+    connect(tsGet->btnExportPhotoURL, &QPushButton::clicked, this,
+            &TfmMain::btnExportPhotoURLClick);
 }
 
 void TfmMain::btnExportPhotoURLClick()

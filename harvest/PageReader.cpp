@@ -60,12 +60,6 @@ QString PhotoFileNameOf(const QString& href)
     return href.mid(href.lastIndexOf(u'/') + 1);
 }
 
-bool IsPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') &&
-           !name.contains(u'\\');
-}
-
 RecordedDay DayToRecord(const QDate& claimed, const QDate& addressDay, const QDate& today)
 {
     const QDate latestPossible = today.addDays(1);

@@ -37,10 +37,6 @@ QString NextDayLink(const PageSnapshot& page);
 // The part of a link target after its last "/" (all of it when it holds none).
 QString PhotoFileNameOf(const QString& href);
 
-// True for a name that can only name a file inside a folder: not empty, not "." or "..", and
-// without "/" or "\".
-bool IsPlainFileName(const QString& name);
-
 // The day a page is recorded under, from the date the page claims and the day its address
 // names (invalid when the address names none). No page can be dated later than tomorrow: such
 // a claim gives way to the address's day, and without one (or when that day is just as

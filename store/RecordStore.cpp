@@ -1,6 +1,6 @@
 #include "store/RecordStore.h"
 
-#include "harvest/ArchiveCalendar.h"
+#include "store/ArchiveDays.h"
 #include "store/DateForms.h"
 #include "store/StoreError.h"
 

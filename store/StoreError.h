@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PodError.h"
+#include "store/PodError.h"
 
 // A statement the database refused (a constraint such as the unique day, a type check, a
 // trigger): "an error reported by the database provider".

@@ -1,6 +1,6 @@
 #include "store/StoredForm.h"
 
-#include "app/PodError.h"
+#include "store/PodError.h"
 
 using namespace Qt::StringLiterals;
 

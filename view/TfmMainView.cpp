@@ -9,6 +9,7 @@
 #include "app/PickerCloseUp.h"
 #include "view/TViewPage.h"
 #include "view/TViewRequestGuard.h"
+#include "app/PodTray.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -79,7 +80,7 @@ void TfmMain::tsViewShow()
     } else {
         dtpView->setEnabled(false);
     }
-    tiPod->setToolTip(ApplicationTitle());
+    m_tray->tiPod->setToolTip(ApplicationTitle());
 }
 
 void TfmMain::dtpViewChange()

@@ -2,6 +2,7 @@
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
 #include "harvest/PageSnapshot.h"
+#include "store/PhotoFileName.h"
 
 #include <QTest>
 
@@ -395,13 +396,14 @@ void tst_HarvestCore::plainFileName_data()
     QTest::newRow("dot dot") << u".."_s << false;
     QTest::newRow("slash") << u"../x.jpg"_s << false;
     QTest::newRow("backslash") << u"..\\x.jpg"_s << false;
+    QTest::newRow("NUL") << (u"x"_s + QChar(0) + u".jpg"_s) << false;
 }
 
 void tst_HarvestCore::plainFileName()
 {
     QFETCH(QString, name);
     QFETCH(bool, plain);
-    QCOMPARE(IsPlainFileName(name), plain);
+    QCOMPARE(IsPlainPhotoFileName(name), plain);
 }
 
 void tst_HarvestCore::snapshotFromScriptResult()

@@ -1,31 +1,27 @@
-#include "app/TfmMain.h"
+#include "harvest/HarvestEngine.h"
 
+#include "app/MessageIds.h"
+#include "app/PodContext.h"
+#include "app/PodError.h"
 #include "app/ProcessLog.h"
-#include "app/Resource.h"
 #include "harvest/ArchiveCalendar.h"
-#include "app/PickerCloseUp.h"
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
 #include "harvest/TGetPage.h"
+#include "store/PhotoFileName.h"
 #include "store/StoreError.h"
 #include "store/StoredForm.h"
 
-#include <QCalendarWidget>
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QLabel>
-#include <QLineEdit>
+#include <QDateTime>
 #include <QPointer>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
-#include <QWebEngineView>
+#include <QWebEngineProfile>
 
 using namespace Qt::StringLiterals;
 
-// Harvest handlers of the Get tab: choosing the day, Start/Stop, and reading each loaded day
-// page into a row, a log line and a queued photo before following the page's next-day link.
+// The harvest: reading each loaded day page into a row, a log line and a queued photo before
+// following the page's next-day link.
 
 namespace {
 
@@ -34,13 +30,12 @@ constexpr int MaxPageRetries = 3;
 
 } // namespace
 
-void TfmMain::setupHarvest()
+HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
+    : QObject(parent), pageRetryPauseMs(context.options().pageRetryPauseMs), m_context(context)
 {
-    // The profile is a child of the window made after the tab pages, so it is destroyed after
-    // wbGet and the page that lives in it.
-    QWebEngineProfile* profile = TGetPage::makeProfile(this);
-    m_getPage = new TGetPage(profile, wbGet);
-    m_getPage->setNavigationFilter([this](const QUrl& url) {
+    m_profile = TGetPage::makeProfile(this);
+    m_page = std::make_unique<TGetPage>(m_profile, nullptr);
+    m_page->setNavigationFilter([this](const QUrl& url) {
         if (wbGetBeforeNavigate2(url))
             return true;
         // A refused load never starts, so its time limit does not run either. During a run the
@@ -50,8 +45,8 @@ void TfmMain::setupHarvest()
             this, [this, url] { HarvestLeftTheSite(url); }, Qt::QueuedConnection);
         return false;
     });
-    wbGet->setPage(m_getPage);
-    connect(m_getPage, &QWebEnginePage::loadingChanged, this, &TfmMain::wbGetLoadingChanged);
+    connect(m_page.get(), &QWebEnginePage::loadingChanged, this,
+            &HarvestEngine::wbGetLoadingChanged);
 
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
@@ -61,75 +56,38 @@ void TfmMain::setupHarvest()
     });
     m_loadTimer = new QTimer(this);
     m_loadTimer->setSingleShot(true);
-    connect(m_loadTimer, &QTimer::timeout, this, &TfmMain::PageLoadTimedOut);
-
-    connect(dtpGet, &QDateEdit::dateChanged, this, &TfmMain::dtpGetChange);
-    new PickerCloseUp(dtpGet, [this] { dtpGetCloseUp(); });
-    connect(btnGet, &QPushButton::clicked, this, &TfmMain::btnGetClick);
+    connect(m_loadTimer, &QTimer::timeout, this, &HarvestEngine::PageLoadTimedOut);
 }
 
-void TfmMain::SetPickerDate(QDateEdit* picker, const QDate& date)
+HarvestEngine::~HarvestEngine() = default;
+
+QWebEnginePage* HarvestEngine::page() const
 {
-    // The code's own changes of a picker are not the user's: they run no change handler.
-    const QSignalBlocker blocker(picker);
-    picker->setDate(date);
+    return m_page.get();
 }
 
-void TfmMain::tsGetShow()
+void HarvestEngine::Start(const QUrl& url)
 {
-    const QDate today = QDate::currentDate();
-    dtpGet->setMaximumDate(today);
-    SetPickerDate(dtpGet, NextHarvestDate(LatestRecordedDate(), today));
-    dtpGetChange();
-}
-
-void TfmMain::dtpGetChange()
-{
-    // While the drop-down calendar is open the close-up does the work.
-    if (dtpGet->calendarWidget()->isVisible())
-        return;
-    dtpGetCloseUp();
-}
-
-void TfmMain::dtpGetCloseUp()
-{
-    CheckPickerDate(dtpGet);
-    edURL->setText(DayPageUrl(dtpGet->date(), options().publisherHost));
-}
-
-void TfmMain::CheckPickerDate(QDateEdit* picker)
-{
-    const PickerDateCheck check = CheckedPickerDate(picker->date());
-    if (check.date != picker->date())
-        SetPickerDate(picker, check.date);
-    if (check.refused)
-        ShowBox(QMessageBox::Information, MessageText(60003), MessageText(60102));
-}
-
-void TfmMain::btnGetClick()
-{
-    if (Harvesting) {
-        wbGet->stop();
-        StopHarvest();
-        return;
-    }
-    btnGet->setProperty("Tag", 32107);
-    ApplyLanguage(this, LanguageCode);
-    const QUrl url(edURL->text());
     Harvesting = true;
     m_runEnded = false;
     m_pageRetries = 0;
     LoadPage(url);
 }
 
-void TfmMain::LoadPage(const QUrl& url)
+void HarvestEngine::Stop()
 {
-    m_loadingUrl = url;
-    m_loadTimer->start(options().pageTimeLimitMs);
-    wbGet->load(url);
+    m_page->triggerAction(QWebEnginePage::Stop);
+    StopHarvest();
 }
 
-void TfmMain::StopHarvest()
+void HarvestEngine::LoadPage(const QUrl& url)
+{
+    m_loadingUrl = url;
+    m_loadTimer->start(m_context.options().pageTimeLimitMs);
+    m_page->load(url);
+}
+
+void HarvestEngine::StopHarvest()
 {
     Harvesting = false;
     // A page still being read, still loading or waiting to be loaded again is not followed any
@@ -139,18 +97,16 @@ void TfmMain::StopHarvest()
     m_retryTimer->stop();
     m_loadTimer->stop();
     m_pageRetries = 0;
-    btnGet->setProperty("Tag", 32106);
-    ApplyLanguage(this, LanguageCode);
-    sbPanel[0]->setText(MessageText(61201));
+    emit StatusText(m_context.MessageText(Msg::Ready));
     emit HarvestStopped();
 }
 
-bool TfmMain::wbGetBeforeNavigate2(const QUrl& url)
+bool HarvestEngine::wbGetBeforeNavigate2(const QUrl& url)
 {
-    return IsPublisherPageUrl(url.toString(), options().publisherHost);
+    return IsPublisherPageUrl(url.toString(), m_context.options().publisherHost);
 }
 
-void TfmMain::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
+void HarvestEngine::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -158,7 +114,7 @@ void TfmMain::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
         m_loadAbandoned = false;
         // Links the user follows and redirects are timed like the program's own loads.
         m_loadingUrl = info.url();
-        m_loadTimer->start(options().pageTimeLimitMs);
+        m_loadTimer->start(m_context.options().pageTimeLimitMs);
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         // Stopped by the user or refused by the navigation filter: nothing to read.
@@ -189,7 +145,7 @@ void TfmMain::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
         Qt::QueuedConnection);
 }
 
-void TfmMain::wbGetDocumentComplete(bool ok)
+void HarvestEngine::wbGetDocumentComplete(bool ok)
 {
     const QUrl url = m_pageUrl;
     if (!ok) {
@@ -197,8 +153,8 @@ void TfmMain::wbGetDocumentComplete(bool ok)
         return;
     }
     const quint64 serial = m_pageSerial;
-    QPointer<TfmMain> self(this);
-    m_getPage->readSnapshot([self, serial, url](const PageSnapshot& snapshot) {
+    QPointer<HarvestEngine> self(this);
+    m_page->readSnapshot([self, serial, url](const PageSnapshot& snapshot) {
         if (!self)
             return;
         QMetaObject::invokeMethod(
@@ -212,35 +168,36 @@ void TfmMain::wbGetDocumentComplete(bool ok)
     });
 }
 
-void TfmMain::PageLoadTimedOut()
+void HarvestEngine::PageLoadTimedOut()
 {
     // Whatever the browser still reports of this load is dropped; the page counts as one that
     // could not be read, so the bounded reloads apply.
     m_loadAbandoned = true;
     ++m_pageSerial;
-    wbGet->stop();
+    m_page->triggerAction(QWebEnginePage::Stop);
     if (!m_runEnded)
         RetryUnreadablePage(m_loadingUrl);
 }
 
-void TfmMain::HarvestLeftTheSite(const QUrl& url)
+void HarvestEngine::HarvestLeftTheSite(const QUrl& url)
 {
     if (!Harvesting)
         return;
-    ShowBox(QMessageBox::Critical, MessageText(60002),
-            MessageText(60405) + u"\r\n"_s + url.toString());
+    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
+                      m_context.MessageText(Msg::PageOffSite) + u"\r\n"_s + url.toString());
     StopHarvest();
 }
 
-void TfmMain::RetryUnreadablePage(const QUrl& url)
+void HarvestEngine::RetryUnreadablePage(const QUrl& url)
 {
     if (url != m_retryUrl) {
         m_retryUrl = url;
         m_pageRetries = 0;
     }
     if (m_pageRetries >= MaxPageRetries) {
-        ShowBox(QMessageBox::Critical, MessageText(60002),
-                MessageText(60404) + u"\r\n"_s + url.toString());
+        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
+                          m_context.MessageText(Msg::PageNotReadable) + u"\r\n"_s +
+                              url.toString());
         StopHarvest();
         return;
     }
@@ -248,7 +205,7 @@ void TfmMain::RetryUnreadablePage(const QUrl& url)
     m_retryTimer->start(pageRetryPauseMs);
 }
 
-void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
+void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 {
     const std::optional<DayPageTexts> page = ReadDayPageTexts(snapshot);
     const QDate claimed = page ? ReadDateText(page->dateText) : QDate();
@@ -264,17 +221,15 @@ void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     m_pageRetries = 0;
     const DayTexts row = StoredDayTexts(*page);
 
-    // Show the day and move the picker to the next one.
-    sbPanel[0]->setText(MessageText(60201) + row.Date);
-    dtpGet->setMaximumDate(today);
-    SetPickerDate(dtpGet, NextHarvestDate(day, today));
-    dtpGetChange();
+    // Show the day and propose the next one.
+    emit StatusText(m_context.MessageText(Msg::Collecting) + row.Date);
+    emit NextDayProposed(NextHarvestDate(day, today));
 
     // Record.
-    quint8 outcome = roRecorded;
+    RecordOutcome outcome = roRecorded;
     QString detail;
     bool stopped = false;
-    if (cbWriteDB->isChecked()) {
+    if (recordDays) {
         WriteConnection.open();
         try {
             InsertDay(WriteConnection, row, day);
@@ -282,27 +237,30 @@ void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
             WriteConnection.close();
             if (IsDateRecorded(day)) {
                 outcome = roAlreadyRecorded;
-                detail = MessageText(60301);
+                detail = m_context.MessageText(Msg::DayAlreadyRecorded);
             } else {
                 outcome = roFailed;
-                detail = MessageText(60302);
-                ShowBox(QMessageBox::Critical, MessageText(60004),
-                        MessageText(60401) + u"\r\n"_s + e.message());
+                detail = m_context.MessageText(Msg::RecordRefused);
+                m_context.ShowBox(QMessageBox::Critical,
+                                  m_context.MessageText(Msg::DatabaseErrorCaption),
+                                  m_context.MessageText(Msg::RecordRefusedBox) + u"\r\n"_s +
+                                      e.message());
             }
         } catch (const std::exception& e) {
             WriteConnection.close();
             outcome = roFailed;
-            detail = MessageText(60303);
-            ShowBox(QMessageBox::Critical, MessageText(60002),
-                    MessageText(60402) + u"\r\n"_s + ErrorText(e));
+            detail = m_context.MessageText(Msg::RecordNotWritten);
+            m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
+                              m_context.MessageText(Msg::RecordNotWrittenBox) + u"\r\n"_s +
+                                  ErrorText(e));
             StopHarvest();
             stopped = true;
         }
         WriteConnection.close();
     }
 
-    if (cbLog->isChecked())
-        WriteLog(row.Date, detail, outcome);
+    if (logDays)
+        m_context.WriteLog(row.Date, detail, outcome);
     if (recorded.noted)
         NoteClaimedDate(day, row.Date);
     emit DayProcessed(day, page->dateText, outcome, detail);
@@ -310,8 +268,8 @@ void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         return;
 
     // Queue the photo; a name that could point outside the photo folders is not fetched.
-    if (cbDownPhoto->isChecked() && outcome != roFailed && IsPlainFileName(row.Photo))
-        EnqueuePhoto(row.Photo);
+    if (queuePhotos && outcome != roFailed && IsPlainPhotoFileName(row.Photo))
+        emit PhotoFound(row.Photo);
 
     // An unattended run may end before the archive does.
     if (HarvestLastDay.isValid() && day >= HarvestLastDay) {
@@ -325,15 +283,18 @@ void TfmMain::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         LoadPage(QUrl(next));
         return;
     }
-    ShowBox(QMessageBox::Information, MessageText(60003), MessageText(60403));
+    m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
+                      m_context.MessageText(Msg::NewestDayReached));
     StopHarvest();
 }
 
-void TfmMain::NoteClaimedDate(const QDate& day, const QString& claimedText)
+void HarvestEngine::NoteClaimedDate(const QDate& day, const QString& claimedText)
 {
-    const QString note = claimedText + u' ' + MessageText(60406) + day.toString(Qt::ISODate);
-    if (cbLog->isChecked())
-        AppendLogLine(LogPath, note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
-                      MessageText(60601));
+    const QString note =
+        claimedText + u' ' + m_context.MessageText(Msg::PageDateMismatch) + day.toString(Qt::ISODate);
+    if (logDays)
+        AppendLogLine(m_context.LogPath,
+                      note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
+                      m_context.MessageText(Msg::LogNotCreated));
     emit PageDateNote(day, note);
 }

@@ -1,8 +1,10 @@
-#include "app/TfmMain.h"
+#include "download/DownloadEngine.h"
 
+#include "app/MessageIds.h"
+#include "app/PodContext.h"
 #include "app/PodError.h"
-#include "app/Resource.h"
 #include "download/DownloadQueue.h"
+#include "download/DownloadStatus.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "download/QueueKeeper.h"
@@ -11,14 +13,9 @@
 #include "download/TManageThread.h"
 
 #include <QDir>
-#include <QLabel>
-#include <QListView>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
-
-// Download handlers of the main window: the queue, its manager and the three displays.
 
 namespace {
 
@@ -27,36 +24,50 @@ constexpr int StopTimeoutMs = 2000;
 
 } // namespace
 
-void TfmMain::setupDownloads()
+DownloadEngine::DownloadEngine(PodContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
 {
     m_queueModel = new QueueListModel(this);
-    mLog->setModel(m_queueModel);
-    connect(TimerMT, &QTimer::timeout, this, &TfmMain::TimerMTTimer);
+    TimerMT = new QTimer(this);
+    TimerMT->setObjectName(u"TimerMT"_s);
+    TimerMT->setInterval(10000);
+    connect(TimerMT, &QTimer::timeout, this, &DownloadEngine::TimerMTTimer);
     TimerMT->start();
 }
 
-void TfmMain::StartDownloads()
+DownloadEngine::~DownloadEngine()
+{
+    StopDownloads();
+}
+
+QAbstractItemModel* DownloadEngine::queueModel() const
+{
+    return m_queueModel;
+}
+
+void DownloadEngine::StartDownloads()
 {
     if (ManageThread)
         return;
     DownloadTexts texts;
-    texts.workersHead = MessageText(61001);
-    texts.idleWord = MessageText(61002);
-    texts.busyWord = MessageText(61003);
+    texts.workersHead = m_context.MessageText(Msg::WorkersHead);
+    texts.idleWord = m_context.MessageText(Msg::WorkerIdle);
+    texts.busyWord = m_context.MessageText(Msg::WorkerBusy);
     for (int state = 0; state < 4; ++state)
-        texts.stateName[state] = MessageText(61004 + state);
-    texts.countLabel = MessageText(61008);
+        texts.stateName[state] = m_context.MessageText(Msg::StateWaiting + state);
+    texts.countLabel = m_context.MessageText(Msg::QueueCount);
     for (int reason = frNone + 1; reason <= frNotSaved; ++reason)
-        texts.failReason[reason] = MessageText(FailReasonMessage(reason));
+        texts.failReason[reason] = m_context.MessageText(FailReasonMessage(reason));
     m_queueModel->SetTexts(texts);
 
     m_queue = std::make_unique<DownloadQueue>();
-    ManageThread = std::make_unique<TManageThread>(*m_queue, options().publisherHost);
+    ManageThread = std::make_unique<TManageThread>(*m_queue, m_context.options().publisherHost);
     ManageThread->BaseFolder = QDir::currentPath() + u'/';
     ManageThread->SetLimits(downloadLimits);
     connect(ManageThread.get(), &TManageThread::StatusChanged, this,
-            &TfmMain::ManagerStatusChanged);
-    connect(ManageThread.get(), &TManageThread::ErrorRaised, this, &TfmMain::ManagerErrorRaised);
+            &DownloadEngine::ManagerStatusChanged);
+    connect(ManageThread.get(), &TManageThread::ErrorRaised, this,
+            &DownloadEngine::ManagerErrorRaised);
     // What a killed run left half-written goes; its files are in the saved queue.
     for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder})
         RemoveStalePartFiles(ManageThread->BaseFolder + folder);
@@ -67,7 +78,7 @@ void TfmMain::StartDownloads()
     ManageThread->start();
 }
 
-void TfmMain::StopDownloads()
+void DownloadEngine::StopDownloads()
 {
     if (!ManageThread)
         return;
@@ -91,7 +102,7 @@ void TfmMain::StopDownloads()
     (void)m_queue.release();
 }
 
-void TfmMain::EnqueuePhoto(const QString& fileName)
+void DownloadEngine::EnqueuePhoto(const QString& fileName)
 {
     if (!ManageThread)
         return;
@@ -101,7 +112,7 @@ void TfmMain::EnqueuePhoto(const QString& fileName)
     ManageThread->Wake();
 }
 
-void TfmMain::EnqueuePhotoFile(const QString& fileName, bool large)
+void DownloadEngine::EnqueuePhotoFile(const QString& fileName, bool large)
 {
     if (!ManageThread)
         return;
@@ -112,22 +123,22 @@ void TfmMain::EnqueuePhotoFile(const QString& fileName, bool large)
     ManageThread->Wake();
 }
 
-QList<TDownloadInfo> TfmMain::DownloadEntries() const
+QList<TDownloadInfo> DownloadEngine::DownloadEntries() const
 {
     return m_queue ? m_queue->Entries() : QList<TDownloadInfo>();
 }
 
-int TfmMain::ActiveDownloads() const
+int DownloadEngine::ActiveDownloads() const
 {
     return m_queue ? m_queue->CountActive() : 0;
 }
 
-QString TfmMain::DownloadFailureText(const FetchFailure& failure) const
+QString DownloadEngine::DownloadFailureText(const FetchFailure& failure) const
 {
     return FailureText(m_queueModel->Texts(), failure);
 }
 
-bool TfmMain::ConfirmUnfinishedDownloads()
+bool DownloadEngine::ConfirmUnfinishedDownloads()
 {
     if (!m_queue)
         return true;
@@ -137,32 +148,33 @@ bool TfmMain::ConfirmUnfinishedDownloads()
     const int unfinished = m_queue->CountUnfinished();
     if (unfinished == 0)
         return true;
-    const auto answer = ShowBox(QMessageBox::Question, MessageText(60006),
-                                QString::number(unfinished) + MessageText(60901),
-                                QMessageBox::Yes | QMessageBox::No);
+    const auto answer = m_context.ShowBox(
+        QMessageBox::Question, m_context.MessageText(Msg::ConfirmCaption),
+        QString::number(unfinished) + m_context.MessageText(Msg::UnfinishedDownloads),
+        QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
     SaveQueue();
     return true;
 }
 
-void TfmMain::TimerMTTimer()
+void DownloadEngine::TimerMTTimer()
 {
     if (ManageThread)
         ManageThread->WakeIfSleeping();
 }
 
-void TfmMain::ManagerStatusChanged(quint8 busyMask)
+void DownloadEngine::ManagerStatusChanged(quint8 busyMask)
 {
     m_workersBusy = busyMask;
     // Reports that arrive together are shown together: one refresh after the last of them.
     if (m_statusRefreshPending)
         return;
     m_statusRefreshPending = true;
-    QTimer::singleShot(0, this, &TfmMain::RefreshDownloads);
+    QTimer::singleShot(0, this, &DownloadEngine::RefreshDownloads);
 }
 
-void TfmMain::RefreshDownloads()
+void DownloadEngine::RefreshDownloads()
 {
     m_statusRefreshPending = false;
     UpdateStatus();
@@ -171,41 +183,44 @@ void TfmMain::RefreshDownloads()
     emit DownloadStatusChanged();
 }
 
-void TfmMain::ManagerErrorRaised(const QString& message)
+void DownloadEngine::ManagerErrorRaised(const QString& message)
 {
-    ShowBox(QMessageBox::Critical, MessageText(61009), message, QMessageBox::Ok);
+    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::DownloadManagerErrorCaption),
+                      message, QMessageBox::Ok);
     if (ManageThread)
         ManageThread->AcknowledgeError();
 }
 
-void TfmMain::UpdateStatus()
+void DownloadEngine::UpdateStatus()
 {
     if (!m_queue)
         return;
     const DownloadTexts& texts = m_queueModel->Texts();
-    QMutexLocker lock(&m_queue->QueueLock);
-    // The list changes only where the queue did.
-    const quint64 revision = m_queue->Revision();
-    if (revision != m_shownQueueRevision) {
-        m_queueModel->Sync(m_queue->EntriesLocked());
-        m_shownQueueRevision = revision;
+    QString workers;
+    QString count;
+    {
+        QMutexLocker lock(&m_queue->QueueLock);
+        // The list changes only where the queue did.
+        const quint64 revision = m_queue->Revision();
+        if (revision != m_shownQueueRevision) {
+            m_queueModel->Sync(m_queue->EntriesLocked());
+            m_shownQueueRevision = revision;
+        }
+        count = texts.countLabel + QString::number(m_queue->Count());
+        workers = WorkerPanelText(texts, m_workersBusy, TManageThread::WorkerCount);
     }
-    const QString count = QString::number(m_queue->Count());
-    tiPod->setToolTip(Harvesting ? sbPanel[0]->text() + u"\r\n"_s + texts.countLabel + count
-                                 : ApplicationTitle());
-    sbPanel[2]->setText(WorkerPanelText(texts, m_workersBusy, TManageThread::WorkerCount));
-    sbPanel[3]->setText(texts.countLabel + count);
+    emit StatusChanged(workers, count);
 }
 
-void TfmMain::SaveQueue()
+void DownloadEngine::SaveQueue()
 {
     if (!m_queue)
         return;
     if (!WriteQueueFile(*m_queue, QueueFileName))
-        throw PodError(MessageText(60902));
+        throw PodError(m_context.MessageText(Msg::QueueFileNotCreated));
 }
 
-void TfmMain::LoadQueue()
+void DownloadEngine::LoadQueue()
 {
     if (!m_queue)
         return;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QFrame>
+#include <QString>
+#include <QVariant>
+
+class PodContext;
+class QDateEdit;
+class QWidget;
+
+// Gives a control its name (objectName, the name the code and the language file know it by)
+// and, when `tag` is positive, the number of its caption in the language file.
+template <typename T> T* named(T* object, const char* name, int tag = 0)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    if (tag > 0)
+        object->setProperty("Tag", tag);
+    return object;
+}
+
+// A panel of a tab: plain, or sunken around a browser view.
+QFrame* MakePanel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Plain);
+// A narrow date picker with a drop-down calendar, limited to the archive's days up to today.
+QDateEdit* MakeDatePicker(QWidget* parent, const char* name);
+// Sets a picker's date as the code's own change: no change handler runs.
+void SetPickerDate(QDateEdit* picker, const QDate& date);
+// Brings a picker's date into the archive (the picker's dateChanged is not emitted); a day
+// before the archive or in its gap is refused with a box.
+void CheckPickerDate(QDateEdit* picker, PodContext& context);

@@ -1,0 +1,46 @@
+#include "app/PodStatusBar.h"
+
+#include "app/ControlMaking.h"
+#include "app/Resource.h"
+
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    named(this, "sbPod");
+    // Panels 250, 20, stretching, 50 wide. Panel 2 takes its width from sbPodResize as a
+    // maximum, so that the window can still be made smaller.
+    const int widths[4] = {250, 20, 350, 50};
+    for (int i = 0; i < 4; ++i) {
+        sbPanel[i] = new QLabel(this);
+        sbPanel[i]->setObjectName(u"sbPodPanel"_s + QString::number(i));
+        sbPanel[i]->setFixedWidth(widths[i]);
+        sbPanel[i]->setFrameShape(QFrame::Panel);
+        sbPanel[i]->setFrameShadow(QFrame::Sunken);
+        sbPanel[i]->setIndent(2);
+    }
+    addWidget(sbPanel[0]);
+    addWidget(sbPanel[1]);
+    sbPanel[2]->setMinimumWidth(0);
+    sbPanel[2]->setMaximumWidth(QWIDGETSIZE_MAX);
+    sbPanel[2]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(sbPanel[2], 1);
+    // The queue count keeps its designed width but is not cut off in a wider font.
+    sbPanel[3]->setMinimumWidth(50);
+    sbPanel[3]->setMaximumWidth(QWIDGETSIZE_MAX);
+    sbPanel[3]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    addWidget(sbPanel[3]);
+}
+
+void PodStatusBar::sbPodResize()
+{
+    sbPanel[2]->setMaximumWidth(qMax(0, width() - ScaleByDpi(442)));
+}
+
+void PodStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    sbPodResize();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QSystemTrayIcon;
+
+// The tray icon of the main window (tiPod) with its menu (pmTray: Restore, Close) and the
+// images of ilTray. A minimised window goes into the tray when the desktop has one.
+class PodTray : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PodTray(QMainWindow* window);
+
+    void miRestoreClick();
+    void miCloseClick();
+    void tiPodDblClick();
+    // Shows the icon and hides the window.
+    void HideToTray();
+
+    QSystemTrayIcon* tiPod = nullptr;
+    QMenu* pmTray = nullptr;
+    QAction* miRestore = nullptr;
+    QAction* miClose = nullptr;
+    // The images in their fixed order: 0 Restore, 1 Close, 2 Get, 3 View, 4 Search, 5 About.
+    QList<QIcon> ilTray;
+
+signals:
+    // The window is about to go into the tray.
+    void HidingToTray();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QMainWindow* m_window;
+};

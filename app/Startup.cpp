@@ -1,0 +1,95 @@
+#include "app/Startup.h"
+
+#include "app/InstanceLock.h"
+#include "app/Language.h"
+#include "app/MessageIds.h"
+#include "app/PodContext.h"
+#include "store/PodError.h"
+#include "store/RecordStore.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The working files and folders, in this order; the first one missing ends the program with
+// its message.
+bool CheckWorkingFiles(PodContext& context)
+{
+    struct Check
+    {
+        QString path;
+        bool folder;
+        int message; // 0: the fixed English text of a missing language file
+    };
+    const Check checks[] = {
+        {DefaultStorePath, false, Msg::StoreMissing},
+        {context.TemplatePath, false, Msg::TemplateMissing},
+        {u"pod/pictures/lg_wallpaper"_s, true, Msg::PhotoFolderMissing},
+        {u"pod/pictures/normal"_s, true, Msg::PhotoFolderMissing},
+        {u"language"_s, true, 0},
+        {u"language/enu.ini"_s, false, 0},
+    };
+    for (const Check& check : checks) {
+        const QFileInfo info(check.path);
+        if (check.folder ? info.isDir() : info.isFile())
+            continue;
+        if (check.message == 0)
+            context.ShowBox(QMessageBox::Critical, u"ERROR"_s,
+                            u"CAN NOT find Language file(s), the program will terminate!"_s);
+        else
+            context.ShowBox(QMessageBox::Critical, context.MessageText(Msg::ErrorCaption),
+                            context.MessageText(check.message));
+        return false;
+    }
+    return true;
+}
+
+// One running copy per working folder: a second one changes nothing.
+bool TakeInstanceLock(PodContext& context, InstanceLock& lock)
+{
+    switch (lock.tryLock()) {
+    case InstanceLock::Result::Taken:
+        return true;
+    case InstanceLock::Result::HeldByOther:
+        context.ShowBox(QMessageBox::Critical, context.MessageText(Msg::ErrorCaption),
+                        context.MessageText(Msg::AnotherCopyRunning));
+        return false;
+    case InstanceLock::Result::CannotWrite:
+        context.ShowBox(QMessageBox::Critical, context.MessageText(Msg::ErrorCaption),
+                        context.MessageText(Msg::LockFileNotWritable) + u"\r\n"_s +
+                            lock.errorString());
+        return false;
+    }
+    return false;
+}
+
+// The record store must be usable before anything is restored or started, so that a damaged,
+// foreign or locked pod.mdb is a failed start that changes nothing.
+bool CheckRecordStore(PodContext& context)
+{
+    try {
+        LatestRecordedDate();
+    } catch (const PodError& e) {
+        context.ShowBox(QMessageBox::Critical, context.MessageText(Msg::ErrorCaption),
+                        context.MessageText(Msg::StoreUnusable) + u"\r\n"_s + e.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool RunStartupChecks(PodContext& context, InstanceLock& lock)
+{
+    // Step 2: the language of the user's locale.
+    context.LanguageCode = LanguageCodeForLocale(QLocale::system());
+    // Step 5: the working files.
+    context.LogPath = u"pod.log"_s;
+    context.TemplatePath = u"pod.htt"_s;
+    // Steps 6 and 7, then the lock and the store.
+    return CheckWorkingFiles(context) && TakeInstanceLock(context, lock) &&
+           CheckRecordStore(context);
+}

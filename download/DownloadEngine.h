@@ -1,0 +1,77 @@
+#pragma once
+
+#include "download/DownloadLimits.h"
+#include "download/FetchFailure.h"
+#include "download/TDownloadInfo.h"
+
+#include <QList>
+#include <QObject>
+#include <memory>
+
+class DownloadQueue;
+class PodContext;
+class QAbstractItemModel;
+class QTimer;
+class QueueKeeper;
+class QueueListModel;
+class TManageThread;
+
+// The downloads: the queue of photo files, its manager and workers, the saved queue and the
+// timer that wakes a sleeping manager. It builds no widget; it reports what the window's
+// status bar, queue list and tray tool-tip show.
+class DownloadEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DownloadEngine(PodContext& context, QObject* parent = nullptr);
+    ~DownloadEngine() override;
+
+    // The limits the download workers fetch with; set before StartDownloads.
+    DownloadLimits downloadLimits;
+
+    void StartDownloads();                      // start-up: manager, saved queue, resume
+    void StopDownloads();                       // close: stop and join the manager and its workers
+    void EnqueuePhoto(const QString& fileName); // queue a day's two files and wake the manager
+    // Queues one file of a photo (the normal size, or the large wallpaper) and wakes the manager.
+    void EnqueuePhotoFile(const QString& fileName, bool large);
+    // A copy of the download queue's entries, in queue order.
+    QList<TDownloadInfo> DownloadEntries() const;
+    // How many files this run has queued (both files of a photo count).
+    int FilesQueued() const { return m_filesQueued; }
+    // Entries waiting or being fetched.
+    int ActiveDownloads() const;
+    // The close question for unfinished downloads: true when the close may go on.
+    bool ConfirmUnfinishedDownloads();
+    // Why a file failed, in the user's language; empty when no reason is known.
+    QString DownloadFailureText(const FetchFailure& failure) const;
+    void TimerMTTimer();
+    void UpdateStatus();
+    void SaveQueue();
+    void LoadQueue();
+
+    // The queue list's rows, one per entry.
+    QAbstractItemModel* queueModel() const;
+
+    QTimer* TimerMT = nullptr;
+
+signals:
+    // The displays' values: the workers panel and the queue count (with its label).
+    void StatusChanged(const QString& workersText, const QString& countText);
+    // The displays were refreshed: the queue may have changed.
+    void DownloadStatusChanged();
+
+private:
+    void ManagerStatusChanged(quint8 busyMask);
+    void RefreshDownloads();
+    void ManagerErrorRaised(const QString& message);
+
+    PodContext& m_context;
+    std::unique_ptr<DownloadQueue> m_queue;
+    std::unique_ptr<TManageThread> ManageThread;
+    int m_filesQueued = 0;
+    QueueListModel* m_queueModel = nullptr;
+    quint64 m_shownQueueRevision = ~quint64(0);
+    quint8 m_workersBusy = 0;
+    std::unique_ptr<QueueKeeper> m_queueKeeper;
+    bool m_statusRefreshPending = false;
+};

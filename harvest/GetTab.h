@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+class HarvestEngine;
+class PodContext;
+class QAbstractItemModel;
+class QCheckBox;
+class QDate;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QWebEngineView;
+
+// The Get tab (tsGet): the day to start from, the harvest's browser page, the download queue
+// list and Start/Stop. It drives the harvest engine and shows what the engine reports.
+class GetTab : public QWidget
+{
+    Q_OBJECT
+public:
+    GetTab(PodContext& context, HarvestEngine& harvest, QWidget* parent = nullptr);
+
+    // Shows a list (the download queue) under the browser.
+    void ShowQueue(QAbstractItemModel* queue);
+
+    void tsGetShow();
+    void dtpGetChange();
+    void dtpGetCloseUp();
+    void btnGetClick();
+    void plGetTopResize();
+    void plGetBottomResize();
+
+    // ---- controls; each objectName is its field name ----
+    QFrame* plGetTop = nullptr;
+    QLineEdit* edURL = nullptr;
+    QLabel* stSF = nullptr;
+    QDateEdit* dtpGet = nullptr;
+    QFrame* plGetBw = nullptr;
+    QWebEngineView* wbGet = nullptr;
+    QListView* mLog = nullptr; // the download queue list (download/QueueListModel.h)
+    QFrame* plGetBottom = nullptr;
+    QPushButton* btnExportPhotoURL = nullptr;
+    QPushButton* btnGet = nullptr;
+    QFrame* plCB = nullptr;
+    QCheckBox* cbLog = nullptr;
+    QCheckBox* cbWriteDB = nullptr;
+    QCheckBox* cbDownPhoto = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    // The harvest has moved on to `day`: the picker and the address follow it.
+    void ShowNextDay(const QDate& day);
+    void HarvestStopped();
+    // Captions the window the tab is in (Start or Stop on btnGet).
+    void ApplyCaptions();
+
+    PodContext& m_context;
+    HarvestEngine& m_harvest;
+};
