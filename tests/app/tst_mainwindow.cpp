@@ -1,6 +1,11 @@
 #include "app/PodApplication.h"
 #include "app/Resource.h"
+#include "app/PodStatusBar.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "download/DownloadEngine.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -128,7 +133,7 @@ void tst_MainWindow::cleanupTestCase()
 QWidget* tst_MainWindow::control(const QString& name) const
 {
     if (name == u"sbPanel2"_s)
-        return m_window->sbPanel[2];
+        return m_window->sbPod->sbPanel[2];
     return m_window->findChild<QWidget*>(name);
 }
 
@@ -277,8 +282,8 @@ void tst_MainWindow::layoutRules()
     QCOMPARE(measure(name, what), panel->width() - gap);
 
     // Controls the rules do not name keep their designed places.
-    QCOMPARE(m_window->edURL->pos(), QPoint(0, 0));
-    QCOMPARE(m_window->btnExportPhotoURL->pos(), QPoint(8, 12));
+    QCOMPARE(m_window->tsGet->edURL->pos(), QPoint(0, 0));
+    QCOMPARE(m_window->tsGet->btnExportPhotoURL->pos(), QPoint(8, 12));
     QCOMPARE(m_window->stHome->pos(), QPoint(88, 11));
 
     // At 96 dpi the rule gives back the designed bounds for the designed width.
@@ -341,7 +346,7 @@ void tst_MainWindow::minimiseWithoutTrayOnlyMinimises()
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     QVERIFY(!m_window->isHidden());
-    QVERIFY(!m_window->tiPod->isVisible());
+    QVERIFY(!m_window->tray()->tiPod->isVisible());
     m_window->showNormal();
     QTRY_VERIFY(!m_window->isMinimized());
 }
@@ -364,21 +369,21 @@ void tst_MainWindow::trayRoundTrip()
         m_window->showMinimized();
         QTRY_VERIFY(m_window->isMinimized());
     }
-    m_window->HideToTray();
+    m_window->tray()->HideToTray();
     QVERIFY(m_window->isHidden());
-    QVERIFY(m_window->tiPod->isVisible());
-    QVERIFY(!m_window->tiPod->icon().isNull());
+    QVERIFY(m_window->tray()->tiPod->isVisible());
+    QVERIFY(!m_window->tray()->tiPod->icon().isNull());
 
     // A single click does not restore; the double-click and the menu item do.
-    emit m_window->tiPod->activated(QSystemTrayIcon::Trigger);
+    emit m_window->tray()->tiPod->activated(QSystemTrayIcon::Trigger);
     QVERIFY(m_window->isHidden());
     if (byDoubleClick)
-        emit m_window->tiPod->activated(QSystemTrayIcon::DoubleClick);
+        emit m_window->tray()->tiPod->activated(QSystemTrayIcon::DoubleClick);
     else
-        m_window->miRestore->trigger();
+        m_window->tray()->miRestore->trigger();
     QVERIFY(m_window->isVisible());
     QVERIFY(!m_window->isMinimized());
-    QVERIFY(!m_window->tiPod->isVisible());
+    QVERIFY(!m_window->tray()->tiPod->isVisible());
     QTRY_COMPARE(m_window->size(), QSize(912, 640));
 }
 
@@ -386,11 +391,11 @@ void tst_MainWindow::closeFromTrayAsksTheWindow()
 {
     CloseCatcher catcher;
     m_window->installEventFilter(&catcher);
-    m_window->HideToTray();
-    m_window->miClose->trigger();
+    m_window->tray()->HideToTray();
+    m_window->tray()->miClose->trigger();
     m_window->removeEventFilter(&catcher);
     QCOMPARE(catcher.count, 1);
-    m_window->miRestoreClick();
+    m_window->tray()->miRestoreClick();
 }
 
 void tst_MainWindow::linkHoverLook_data()
@@ -535,8 +540,8 @@ void tst_MainWindow::helpKey()
 void tst_MainWindow::controlsAndImages()
 {
     // The tabs in order with their images, Get first; the tray menu's images; the icon.
-    QCOMPARE(m_window->ilTray.size(), 6);
-    for (const QIcon& image : std::as_const(m_window->ilTray)) {
+    QCOMPARE(m_window->tray()->ilTray.size(), 6);
+    for (const QIcon& image : std::as_const(m_window->tray()->ilTray)) {
         QVERIFY(!image.isNull());
         QCOMPARE(image.availableSizes().value(0), QSize(16, 16));
     }
@@ -545,23 +550,23 @@ void tst_MainWindow::controlsAndImages()
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(m_window->pcMain->widget(i), pages[i]);
         QCOMPARE(m_window->pcMain->tabIcon(i).pixmap(16).toImage(),
-                 m_window->ilTray.at(2 + i).pixmap(16).toImage());
+                 m_window->tray()->ilTray.at(2 + i).pixmap(16).toImage());
     }
-    QCOMPARE(m_window->miRestore->icon().pixmap(16).toImage(),
-             m_window->ilTray.at(0).pixmap(16).toImage());
-    QCOMPARE(m_window->miClose->icon().pixmap(16).toImage(),
-             m_window->ilTray.at(1).pixmap(16).toImage());
+    QCOMPARE(m_window->tray()->miRestore->icon().pixmap(16).toImage(),
+             m_window->tray()->ilTray.at(0).pixmap(16).toImage());
+    QCOMPARE(m_window->tray()->miClose->icon().pixmap(16).toImage(),
+             m_window->tray()->ilTray.at(1).pixmap(16).toImage());
     QVERIFY(!m_window->windowIcon().isNull());
     QCOMPARE(m_window->minimumSize(), QSize(800, 600));
 
     // The status panels 250, 20, stretching, 50 (wider only when its text needs it).
-    QCOMPARE(m_window->sbPanel[0]->width(), 250);
-    QCOMPARE(m_window->sbPanel[1]->width(), 20);
-    QLabel* queue = m_window->sbPanel[3];
+    QCOMPARE(m_window->sbPod->sbPanel[0]->width(), 250);
+    QCOMPARE(m_window->sbPod->sbPanel[1]->width(), 20);
+    QLabel* queue = m_window->sbPod->sbPanel[3];
     QCOMPARE(queue->minimumWidth(), 50);
     queue->setText(u"Queue: 123456"_s);
     QTRY_VERIFY(queue->width() >= qMax(50, queue->sizeHint().width()));
-    QTRY_COMPARE(m_window->sbPanel[2]->width(), m_window->sbPod->width() - ScaleByDpi(442));
+    QTRY_COMPARE(m_window->sbPod->sbPanel[2]->width(), m_window->sbPod->width() - ScaleByDpi(442));
 }
 
 int main(int argc, char** argv)

@@ -1,7 +1,12 @@
 #include "app/IniFile.h"
 #include "app/PodApplication.h"
 #include "app/PodError.h"
+#include "app/PodStatusBar.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "download/DownloadEngine.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -93,7 +98,7 @@ void tst_Shutdown::uncaughtExceptionEndsTheProgram()
     // leaves the handler uncaught.
     QVERIFY(QDir().mkdir(u"pod.log"_s));
     QTimer::singleShot(0, &w, [&w] {
-        w.WriteLog(u"March 13, 2001"_s, QString(), 0);
+        w.WriteLog(u"March 13, 2001"_s, QString(), roRecorded);
         QFAIL("WriteLog did not raise");
     });
 

@@ -1,7 +1,12 @@
 #include "app/IniFile.h"
 #include "app/PodApplication.h"
 #include "app/Resource.h"
+#include "app/PodStatusBar.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "download/DownloadEngine.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -143,11 +148,11 @@ void tst_Startup::startsWithCaptionsFromTheLanguageFile()
     QCOMPARE(w.LanguageCode, u"ENU"_s);
     QCOMPARE(w.LogPath, u"pod.log"_s);
     QCOMPARE(w.TemplatePath, u"pod.htt"_s);
-    QVERIFY(!w.Harvesting);
+    QVERIFY(!w.harvest().Harvesting);
 
     QCOMPARE(ApplicationTitle(), enu(u"Interface"_s, 30000));
     QCOMPARE(w.windowTitle(), enu(u"Interface"_s, 32000));
-    QCOMPARE(w.sbPanel[0]->text(), enu(u"Message"_s, 61201));
+    QCOMPARE(w.sbPod->sbPanel[0]->text(), enu(u"Message"_s, 61201));
     int tagged = 0;
     const QList<QObject*> objects = w.findChildren<QObject*>();
     for (const QObject* object : objects) {
@@ -196,7 +201,7 @@ void tst_Startup::writeLog()
     TfmMain& w = window();
     QVERIFY(w.FormCreate());
     QVERIFY(!QFileInfo::exists(u"pod.log"_s));
-    w.WriteLog(u"Tuesday, March 13, 2001"_s, enu(u"Message"_s, detail), quint8(outcome));
+    w.WriteLog(u"Tuesday, March 13, 2001"_s, enu(u"Message"_s, detail), RecordOutcome(outcome));
     QVERIFY(QFileInfo(u"pod.log"_s).isFile());
     const QString log = QString::fromUtf8(ReadFileBytes(u"pod.log"_s));
     if (start.isEmpty()) {

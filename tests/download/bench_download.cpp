@@ -7,7 +7,12 @@
 //   bench_download refresh ENTRIES          the window's status refresh with ENTRIES entries
 // The working folder of "fetch" is a new temporary folder.
 #include "app/PodApplication.h"
+#include "app/PodStatusBar.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "download/DownloadEngine.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "download/DownloadQueue.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
@@ -95,16 +100,16 @@ int runRefresh(int entries)
     QElapsedTimer clock;
     clock.start();
     for (const QString& name : photoNames(entries / 2))
-        window.EnqueuePhoto(name);
+        window.downloads().EnqueuePhoto(name);
     const qint64 queueMs = clock.elapsed();
     clock.restart();
-    window.UpdateStatus();
+    window.downloads().UpdateStatus();
     const qint64 firstFill = clock.nsecsElapsed();
     QList<qint64> times;
     for (int i = 0; i < 300; ++i) {
         QThread::msleep(30);
         clock.restart();
-        window.UpdateStatus();
+        window.downloads().UpdateStatus();
         times.append(clock.nsecsElapsed());
         QCoreApplication::processEvents();
     }
@@ -116,7 +121,7 @@ int runRefresh(int entries)
                 ms(times[times.size() * 9 / 10]), ms(times.constLast()), qint64(times.size()));
 
     DownloadQueue copy;
-    for (const TDownloadInfo& e : window.DownloadEntries())
+    for (const TDownloadInfo& e : window.downloads().DownloadEntries())
         copy.Append(e.Url, e.FileName, e.SizeKind);
     clock.restart();
     KeepQueueFile(copy, QueueFileName);

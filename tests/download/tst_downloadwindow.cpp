@@ -1,7 +1,12 @@
 #include "app/PodApplication.h"
 #include "app/PodError.h"
 #include "app/Resource.h"
+#include "app/PodStatusBar.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "download/DownloadEngine.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "samplepub/SamplePublisher.h"
@@ -32,7 +37,7 @@ QString photoOf(int day)
 QStringList listStates(const TfmMain& w)
 {
     QStringList states;
-    const QAbstractItemModel* model = w.mLog->model();
+    const QAbstractItemModel* model = w.tsGet->mLog->model();
     for (int row = 0; row < model->rowCount(); ++row)
         states.append(model->index(row, 0).data().toString().section(u" - "_s, 0, 0));
     return states;
@@ -109,37 +114,37 @@ void tst_DownloadWindow::displays()
 {
     auto w = startWindow();
     QVERIFY(w);
-    QTRY_COMPARE(w->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'0');
     const QString idle = u'[' + w->MessageText(61002) + u']';
-    QCOMPARE(w->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
-    QCOMPARE(w->tiPod->toolTip(), ApplicationTitle());
+    QCOMPARE(w->sbPod->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
+    QCOMPARE(w->tray()->tiPod->toolTip(), ApplicationTitle());
 
     // A missing wallpaper replaced by the small one stays in the list, under its own address.
     const QString name = photoOf(2);
     m_publisher->setMissingLarge(name);
-    w->Harvesting = true;
-    w->EnqueuePhoto(name);
+    w->harvest().Harvesting = true;
+    w->downloads().EnqueuePhoto(name);
     auto* list = w->findChild<QListView*>(u"mLog"_s);
     QVERIFY(list && list->model());
-    QTRY_COMPARE(w->sbPanel[3]->text(), w->MessageText(61008) + u'1');
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'1');
     QTRY_COMPARE(list->model()->rowCount(), 1);
     QTRY_COMPARE(list->model()->index(0, 0).data().toString(),
                  w->MessageText(61007) + u" - "_s + LargePhotoUrlBase(m_publisher->hostPort()) +
                      name);
-    QCOMPARE(w->tiPod->toolTip(), w->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'1');
-    QTRY_COMPARE(w->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
+    QCOMPARE(w->tray()->tiPod->toolTip(), w->sbPod->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'1');
+    QTRY_COMPARE(w->sbPod->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
     QVERIFY(QFile::exists(NormalPhotoFolder + name));
 
     // One file of a photo alone: the wallpaper, numbered after the entry still listed.
     const QString single = photoOf(3);
     m_publisher->setPathDelayMs(u"/pod/pictures/lg_wallpaper/"_s + single, 300);
-    w->EnqueuePhotoFile(single, true);
-    const QList<TDownloadInfo> entries = w->DownloadEntries();
+    w->downloads().EnqueuePhotoFile(single, true);
+    const QList<TDownloadInfo> entries = w->downloads().DownloadEntries();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[1].Id, entries[0].Id + 1);
     QCOMPARE(entries[1].Url, LargePhotoUrlBase(m_publisher->hostPort()) + single);
     QCOMPARE(entries[1].SizeKind, quint8(skLarge));
-    QTRY_COMPARE(w->DownloadEntries().size(), 1);
+    QTRY_COMPARE(w->downloads().DownloadEntries().size(), 1);
     QVERIFY(QFile::exists(LargePhotoFolder + single));
     QVERIFY(!QFile::exists(NormalPhotoFolder + single));
 }
@@ -154,15 +159,15 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     const QString slow = photoOf(3);
     m_publisher->setMissingLarge(substituted);
     m_publisher->setMissingPath(u"/pod/pictures/normal/"_s + failed);
-    w->EnqueuePhoto(substituted);
-    w->EnqueuePhoto(failed);
+    w->downloads().EnqueuePhoto(substituted);
+    w->downloads().EnqueuePhoto(failed);
     QTRY_COMPARE(listStates(*w), QStringList({w->MessageText(61007), w->MessageText(61006)}));
     // The list says why a file failed.
-    QCOMPARE(w->mLog->model()->index(1, 0).data().toString(),
+    QCOMPARE(w->tsGet->mLog->model()->index(1, 0).data().toString(),
              w->MessageText(61006) + u" - "_s + NormalPhotoUrlBase(m_publisher->hostPort()) +
                  failed + u" ("_s + w->MessageText(61017) + u')');
     m_publisher->setDelayMs(20000); // the next two stay in flight
-    w->EnqueuePhoto(slow);
+    w->downloads().EnqueuePhoto(slow);
     QTRY_COMPARE(m_publisher->requestCount(u"/pod/pictures/lg_wallpaper/"_s + slow), 1);
 
     // The unfinished entries are on disk already while the program runs; a failed one counts
@@ -204,7 +209,7 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     m_publisher->resetFaults();
     w = startWindow();
     QVERIFY(w);
-    QTRY_COMPARE(w->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'0');
     QTRY_VERIFY(!QFile::exists(QueueFileName));
     for (const QString& file :
          QStringList{NormalPhotoFolder + failed, NormalPhotoFolder + slow, LargePhotoFolder + slow})
@@ -217,7 +222,7 @@ void tst_DownloadWindow::closeWithoutUnfinishedAsksNothing()
     QVERIFY(w);
     const QString name = photoOf(4);
     m_publisher->setMissingLarge(name);
-    w->EnqueuePhoto(name);
+    w->downloads().EnqueuePhoto(name);
     QTRY_COMPARE(listStates(*w), QStringList{w->MessageText(61007)}); // only the substitute
     QVERIFY(w->FormCloseQuery());
     QVERIFY(m_boxes.isEmpty());
@@ -230,7 +235,7 @@ void tst_DownloadWindow::queueFileThatCannotBeWritten()
     auto w = startWindow();
     QVERIFY(w);
     m_publisher->setDelayMs(20000);
-    w->EnqueuePhoto(photoOf(6));
+    w->downloads().EnqueuePhoto(photoOf(6));
     m_answer = QMessageBox::Yes;
     QString message;
     try {

@@ -1,6 +1,8 @@
 #include "app/Language.h"
 #include "app/PodApplication.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "harvest/GetTab.h"
 #include "download/PhotoUrls.h"
 #include "export/TfmExpDate.h"
 #include "harvest/ArchiveCalendar.h"
@@ -248,7 +250,7 @@ private slots:
             dialog.btOK->click();
             return dialog.result();
         };
-        m_window->btnExportPhotoURL->click();
+        m_window->tsGet->btnExportPhotoURL->click();
         if (storeFails)
             QVERIFY(QFile::rename(u"pod.mdb.away"_s, u"pod.mdb"_s));
 
@@ -321,7 +323,7 @@ private slots:
                 dialog.reject();
             return dialog.result();
         };
-        m_window->btnExportPhotoURL->click();
+        m_window->tsGet->btnExportPhotoURL->click();
 
         QCOMPARE(m_dialogRuns, dialogRuns);
         if (noDaysBox) {

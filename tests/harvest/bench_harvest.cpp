@@ -4,7 +4,12 @@
 //   bench_harvest floor 1000
 // Peak memory comes from running it under /usr/bin/time -v.
 #include "app/PodApplication.h"
+#include "app/PodStatusBar.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "download/DownloadEngine.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "harvest/ArchiveCalendar.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
@@ -55,11 +60,11 @@ int runHarvest(int days)
     };
     if (!window.FormCreate())
         return 2;
-    window.cbDownPhoto->setChecked(false);
-    window.tsGetShow();
+    window.tsGet->cbDownPhoto->setChecked(false);
+    window.tsGet->tsGetShow();
     QElapsedTimer timer;
     timer.start();
-    window.btnGet->click();
+    window.tsGet->btnGet->click();
     loop.exec();
     const qint64 ms = timer.elapsed();
     if (lastBox != window.MessageText(60403)) {

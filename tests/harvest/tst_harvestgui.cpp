@@ -1,5 +1,10 @@
 #include "app/PodApplication.h"
+#include "app/PodStatusBar.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "download/DownloadEngine.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "harvest/ArchiveCalendar.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/DateForms.h"
@@ -61,7 +66,7 @@ public:
             boxes.append({icon, caption, text});
             return QMessageBox::Ok;
         };
-        window->pageRetryPauseMs = 50;
+        window->harvest().pageRetryPauseMs = 50;
     }
 
     // Starts the window on the Get tab without downloads.
@@ -69,8 +74,8 @@ public:
     {
         if (!started || !window->FormCreate())
             return false;
-        window->cbDownPhoto->setChecked(false);
-        window->tsGetShow();
+        window->tsGet->cbDownPhoto->setChecked(false);
+        window->tsGet->tsGetShow();
         return true;
     }
 
@@ -117,9 +122,9 @@ public:
     // Whether the window shows the idle state.
     bool idle() const
     {
-        return !window->Harvesting && window->btnGet->property("Tag").toInt() == 32106 &&
-               window->btnGet->text() == u"&Start"_s &&
-               window->sbPanel[0]->text() == message(61201);
+        return !window->harvest().Harvesting && window->tsGet->btnGet->property("Tag").toInt() == 32106 &&
+               window->tsGet->btnGet->text() == u"&Start"_s &&
+               window->sbPod->sbPanel[0]->text() == message(61201);
     }
 
     WorkingFolderFixture folder;
@@ -167,13 +172,13 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     Rig rig;
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    QCOMPARE(w.dtpGet->date(), FirstArchiveDay);
-    QVERIFY(w.edURL->text().endsWith(u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s));
+    QCOMPARE(w.tsGet->dtpGet->date(), FirstArchiveDay);
+    QVERIFY(w.tsGet->edURL->text().endsWith(u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s));
     QVERIFY(rig.idle());
 
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
-    QVERIFY(w.Harvesting);
-    QCOMPARE(w.btnGet->text(), u"&Stop"_s);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QVERIFY(w.harvest().Harvesting);
+    QCOMPARE(w.tsGet->btnGet->text(), u"&Stop"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
 
     QCOMPARE(rig.boxes.size(), 1);
@@ -182,8 +187,8 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     QCOMPARE(rig.boxes[0].text, rig.message(60403));
     QVERIFY(rig.idle());
     const QDate after = NextHarvestDate(LastDay);
-    QCOMPARE(w.dtpGet->date(), after);
-    QCOMPARE(w.edURL->text(), rig.url(after));
+    QCOMPARE(w.tsGet->dtpGet->date(), after);
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(after));
 
     QList<QStringList> expected;
     for (const QDate& day : testDays()) {
@@ -201,9 +206,9 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
 
     // The same days again: each is already recorded, logged as such, and the chain goes on.
     rig.boxes.clear();
-    w.dtpGet->setDate(FirstArchiveDay);
-    QCOMPARE(w.edURL->text(), rig.url(FirstArchiveDay));
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    w.tsGet->dtpGet->setDate(FirstArchiveDay);
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(FirstArchiveDay));
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
     QVERIFY(rig.hasBox(60403));
     QCOMPARE(rig.boxes.size(), 1);
@@ -235,9 +240,9 @@ void tst_HarvestGui::checkBoxes()
     Rig rig;
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    w.cbWriteDB->setChecked(record);
-    w.cbLog->setChecked(log);
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    w.tsGet->cbWriteDB->setChecked(record);
+    w.tsGet->cbLog->setChecked(log);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
     QCOMPARE(rig.boxes.size(), 1);
     QCOMPARE(rig.rows().size(), record ? testDays().size() : 0);
@@ -249,7 +254,7 @@ void tst_HarvestGui::checkBoxes()
         for (const QString& line : lines)
             QVERIFY2(line.contains(u" "_s + rig.message(60602) + u"  "_s), qPrintable(line));
     }
-    QCOMPARE(w.dtpGet->date(), NextHarvestDate(LastDay));
+    QCOMPARE(w.tsGet->dtpGet->date(), NextHarvestDate(LastDay));
 }
 
 void tst_HarvestGui::refusedDayIsSkipped()
@@ -266,7 +271,7 @@ void tst_HarvestGui::refusedDayIsSkipped()
     }
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
 
     QCOMPARE(rig.boxes.size(), 2);
@@ -293,7 +298,7 @@ void tst_HarvestGui::lockedStoreStopsTheHarvest()
     lock->open();
     QSqlQuery(lock->database()).exec(u"begin exclusive"_s);
 
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
     QCOMPARE(rig.boxes.size(), 1);
     QCOMPARE(rig.boxes[0].icon, QMessageBox::Critical);
@@ -301,8 +306,8 @@ void tst_HarvestGui::lockedStoreStopsTheHarvest()
     QVERIFY(rig.boxes[0].text.startsWith(rig.message(60402) + u"\r\n"_s));
     QVERIFY(rig.idle());
     // The picker is already on the next day, and no next page was asked for.
-    QCOMPARE(w.dtpGet->date(), ArchiveResumeDay);
-    QCOMPARE(w.edURL->text(), rig.url(ArchiveResumeDay));
+    QCOMPARE(w.tsGet->dtpGet->date(), ArchiveResumeDay);
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(ArchiveResumeDay));
     QCOMPARE(rig.pageRequests(ArchiveResumeDay), 0);
     lock.reset();
     QStringList log = rig.logLines();
@@ -312,7 +317,7 @@ void tst_HarvestGui::lockedStoreStopsTheHarvest()
 
     // Start goes on from the next day.
     rig.boxes.clear();
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
     QCOMPARE(rig.boxes.size(), 1);
     QCOMPARE(rig.rows().size(), testDays().size() - 1);
@@ -346,7 +351,7 @@ void tst_HarvestGui::unreadablePages()
         rig.publisher.setTransientErrors(path, 2, 503);
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
     QCOMPARE(rig.boxes.size(), 1);
     QVERIFY(rig.idle());
@@ -367,8 +372,8 @@ void tst_HarvestGui::unreadablePages()
     QCOMPARE(rig.pageRequests(LastDay), 0);
     QCOMPARE(rig.rows().size(), 2);
     QCOMPARE(rig.logLines().size(), 2);
-    QCOMPARE(w.dtpGet->date(), day);
-    QCOMPARE(w.edURL->text(), rig.url(day));
+    QCOMPARE(w.tsGet->dtpGet->date(), day);
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(day));
 }
 
 void tst_HarvestGui::stopCancelsAndStartContinues()
@@ -378,16 +383,16 @@ void tst_HarvestGui::stopCancelsAndStartContinues()
     rig.publisher.setPathDelayMs(SamplePublisher::dayPagePath(slowDay), 20000);
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(rig.pageRequests(slowDay), 1, 30000);
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QVERIFY(rig.idle());
-    QCOMPARE(w.dtpGet->date(), slowDay);
+    QCOMPARE(w.tsGet->dtpGet->date(), slowDay);
     QCOMPARE(rig.rows().size(), 2);
 
     rig.publisher.resetFaults();
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
-    QVERIFY(w.Harvesting);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QVERIFY(w.harvest().Harvesting);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
     QVERIFY(rig.hasBox(60403));
     QCOMPARE(rig.boxes.size(), 1);
@@ -406,15 +411,15 @@ void tst_HarvestGui::nothingIsReadAfterStop()
     // Stop is pressed the moment the browser has the whole page, before the program has heard
     // that the load is complete: the page arrives just after Stop.
     bool stopped = false;
-    QObject::connect(w.wbGet, &QWebEngineView::loadProgress, &w, [&](int progress) {
-        if (progress == 100 && !stopped && w.wbGet->url() == QUrl(rig.url(lateDay))) {
+    QObject::connect(w.tsGet->wbGet, &QWebEngineView::loadProgress, &w, [&](int progress) {
+        if (progress == 100 && !stopped && w.tsGet->wbGet->url() == QUrl(rig.url(lateDay))) {
             stopped = true;
-            QTest::mouseClick(w.btnGet, Qt::LeftButton);
+            QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
         }
     });
-    QSignalSpy processed(&w, &TfmMain::DayProcessed);
-    QSignalSpy harvestStopped(&w, &TfmMain::HarvestStopped);
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
+    QSignalSpy harvestStopped(&w.harvest(), &HarvestEngine::HarvestStopped);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QVERIFY(harvestStopped.wait(30000));
     QVERIFY(stopped);
     QVERIFY(rig.idle());
@@ -426,7 +431,7 @@ void tst_HarvestGui::nothingIsReadAfterStop()
     QCOMPARE(rig.pageRequests(LastDay), 0);
     QVERIFY(rig.idle());
     QVERIFY(rig.boxes.isEmpty());
-    QCOMPARE(w.dtpGet->date(), lateDay); // Start carries on from the page not read
+    QCOMPARE(w.tsGet->dtpGet->date(), lateDay); // Start carries on from the page not read
 }
 
 void tst_HarvestGui::unattendedRunEndsOnItsLastDay()
@@ -434,10 +439,10 @@ void tst_HarvestGui::unattendedRunEndsOnItsLastDay()
     Rig rig;
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    w.HarvestLastDay = ArchiveResumeDay;
-    QSignalSpy processed(&w, &TfmMain::DayProcessed);
-    QSignalSpy stopped(&w, &TfmMain::HarvestStopped);
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    w.harvest().HarvestLastDay = ArchiveResumeDay;
+    QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
+    QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QVERIFY(stopped.wait(30000));
     QVERIFY(rig.idle());
     QVERIFY(rig.boxes.isEmpty());
@@ -448,7 +453,7 @@ void tst_HarvestGui::unattendedRunEndsOnItsLastDay()
     QCOMPARE(second.at(2).value<quint8>(), quint8(0));
     QCOMPARE(rig.rows().size(), 2);
     QCOMPARE(rig.pageRequests(QDate(2001, 4, 22)), 0);
-    QCOMPARE(w.dtpGet->date(), QDate(2001, 4, 22));
+    QCOMPARE(w.tsGet->dtpGet->date(), QDate(2001, 4, 22));
 }
 
 void tst_HarvestGui::todaysPageKeepsThePickerOnToday()
@@ -457,12 +462,12 @@ void tst_HarvestGui::todaysPageKeepsThePickerOnToday()
     Rig rig(today);
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    w.dtpGet->setDate(today);
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    w.tsGet->dtpGet->setDate(today);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
     QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(w.dtpGet->date(), today);
-    QCOMPARE(w.edURL->text(), rig.url(today));
+    QCOMPARE(w.tsGet->dtpGet->date(), today);
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(today));
     QCOMPARE(rig.rows().value(0).value(1), StoreDateText(today));
 }
 
@@ -474,8 +479,8 @@ void tst_HarvestGui::photosAreQueuedOnlyForPlainNames()
     rig.publisher.setPageTexts(FirstArchiveDay, noPhoto);
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    w.cbDownPhoto->setChecked(true);
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    w.tsGet->cbDownPhoto->setChecked(true);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
 
     // The day without a photo link is recorded with an empty name and queues nothing; the
@@ -488,7 +493,7 @@ void tst_HarvestGui::photosAreQueuedOnlyForPlainNames()
     }
     QCOMPARE(rig.publisher.requestCount(u"/pod/pictures/normal/"_s), 0);
     QCOMPARE(rig.publisher.requestCount(u"/pod/pictures/lg_wallpaper/"_s), 0);
-    const QAbstractItemModel* queue = w.mLog->model();
+    const QAbstractItemModel* queue = w.tsGet->mLog->model();
     QStringList rows;
     for (int r = 0; r < queue->rowCount(); ++r)
         rows.append(queue->index(r, 0).data().toString());
@@ -502,7 +507,7 @@ void tst_HarvestGui::failureReachesTheFatalHandler()
     QVERIFY(QDir().mkdir(u"pod.log"_s)); // a log that cannot be created
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
-    QTest::mouseClick(w.btnGet, Qt::LeftButton);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
     QCOMPARE(rig.boxes.size(), 1);
     QCOMPARE(rig.boxes[0].caption, rig.message(60001));
@@ -519,14 +524,14 @@ void tst_HarvestGui::onlyPublisherPagesLoad()
     TfmMain& w = *rig.window;
     const QString base = u"http://"_s + rig.publisher.hostPort();
     // Refused loads reach nothing and are not taken for broken pages.
-    w.wbGet->load(QUrl(base + u"/pod/pictures/normal/x.jpg"_s));
-    w.wbGet->load(QUrl(base + u"/pod/index.html?x=1"_s));
-    w.wbGet->load(QUrl(base + u"/pod/index.html"_s));
+    w.tsGet->wbGet->load(QUrl(base + u"/pod/pictures/normal/x.jpg"_s));
+    w.tsGet->wbGet->load(QUrl(base + u"/pod/index.html?x=1"_s));
+    w.tsGet->wbGet->load(QUrl(base + u"/pod/index.html"_s));
     QTRY_COMPARE_WITH_TIMEOUT(rig.publisher.requestCount(u"/pod/index.html"_s), 1, 30000);
     QCOMPARE(rig.publisher.totalRequests(), 1);
 
     // A day page opened while idle is read and followed like any other.
-    w.wbGet->load(QUrl(rig.url(testDays()[2])));
+    w.tsGet->wbGet->load(QUrl(rig.url(testDays()[2])));
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
     QCOMPARE(rig.rows().size(), 2);
     QVERIFY(!rig.hasBox(60404));
@@ -556,11 +561,11 @@ void tst_HarvestGui::getTabShowsTheNextDay()
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
     w.pcMain->setCurrentWidget(w.tsSearch);
-    w.dtpGet->setDate(QDate(2005, 5, 5));
+    w.tsGet->dtpGet->setDate(QDate(2005, 5, 5));
     w.pcMain->setCurrentWidget(w.tsGet);
-    QCOMPARE(w.dtpGet->date(), shown);
-    QCOMPARE(w.dtpGet->maximumDate(), QDate::currentDate());
-    QCOMPARE(w.edURL->text(), rig.url(shown));
+    QCOMPARE(w.tsGet->dtpGet->date(), shown);
+    QCOMPARE(w.tsGet->dtpGet->maximumDate(), QDate::currentDate());
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(shown));
     QVERIFY(rig.boxes.isEmpty());
 }
 
@@ -570,32 +575,32 @@ void tst_HarvestGui::pickerStaysInsideTheArchive()
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
     w.show();
-    w.dtpGet->setDate(QDate(2003, 3, 3));
-    QCOMPARE(w.edURL->text(), rig.url(QDate(2003, 3, 3)));
+    w.tsGet->dtpGet->setDate(QDate(2003, 3, 3));
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(QDate(2003, 3, 3)));
 
-    w.dtpGet->setDate(QDate(2001, 4, 1));
-    QCOMPARE(w.dtpGet->date(), FirstArchiveDay);
-    QCOMPARE(w.edURL->text(), rig.url(FirstArchiveDay));
+    w.tsGet->dtpGet->setDate(QDate(2001, 4, 1));
+    QCOMPARE(w.tsGet->dtpGet->date(), FirstArchiveDay);
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(FirstArchiveDay));
     QCOMPARE(rig.boxes.size(), 1);
     QCOMPARE(rig.boxes[0].icon, QMessageBox::Information);
     QCOMPARE(rig.boxes[0].caption, rig.message(60003));
     QCOMPARE(rig.boxes[0].text, rig.message(60102));
 
-    w.dtpGet->setDate(ArchiveResumeDay);
-    QCOMPARE(w.dtpGet->date(), ArchiveResumeDay);
+    w.tsGet->dtpGet->setDate(ArchiveResumeDay);
+    QCOMPARE(w.tsGet->dtpGet->date(), ArchiveResumeDay);
     QCOMPARE(rig.boxes.size(), 1);
 
     // While the drop-down calendar is open nothing changes; its closing does the work.
-    QWidget* popup = w.dtpGet->calendarWidget()->window();
+    QWidget* popup = w.tsGet->dtpGet->calendarWidget()->window();
     popup->show();
-    QTRY_VERIFY(w.dtpGet->calendarWidget()->isVisible());
-    w.dtpGet->setDate(QDate(2001, 3, 20));
-    QCOMPARE(w.edURL->text(), rig.url(ArchiveResumeDay));
+    QTRY_VERIFY(w.tsGet->dtpGet->calendarWidget()->isVisible());
+    w.tsGet->dtpGet->setDate(QDate(2001, 3, 20));
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(ArchiveResumeDay));
     QCOMPARE(rig.boxes.size(), 1);
     popup->hide();
     // The close-up is reported once the picker has settled its date.
-    QTRY_COMPARE(w.dtpGet->date(), FirstArchiveDay);
-    QCOMPARE(w.edURL->text(), rig.url(FirstArchiveDay));
+    QTRY_COMPARE(w.tsGet->dtpGet->date(), FirstArchiveDay);
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(FirstArchiveDay));
     QCOMPARE(rig.boxes.size(), 2);
 }
 

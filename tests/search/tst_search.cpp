@@ -1,5 +1,7 @@
 #include "app/PodApplication.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "harvest/GetTab.h"
 #include "search/DaySearch.h"
 #include "search/TResultCellDelegate.h"
 #include "store/RecordStore.h"

@@ -1,6 +1,8 @@
 #include "app/PodApplication.h"
 #include "app/Resource.h"
+#include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "harvest/GetTab.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
@@ -139,7 +141,7 @@ void tst_ViewTab::showingTabSelectsNewestDay()
 {
     TfmMain& w = *m_window;
     record({mar13, apr21, apr22});
-    w.tiPod->setToolTip(u"downloading"_s);
+    w.tray()->tiPod->setToolTip(u"downloading"_s);
 
     loadPage([&] { w.pcMain->setCurrentWidget(w.tsView); }, LocalPageUrl(apr22));
     QVERIFY(w.dtpView->isEnabled());
@@ -147,7 +149,7 @@ void tst_ViewTab::showingTabSelectsNewestDay()
     QCOMPARE(w.dtpView->maximumDate(), apr22);
     QCOMPARE(w.edFile->text(), LocalPageUrl(apr22).toString());
     QTRY_COMPARE(w.wbView->title(), u"April 22, 2001"_s);
-    QCOMPARE(w.tiPod->toolTip(), ApplicationTitle());
+    QCOMPARE(w.tray()->tiPod->toolTip(), ApplicationTitle());
     QVERIFY(m_boxes.isEmpty());
 
     // The page shows the texts decoded from their stored form.
@@ -162,12 +164,12 @@ void tst_ViewTab::showingTabSelectsNewestDay()
 void tst_ViewTab::emptyTableDisablesPicker()
 {
     TfmMain& w = *m_window;
-    w.tiPod->setToolTip(u"downloading"_s);
+    w.tray()->tiPod->setToolTip(u"downloading"_s);
 
     QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
     w.pcMain->setCurrentWidget(w.tsView);
     QVERIFY(!w.dtpView->isEnabled());
-    QCOMPARE(w.tiPod->toolTip(), ApplicationTitle());
+    QCOMPARE(w.tray()->tiPod->toolTip(), ApplicationTitle());
     QVERIFY(!started.wait(1000)); // no page is asked for
     QVERIFY(w.edFile->text().isEmpty());
     QVERIFY(QDir().entryList({u"POD*.HTM"_s}).isEmpty());
