@@ -12,6 +12,7 @@
 #include "store/StoredForm.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -165,6 +166,7 @@ private slots:
     void getTabShowsTheNextDay_data();
     void getTabShowsTheNextDay();
     void pickerStaysInsideTheArchive();
+    void escapeFromTheGap();
 };
 
 void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
@@ -602,6 +604,43 @@ void tst_HarvestGui::pickerStaysInsideTheArchive()
     QTRY_COMPARE(w.tsGet->dtpGet->date(), FirstArchiveDay);
     QCOMPARE(w.tsGet->edURL->text(), rig.url(FirstArchiveDay));
     QCOMPARE(rig.boxes.size(), 2);
+}
+
+void tst_HarvestGui::escapeFromTheGap()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.show();
+    QDateEdit* picker = w.tsGet->dtpGet;
+    picker->setDate(ArchiveResumeDay);
+    QCOMPARE(w.tsGet->edURL->text(), rig.url(ArchiveResumeDay));
+
+    // Open the calendar with the picker's arrow, arrow a week back into the gap, then cancel.
+    QTest::mouseClick(picker, Qt::LeftButton, {},
+                      QPoint(picker->width() - 4, picker->height() / 2));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    auto* days = calendar->findChild<QAbstractItemView*>();
+    QVERIFY(days);
+    QTest::keyClick(days, Qt::Key_Up);
+    QCOMPARE(calendar->selectedDate(), QDate(2001, 4, 14));
+    QVERIFY(rig.boxes.isEmpty()); // nothing is judged while the calendar is open
+    QTest::keyClick(calendar->window(), Qt::Key_Escape);
+    QVERIFY(!calendar->isVisible());
+    // The day the picker holds once the popup has closed; the close-up comes after it.
+    const QDate settled = picker->date();
+
+    // The close-up judges that day, not one the user passed on the way: a day of the gap is
+    // refused once and becomes the first archive day, any other day stays and is shown.
+    const bool inGap = IsInArchiveGap(settled);
+    QTRY_COMPARE(picker->date(), inGap ? FirstArchiveDay : settled);
+    QTRY_COMPARE(w.tsGet->edURL->text(), rig.url(picker->date()));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(rig.boxes.size(), inGap ? 1 : 0);
+    if (inGap)
+        QCOMPARE(rig.boxes[0].text, rig.message(60102));
 }
 
 int main(int argc, char** argv)
