@@ -1,4 +1,6 @@
+#include "app/CollectRun.h"
 #include "app/PodApplication.h"
+#include "app/PodContext.h"
 #include "app/PodStatusBar.h"
 #include "app/PodTray.h"
 #include "app/TfmMain.h"
@@ -13,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -28,6 +31,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWebEngineView>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -167,6 +171,7 @@ private slots:
     void getTabShowsTheNextDay();
     void pickerStaysInsideTheArchive();
     void escapeFromTheGap();
+    void unattendedRunBuildsNoWidget();
 };
 
 void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
@@ -641,6 +646,38 @@ void tst_HarvestGui::escapeFromTheGap()
     QCOMPARE(rig.boxes.size(), inGap ? 1 : 0);
     if (inGap)
         QCOMPARE(rig.boxes[0].text, rig.message(60102));
+}
+
+void tst_HarvestGui::unattendedRunBuildsNoWidget()
+{
+    const QList<QWidget*> before = QApplication::allWidgets();
+    WorkingFolderFixture folder;
+    QVERIFY(folder.isValid());
+    SamplePublisher publisher(LastDay);
+    QVERIFY(publisher.start());
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    options.homeHost = publisher.hostPort();
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> err(std::tmpfile(), &std::fclose);
+    QVERIFY(out && err);
+
+    PodContext context(options);
+    HarvestEngine harvest(context);
+    DownloadEngine downloads(context);
+    CollectOptions collect;
+    collect.collect = true;
+    CollectRun run(context, harvest, downloads, collect, out.get(), err.get());
+    QSignalSpy finished(&run, &CollectRun::Finished);
+    QVERIFY(run.Prepare());
+    run.start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().toInt(), 0);
+    for (const QDate& day : testDays())
+        QVERIFY(IsDateRecorded(day));
+    QCOMPARE(downloads.FilesQueued(), 2 * testDays().size());
+    // The whole run, the harvest's browser page included, made no widget.
+    QCOMPARE(QApplication::allWidgets(), before);
 }
 
 int main(int argc, char** argv)
