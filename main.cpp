@@ -100,8 +100,8 @@ bool isUnattended(int argc, char** argv)
 }
 
 // The unattended run: the same start-up, harvest and downloads as the window, without any
-// window or widget. Exit status 0 when everything was collected, 1 when something failed, 2 for bad usage or a
-// failed start.
+// window or widget. Exit status 0 when everything was collected, 1 when something failed, 2 for bad
+// usage or a failed start.
 int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions& options)
 {
     CollectOptions collect;

@@ -112,7 +112,7 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
     // the close question keeps the unfinished downloads.
     m_context.seams.printsBoxes = true;
     m_context.seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                       const QString& text, QMessageBox::StandardButtons buttons) {
+                                        const QString& text, QMessageBox::StandardButtons buttons) {
         QString flat = text;
         flat.replace(u"\r\n"_s, u" "_s);
         line(m_err, caption + u": "_s + flat);
@@ -253,8 +253,8 @@ void CollectRun::startHarvest()
     m_harvest.Start(QUrl(url));
 }
 
-void CollectRun::onDayProcessed(const QDate& day, const QString& dateText,
-                                RecordOutcome outcome, const QString& detail)
+void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
+                                const QString& detail)
 {
     Q_UNUSED(dateText);
     QString text = day.toString(Qt::ISODate) + u"  "_s + outcomeText(outcome);

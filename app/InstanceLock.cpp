@@ -13,15 +13,6 @@
 
 namespace {
 
-qint64 pidWrittenIn(int fd)
-{
-    char text[32] = {};
-    const ssize_t got = ::pread(fd, text, sizeof(text) - 1, 0);
-    if (got <= 0)
-        return 0;
-    return QByteArray(text, int(got)).split('\n').value(0).trimmed().toLongLong();
-}
-
 // True while `fd` is still the file that `path` names: a holder that ended may have removed
 // the file between our open and our lock.
 bool isStillNamed(int fd, const QByteArray& path)
@@ -68,7 +59,6 @@ InstanceLock::Result InstanceLock::tryLock()
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            m_holderPid = pidWrittenIn(fd);
             ::close(fd);
             if (error == EWOULDBLOCK)
                 return Result::HeldByOther;

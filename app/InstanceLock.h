@@ -24,15 +24,11 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     Result tryLock();
-    bool isLocked() const { return m_fd >= 0; }
-    // The process id the holder wrote, after tryLock() gave HeldByOther (0 when unknown).
-    qint64 holderPid() const { return m_holderPid; }
     // The system's reason after tryLock() gave CannotWrite.
     QString errorString() const { return m_error; }
 
 private:
     QString m_path;
     int m_fd = -1;
-    qint64 m_holderPid = 0;
     QString m_error;
 };

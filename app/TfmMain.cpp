@@ -1,44 +1,37 @@
 #include "app/TfmMain.h"
 
+#include "app/ControlMaking.h"
 #include "app/InstanceLock.h"
 #include "app/Language.h"
+#include "app/MessageIds.h"
 #include "app/PodApplication.h"
 #include "app/PodError.h"
-#include "app/ProcessLog.h"
-#include "app/RenderedPages.h"
-#include "app/Startup.h"
-#include "app/Resource.h"
-#include "app/ControlMaking.h"
-#include "app/MessageIds.h"
 #include "app/PodStatusBar.h"
 #include "app/PodTray.h"
+#include "app/ProcessLog.h"
+#include "app/RenderedPages.h"
+#include "app/Resource.h"
+#include "app/Startup.h"
 #include "download/DownloadEngine.h"
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "store/RecordStore.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QLocale>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <cstdio>
@@ -319,8 +312,7 @@ void TfmMain::setupGetAndDownloads()
     connect(m_harvest.get(), &HarvestEngine::StatusText, sbPod->sbPanel[0], &QLabel::setText);
     connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),
             &DownloadEngine::EnqueuePhoto);
-    connect(m_downloads.get(), &DownloadEngine::StatusChanged, this,
-            &TfmMain::ShowDownloadStatus);
+    connect(m_downloads.get(), &DownloadEngine::StatusChanged, this, &TfmMain::ShowDownloadStatus);
 }
 
 void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& countText)

@@ -6,22 +6,17 @@
 #include "store/RecordStore.h"
 
 #include <QDate>
-#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <functional>
 #include <memory>
 
-class QAction;
 class QCheckBox;
 class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QListView;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -170,11 +165,11 @@ private:
     void buildViewTab();
     void buildSearchTab();
     void buildAboutTab();
-    void setupWindow();    // app/TfmMainWindow.cpp: layout rules, About links
+    void setupWindow();          // app/TfmMainWindow.cpp: layout rules, About links
     void setupGetAndDownloads(); // the Get tab, the engines, the tray and the status bar
-    void setupView();      // view/TfmMainView.cpp
-    void setupSearch();    // search/TfmMainSearch.cpp
-    void setupExport();    // export/TfmMainExport.cpp
+    void setupView();            // view/TfmMainView.cpp
+    void setupSearch();          // search/TfmMainSearch.cpp
+    void setupExport();          // export/TfmMainExport.cpp
     void DeleteRenderedPages();
 
     std::unique_ptr<InstanceLock> m_instanceLock;

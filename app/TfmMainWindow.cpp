@@ -1,10 +1,9 @@
 #include "app/TfmMain.h"
 
 #include "app/PodTray.h"
-#include "harvest/GetTab.h"
 #include "app/Resource.h"
+#include "harvest/GetTab.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -14,15 +13,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 

@@ -185,8 +185,9 @@ void DownloadEngine::RefreshDownloads()
 
 void DownloadEngine::ManagerErrorRaised(const QString& message)
 {
-    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::DownloadManagerErrorCaption),
-                      message, QMessageBox::Ok);
+    m_context.ShowBox(QMessageBox::Critical,
+                      m_context.MessageText(Msg::DownloadManagerErrorCaption), message,
+                      QMessageBox::Ok);
     if (ManageThread)
         ManageThread->AcknowledgeError();
 }

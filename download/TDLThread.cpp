@@ -3,8 +3,8 @@
 #include "download/DownloadQueue.h"
 #include "download/PhotoCheck.h"
 #include "download/QueueFile.h"
-#include "store/PhotoFileName.h"
 #include "download/SetFile.h"
+#include "store/PhotoFileName.h"
 
 #include <QDateTime>
 #include <QFile>

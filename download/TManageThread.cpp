@@ -36,20 +36,10 @@ bool TManageThread::EnqueueFile(const QString& fileName, bool large)
                           large ? skLarge : skNormal) != 0;
 }
 
-quint64 TManageThread::LastId() const
-{
-    return m_queue.LastId();
-}
-
 void TManageThread::SetLimits(const DownloadLimits& limits)
 {
     for (auto& worker : Workers)
         worker->SetLimits(limits);
-}
-
-int TManageThread::CountWaiting() const
-{
-    return m_queue.CountWaiting();
 }
 
 void TManageThread::Wake()

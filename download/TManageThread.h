@@ -30,23 +30,19 @@ public:
     // The folder that holds "pod/", ending in "/"; set before the thread starts.
     QString BaseFolder;
 
-    DownloadQueue& Queue() const { return m_queue; }
     // Queues the two files of one photo; the caller wakes the manager after it. Returns how
     // many entries were added (a file already unfinished in the queue is not added again).
     int EnqueueDownload(const QString& fileName);
     // Queues one file of a photo: the normal size, or the large wallpaper. False when it was
     // already in the queue.
     bool EnqueueFile(const QString& fileName, bool large);
-    quint64 LastId() const;
     // The limits every worker fetches with; set before the thread starts.
     void SetLimits(const DownloadLimits& limits);
-    int CountWaiting() const;
 
     // Wakes the manager; a wake that comes while it is busy makes its next sleep return at once.
     void Wake();
     // Wakes the manager only when it sleeps.
     void WakeIfSleeping();
-    bool IsSleeping() const { return m_sleeping.load(); }
     // Bit i set: worker i is busy.
     quint8 BusyMask() const;
     // The window has shown the manager's error box: the manager goes on.

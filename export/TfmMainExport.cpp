@@ -3,8 +3,8 @@
 #include "app/PodError.h"
 #include "export/TfmExpDate.h"
 #include "export/UrlLists.h"
-#include "harvest/GetTab.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/GetTab.h"
 
 #include <QDateEdit>
 #include <QDir>

@@ -196,8 +196,7 @@ void HarvestEngine::RetryUnreadablePage(const QUrl& url)
     }
     if (m_pageRetries >= MaxPageRetries) {
         m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                          m_context.MessageText(Msg::PageNotReadable) + u"\r\n"_s +
-                              url.toString());
+                          m_context.MessageText(Msg::PageNotReadable) + u"\r\n"_s + url.toString());
         StopHarvest();
         return;
     }
@@ -241,10 +240,9 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
             } else {
                 outcome = roFailed;
                 detail = m_context.MessageText(Msg::RecordRefused);
-                m_context.ShowBox(QMessageBox::Critical,
-                                  m_context.MessageText(Msg::DatabaseErrorCaption),
-                                  m_context.MessageText(Msg::RecordRefusedBox) + u"\r\n"_s +
-                                      e.message());
+                m_context.ShowBox(
+                    QMessageBox::Critical, m_context.MessageText(Msg::DatabaseErrorCaption),
+                    m_context.MessageText(Msg::RecordRefusedBox) + u"\r\n"_s + e.message());
             }
         } catch (const std::exception& e) {
             WriteConnection.close();
@@ -290,8 +288,8 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 
 void HarvestEngine::NoteClaimedDate(const QDate& day, const QString& claimedText)
 {
-    const QString note =
-        claimedText + u' ' + m_context.MessageText(Msg::PageDateMismatch) + day.toString(Qt::ISODate);
+    const QString note = claimedText + u' ' + m_context.MessageText(Msg::PageDateMismatch) +
+                         day.toString(Qt::ISODate);
     if (logDays)
         AppendLogLine(m_context.LogPath,
                       note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),

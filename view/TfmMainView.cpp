@@ -1,15 +1,15 @@
 #include "app/TfmMain.h"
 
+#include "app/PickerCloseUp.h"
 #include "app/PodError.h"
+#include "app/PodTray.h"
 #include "app/Resource.h"
 #include "download/PhotoUrls.h"
 #include "store/RecordStore.h"
 #include "view/DayPage.h"
 #include "view/PageAddress.h"
-#include "app/PickerCloseUp.h"
 #include "view/TViewPage.h"
 #include "view/TViewRequestGuard.h"
-#include "app/PodTray.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>

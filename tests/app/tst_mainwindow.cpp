@@ -1,7 +1,7 @@
 #include "app/PodApplication.h"
-#include "app/Resource.h"
 #include "app/PodStatusBar.h"
 #include "app/PodTray.h"
+#include "app/Resource.h"
 #include "app/TfmMain.h"
 #include "download/DownloadEngine.h"
 #include "harvest/GetTab.h"

@@ -1,14 +1,14 @@
 #include "app/PodApplication.h"
 #include "app/PodError.h"
-#include "app/Resource.h"
 #include "app/PodStatusBar.h"
 #include "app/PodTray.h"
+#include "app/Resource.h"
 #include "app/TfmMain.h"
 #include "download/DownloadEngine.h"
-#include "harvest/GetTab.h"
-#include "harvest/HarvestEngine.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
 
@@ -131,8 +131,10 @@ void tst_DownloadWindow::displays()
     QTRY_COMPARE(list->model()->index(0, 0).data().toString(),
                  w->MessageText(61007) + u" - "_s + LargePhotoUrlBase(m_publisher->hostPort()) +
                      name);
-    QCOMPARE(w->tray()->tiPod->toolTip(), w->sbPod->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'1');
-    QTRY_COMPARE(w->sbPod->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
+    QCOMPARE(w->tray()->tiPod->toolTip(),
+             w->sbPod->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'1');
+    QTRY_COMPARE(w->sbPod->sbPanel[2]->text(),
+                 w->MessageText(61001) + QStringList(5, idle).join(u' '));
     QVERIFY(QFile::exists(NormalPhotoFolder + name));
 
     // One file of a photo alone: the wallpaper, numbered after the entry still listed.

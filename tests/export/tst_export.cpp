@@ -2,10 +2,10 @@
 #include "app/PodApplication.h"
 #include "app/PodTray.h"
 #include "app/TfmMain.h"
-#include "harvest/GetTab.h"
 #include "download/PhotoUrls.h"
 #include "export/TfmExpDate.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/GetTab.h"
 #include "store/RecordStore.h"
 #include "support/TestSupport.h"
 

@@ -8,9 +8,9 @@
 #include "app/PodTray.h"
 #include "app/TfmMain.h"
 #include "download/DownloadEngine.h"
+#include "harvest/ArchiveCalendar.h"
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
-#include "harvest/ArchiveCalendar.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
 

@@ -5,9 +5,9 @@
 #include "app/PodTray.h"
 #include "app/TfmMain.h"
 #include "download/DownloadEngine.h"
+#include "harvest/ArchiveCalendar.h"
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
-#include "harvest/ArchiveCalendar.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
@@ -127,7 +127,8 @@ public:
     // Whether the window shows the idle state.
     bool idle() const
     {
-        return !window->harvest().Harvesting && window->tsGet->btnGet->property("Tag").toInt() == 32106 &&
+        return !window->harvest().Harvesting &&
+               window->tsGet->btnGet->property("Tag").toInt() == 32106 &&
                window->tsGet->btnGet->text() == u"&Start"_s &&
                window->sbPod->sbPanel[0]->text() == message(61201);
     }
@@ -180,7 +181,8 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     QVERIFY(rig.create());
     TfmMain& w = *rig.window;
     QCOMPARE(w.tsGet->dtpGet->date(), FirstArchiveDay);
-    QVERIFY(w.tsGet->edURL->text().endsWith(u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s));
+    QVERIFY(w.tsGet->edURL->text().endsWith(
+        u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s));
     QVERIFY(rig.idle());
 
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);

@@ -1,6 +1,6 @@
 #include "app/PodApplication.h"
-#include "app/Resource.h"
 #include "app/PodTray.h"
+#include "app/Resource.h"
 #include "app/TfmMain.h"
 #include "harvest/GetTab.h"
 #include "samplepub/SamplePublisher.h"
