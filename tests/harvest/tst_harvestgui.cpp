@@ -673,7 +673,9 @@ void tst_HarvestGui::unattendedRunBuildsNoWidget()
     QSignalSpy finished(&run, &CollectRun::Finished);
     QVERIFY(run.Prepare());
     run.start();
-    QVERIFY(finished.wait(60000));
+    // Polled rather than waited for: an earlier case has ended the application's event loop
+    // through the fatal handler, after which no nested event loop runs.
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
     QCOMPARE(finished.first().first().toInt(), 0);
     for (const QDate& day : testDays())
         QVERIFY(IsDateRecorded(day));
