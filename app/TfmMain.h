@@ -34,13 +34,14 @@ class QWebEngineView;
 class TGetPage;
 class QWebEngineLoadingInfo;
 struct PageSnapshot;
-class TViewPage;
 class TManageThread;
 class DownloadQueue;
 class QueueListModel;
 class QueueKeeper;
-class TfmExpDate;
-enum class SearchKind;
+class ViewTab;
+class SearchTab;
+class AboutTab;
+class UrlListExport;
 class InstanceLock;
 
 // The main window. It builds the controls, runs start-up and shutdown, and holds the event
@@ -80,10 +81,8 @@ public:
     QString& LanguageCode = m_context.LanguageCode;
     QString& LogPath = m_context.LogPath;
     QString& TemplatePath = m_context.TemplatePath;
-    bool HasSearchResult = false;
     bool Harvesting = false;
     StoreConnection WriteConnection;
-    StoreConnection ReadConnection;
     // The last day an unattended run harvests; the harvest stops after it (invalid: no limit).
     QDate HarvestLastDay;
 
@@ -109,16 +108,7 @@ public:
     bool FormCanResize(int newWidth, int newHeight) const;
     void plGetTopResize();
     void plGetBottomResize();
-    void plViewTopResize();
-    void plViewBottomResize();
-    void plSearchResultResize();
-    void plABottomResize();
     void sbPodResize();
-    void tsAboutResize();
-    void tsAboutShow();
-    void stHomeMouseMove(QLabel* sender, int x, int y);
-    void stHomeClick();
-    void stDonateClick();
     void HideToTray();
 
     // ---- harvest (harvest/TfmMainHarvest.cpp) ----
@@ -159,33 +149,6 @@ public:
     // Why a file failed, in the window's language; empty when no reason is known.
     QString DownloadFailureText(const FetchFailure& failure) const;
 
-    // ---- viewing (view/TfmMainView.cpp) ----
-    void tsViewShow();
-    void dtpViewChange();
-    void dtpViewCloseUp();
-    void ShowLocalPage(const QDate& day);
-    bool wbViewBeforeNavigate2(const QUrl& url);
-    void RenderPhotoPage(const QDate& day);
-
-    // ---- search (search/TfmMainSearch.cpp) ----
-    void tsSearchShow();
-    void btnQSClick();
-    void btnFSClick();
-    // Runs one search and fills sgResult with the days found (header row and one empty row
-    // when there are none). Controls are enabled and the connection closed on every path.
-    void SearchAndFill(SearchKind kind, const QString& text);
-    void DisableControlsForSearch();
-    void EnableControlsAfterSearch();
-    void sgResultDblClick();
-
-    // ---- export (export/TfmMainExport.cpp) ----
-    void btnExportPhotoURLClick();
-    void WriteUrlLists(const QString& folder, const QDate& start, const QDate& end);
-    bool CheckListFile(const QString& path);
-    // Shows the export date dialog modally and returns its result (QDialog::Accepted after
-    // OK). Tests replace it to set the dates and answer for the user.
-    std::function<int(TfmExpDate& dialog)> runExportDateDialog;
-
     // ---- controls; each objectName is its field name ----
     QTabWidget* pcMain = nullptr;
     QWidget* tsGet = nullptr;
@@ -203,30 +166,11 @@ public:
     QCheckBox* cbLog = nullptr;
     QCheckBox* cbWriteDB = nullptr;
     QCheckBox* cbDownPhoto = nullptr;
-    QWidget* tsView = nullptr;
-    QFrame* plViewTop = nullptr;
-    QLineEdit* edFile = nullptr;
-    QDateEdit* dtpView = nullptr;
-    QLabel* stView = nullptr;
-    QFrame* plViewBw = nullptr;
-    QWebEngineView* wbView = nullptr;
-    QFrame* plViewBottom = nullptr;
-    QCheckBox* cbKeep = nullptr;
-    QWidget* tsSearch = nullptr;
-    QFrame* plSearchTop = nullptr;
-    QLabel* stQuick = nullptr;
-    QLineEdit* edQS = nullptr;
-    QPushButton* btnQS = nullptr;
-    QLabel* stFS = nullptr;
-    QLineEdit* edFS = nullptr;
-    QPushButton* btnFS = nullptr;
-    QFrame* plSearchResult = nullptr;
-    QTableWidget* sgResult = nullptr;
-    QWidget* tsAbout = nullptr;
-    QLabel* iAbout = nullptr;
-    QFrame* plABottom = nullptr;
-    QLabel* stHome = nullptr;
-    QLabel* stDonate = nullptr;
+
+    // ---- View, Search, About and export ----
+    ViewTab* tsView = nullptr;
+    SearchTab* tsSearch = nullptr;
+    AboutTab* tsAbout = nullptr;
     QStatusBar* sbPod = nullptr;
     QLabel* sbPanel[4] = {nullptr, nullptr, nullptr, nullptr};
     QSystemTrayIcon* tiPod = nullptr;
@@ -247,17 +191,15 @@ protected:
 private:
     void buildControls();
     void buildGetTab();
-    void buildViewTab();
-    void buildSearchTab();
-    void buildAboutTab();
     void buildStatusAndTray();
-    void setupWindow();    // app/TfmMainWindow.cpp: tray, layout rules, About links
+    void setupWindow();    // app/TfmMainWindow.cpp: tray, layout rules
     void setupHarvest();   // harvest/TfmMainHarvest.cpp
     void setupDownloads(); // download/TfmMainDownload.cpp
-    void setupView();      // view/TfmMainView.cpp
-    void setupSearch();    // search/TfmMainSearch.cpp
-    void setupExport();    // export/TfmMainExport.cpp
     void DeleteRenderedPages();
+    // ---- View, Search, About and export ----
+    void buildOtherTabs(); // the View, Search and About tabs and the URL list export
+    void wireOtherTabs();  // their signals, after the window's own set-up
+    UrlListExport* m_urlListExport = nullptr;
 
     std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_started = false;
@@ -296,10 +238,4 @@ private:
     void ManagerStatusChanged(quint8 busyMask);
     void RefreshDownloads();
     void ManagerErrorRaised(const QString& message);
-
-    // ---- view state (owned by view/TfmMainView.cpp) ----
-    TViewPage* m_viewPage = nullptr;
-
-    // ---- search state (owned by search/TfmMainSearch.cpp) ----
-    QList<QDate> m_resultDates;
 };
