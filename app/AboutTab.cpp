@@ -108,8 +108,8 @@ void AboutTab::stHomeClick()
 
 void AboutTab::stDonateClick()
 {
-    const QString page = m_context.LanguageCode.toUpper() == u"CHS"_s ? u"/donate.htm"_s
-                                                                      : u"/endonate.htm"_s;
+    const QString page =
+        m_context.LanguageCode.toUpper() == u"CHS"_s ? u"/donate.htm"_s : u"/endonate.htm"_s;
     m_context.seams.openUrl(QUrl(u"http://"_s + m_context.options().homeHost + page));
 }
 

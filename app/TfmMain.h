@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/AboutTab.h"
 #include "app/PodContext.h"
 #include "app/PodOptions.h"
 #include "app/UiSeams.h"
 #include "download/DownloadLimits.h"
 #include "download/TDownloadInfo.h"
+#include "search/SearchTab.h"
 #include "store/RecordStore.h"
+#include "view/ViewTab.h"
 
 #include <QDate>
 #include <QIcon>
@@ -38,9 +41,6 @@ class TManageThread;
 class DownloadQueue;
 class QueueListModel;
 class QueueKeeper;
-class ViewTab;
-class SearchTab;
-class AboutTab;
 class UrlListExport;
 class InstanceLock;
 

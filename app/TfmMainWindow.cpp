@@ -151,8 +151,8 @@ void TfmMain::setupWindow()
     sbPanel[3]->show();
 
     // The layout rules run from the resize events of these controls.
-    for (QWidget* watched : {static_cast<QWidget*>(plGetTop),
-                             static_cast<QWidget*>(plGetBottom), static_cast<QWidget*>(sbPod)})
+    for (QWidget* watched : {static_cast<QWidget*>(plGetTop), static_cast<QWidget*>(plGetBottom),
+                             static_cast<QWidget*>(sbPod)})
         watched->installEventFilter(this);
 
     // The window sees every key first, whichever of its controls has the focus.

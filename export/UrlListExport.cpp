@@ -51,8 +51,7 @@ void UrlListExport::btnExportPhotoURLClick()
 
     const QDate latest = LatestRecordedDate();
     if (FirstArchiveDay > latest) {
-        m_context.ShowBox(QMessageBox::Information,
-                          m_context.MessageText(Msg::InformationCaption),
+        m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
                           m_context.MessageText(Msg::NothingToExport));
         return;
     }
@@ -71,8 +70,7 @@ void UrlListExport::btnExportPhotoURLClick()
         WriteUrlLists(folder, dialog.dtpS->date(), dialog.dtpE->date());
     } catch (const std::exception& e) {
         m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                          m_context.MessageText(Msg::ListsNotWritten) + u"\r\n"_s +
-                              ErrorText(e));
+                          m_context.MessageText(Msg::ListsNotWritten) + u"\r\n"_s + ErrorText(e));
         return;
     }
     m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),

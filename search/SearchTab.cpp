@@ -159,7 +159,8 @@ void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
         // user is told and the search ends without results.
         ReadConnection.close();
         m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                          m_context.MessageText(Msg::StoredTextUnreadable) + u"\r\n"_s + e.message());
+                          m_context.MessageText(Msg::StoredTextUnreadable) + u"\r\n"_s +
+                              e.message());
         days.clear();
     }
     ReadConnection.close();

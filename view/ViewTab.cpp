@@ -191,8 +191,7 @@ bool ViewTab::wbViewBeforeNavigate2(const QUrl& url)
         RenderPhotoPage(day);
     } catch (const std::exception& e) {
         m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                          m_context.MessageText(Msg::PageCannotBeShown) + u"\r\n"_s +
-                              ErrorText(e));
+                          m_context.MessageText(Msg::PageCannotBeShown) + u"\r\n"_s + ErrorText(e));
         return false;
     }
     return true;
@@ -201,8 +200,7 @@ bool ViewTab::wbViewBeforeNavigate2(const QUrl& url)
 void ViewTab::RenderPhotoPage(const QDate& day)
 {
     if (!WriteDayPage(ReadConnection, m_context.TemplatePath, day))
-        m_context.ShowBox(QMessageBox::Warning,
-                          m_context.MessageText(Msg::DayNotCollectedCaption),
+        m_context.ShowBox(QMessageBox::Warning, m_context.MessageText(Msg::DayNotCollectedCaption),
                           m_context.MessageText(Msg::DayNotRecorded));
 }
 
