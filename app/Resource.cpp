@@ -100,3 +100,13 @@ QString PickerDateFormat(const QLocale& locale)
         format.replace(u"yy"_s, u"yyyy"_s);
     return format;
 }
+
+void centerOnPrimaryScreen(QWidget* form)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize size = screen->size();
+    form->move((size.width() - form->frameGeometry().width()) / 2,
+               (size.height() - form->frameGeometry().height()) / 2);
+}

@@ -21,3 +21,7 @@ int ScaleByDpi(int length);
 
 // The date form of the date pickers: the locale's short date with a four-digit year.
 QString PickerDateFormat(const QLocale& locale);
+
+// Centres a window on the primary screen; only that screen's size counts, not its place among
+// several screens.
+void centerOnPrimaryScreen(QWidget* form);

@@ -1,5 +1,6 @@
 #include "app/TfmMain.h"
 
+#include "app/AboutTab.h"
 #include "app/ControlMaking.h"
 #include "app/InstanceLock.h"
 #include "app/Language.h"
@@ -13,10 +14,13 @@
 #include "app/Resource.h"
 #include "app/Startup.h"
 #include "download/DownloadEngine.h"
+#include "export/UrlListExport.h"
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "search/SearchTab.h"
 #include "store/RecordStore.h"
+#include "view/ViewTab.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -38,20 +42,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QFrame* panel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Plain)
-{
-    return MakePanel(parent, name, shadow);
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    return MakeDatePicker(parent, name);
-}
-
-} // namespace
-
 TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
     : QMainWindow(parent), m_context(options)
 {
@@ -63,9 +53,7 @@ TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
     setFont(font);
     buildControls();
     setupWindow();
-    setupView();
-    setupSearch();
-    setupExport();
+    wireOtherTabs();
 }
 
 TfmMain::~TfmMain()
@@ -79,103 +67,9 @@ void TfmMain::buildControls()
     pcMain->setDocumentMode(true);
     setCentralWidget(pcMain);
     setupGetAndDownloads();
-    buildViewTab();
-    buildSearchTab();
-    buildAboutTab();
+    buildOtherTabs();
     pcMain->setCurrentIndex(0);
     resize(800, 600);
-}
-
-void TfmMain::buildViewTab()
-{
-    tsView = named(new QWidget, "tsView", 32002);
-    pcMain->addTab(tsView, u"View locally"_s);
-    auto* layout = new QVBoxLayout(tsView);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    plViewTop = panel(tsView, "plViewTop");
-    plViewTop->setFixedHeight(23);
-    edFile = named(new QLineEdit(plViewTop), "edFile");
-    edFile->setGeometry(0, 0, 633, 21);
-    edFile->setReadOnly(true);
-    edFile->setFocusPolicy(Qt::NoFocus);
-    dtpView = datePicker(plViewTop, "dtpView");
-    dtpView->setGeometry(704, 0, 81, 21);
-    stView = named(new QLabel(plViewTop), "stView", 32201);
-    stView->setGeometry(640, 3, 61, 17);
-
-    plViewBw = panel(tsView, "plViewBw", QFrame::Sunken);
-    auto* bwLayout = new QVBoxLayout(plViewBw);
-    bwLayout->setContentsMargins(1, 1, 1, 1);
-    wbView = named(new QWebEngineView(plViewBw), "wbView");
-    wbView->setFocusPolicy(Qt::NoFocus);
-    bwLayout->addWidget(wbView);
-
-    plViewBottom = panel(tsView, "plViewBottom");
-    plViewBottom->setFixedHeight(26);
-    cbKeep = named(new QCheckBox(plViewBottom), "cbKeep", 32202);
-    cbKeep->setGeometry(624, 6, 153, 17);
-
-    layout->addWidget(plViewTop);
-    layout->addWidget(plViewBw, 1);
-    layout->addWidget(plViewBottom);
-}
-
-void TfmMain::buildSearchTab()
-{
-    tsSearch = named(new QWidget, "tsSearch", 32004);
-    pcMain->addTab(tsSearch, u"Search local database"_s);
-    auto* layout = new QVBoxLayout(tsSearch);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    plSearchTop = panel(tsSearch, "plSearchTop");
-    plSearchTop->setFixedHeight(49);
-    stQuick = named(new QLabel(plSearchTop), "stQuick", 35001);
-    stQuick->setGeometry(8, 19, 154, 17);
-    edQS = named(new QLineEdit(plSearchTop), "edQS");
-    edQS->setGeometry(168, 16, 129, 21);
-    btnQS = named(new QPushButton(plSearchTop), "btnQS", 35003);
-    btnQS->setGeometry(304, 13, 75, 25);
-    stFS = named(new QLabel(plSearchTop), "stFS", 35002);
-    stFS->setGeometry(408, 19, 78, 17);
-    edFS = named(new QLineEdit(plSearchTop), "edFS");
-    edFS->setGeometry(496, 16, 193, 21);
-    btnFS = named(new QPushButton(plSearchTop), "btnFS", 35003);
-    btnFS->setGeometry(696, 13, 75, 25);
-
-    plSearchResult = panel(tsSearch, "plSearchResult");
-    auto* resultLayout = new QVBoxLayout(plSearchResult);
-    resultLayout->setContentsMargins(0, 0, 0, 0);
-    sgResult = named(new QTableWidget(2, 4, plSearchResult), "sgResult");
-    sgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgResult->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgResult->setSelectionBehavior(QAbstractItemView::SelectItems);
-    sgResult->horizontalHeader()->setVisible(false);
-    sgResult->verticalHeader()->setVisible(false);
-    const int widths[4] = {31, 70, 527, 132};
-    for (int c = 0; c < 4; ++c)
-        sgResult->setColumnWidth(c, widths[c]);
-    for (int r = 0; r < 2; ++r)
-        sgResult->setRowHeight(r, 18);
-    resultLayout->addWidget(sgResult);
-
-    layout->addWidget(plSearchTop);
-    layout->addWidget(plSearchResult, 1);
-}
-
-void TfmMain::buildAboutTab()
-{
-    tsAbout = named(new QWidget, "tsAbout", 32003);
-    pcMain->addTab(tsAbout, u"About"_s);
-    iAbout = named(new QLabel(tsAbout), "iAbout");
-    iAbout->setGeometry(45, 32, 700, 402);
-    plABottom = panel(tsAbout, "plABottom");
-    stHome = named(new QLabel(plABottom), "stHome", 34001);
-    stHome->setGeometry(88, 11, 250, 25);
-    stDonate = named(new QLabel(plABottom), "stDonate", 34002);
-    stDonate->setGeometry(490, 11, 219, 25);
 }
 
 bool TfmMain::FormCreate()
@@ -253,7 +147,7 @@ bool TfmMain::FormCloseQuery()
 void TfmMain::FormClose()
 {
     m_downloads->StopDownloads();
-    if (!cbKeep->isChecked())
+    if (!tsView->cbKeep->isChecked())
         DeleteRenderedPages();
 }
 
@@ -327,4 +221,37 @@ void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& coun
 bool TfmMain::ConfirmUnfinishedDownloads()
 {
     return m_downloads->ConfirmUnfinishedDownloads();
+}
+
+// ---- View, Search, About and export ----
+// The tabs after the Get tab, each a class of its own, and the export of the URL lists. The
+// window only puts them in place and carries what one of them reports to another.
+
+void TfmMain::buildOtherTabs()
+{
+    tsView = new ViewTab(m_context);
+    pcMain->addTab(tsView, u"View locally"_s);
+    tsSearch = new SearchTab(m_context);
+    pcMain->addTab(tsSearch, u"Search local database"_s);
+    tsAbout = new AboutTab(m_context);
+    pcMain->addTab(tsAbout, u"About"_s);
+    m_urlListExport = new UrlListExport(m_context, this);
+}
+
+void TfmMain::wireOtherTabs()
+{
+    connect(tsGet->btnExportPhotoURL, &QPushButton::clicked, m_urlListExport,
+            &UrlListExport::btnExportPhotoURLClick);
+
+    // While a search runs nothing else of the window can be used.
+    connect(tsSearch, &SearchTab::searchRunning, this, [this](bool running) {
+        for (QWidget* control : {static_cast<QWidget*>(pcMain), static_cast<QWidget*>(tsGet),
+                                 static_cast<QWidget*>(tsView), static_cast<QWidget*>(tsAbout)})
+            control->setEnabled(!running);
+    });
+    // A day double-clicked in the search results opens in the View tab.
+    connect(tsSearch, &SearchTab::dayChosen, this, [this](const QDate& day) {
+        pcMain->setCurrentWidget(tsView);
+        tsView->showDay(day);
+    });
 }

@@ -1,12 +1,12 @@
 #include "view/TViewPage.h"
 
-#include "app/TfmMain.h"
 #include "view/TViewRequestGuard.h"
+#include "view/ViewTab.h"
 
 #include <QWebEngineSettings>
 
-TViewPage::TViewPage(QWebEngineProfile* profile, TfmMain* window, QObject* parent)
-    : QWebEnginePage(profile, parent), m_window(window)
+TViewPage::TViewPage(QWebEngineProfile* profile, ViewTab* tab, QObject* parent)
+    : QWebEnginePage(profile, parent), m_tab(tab)
 {
     QWebEngineSettings* s = settings();
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -19,7 +19,7 @@ TViewPage::TViewPage(QWebEngineProfile* profile, TfmMain* window, QObject* paren
 
 bool TViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    // Frames are not loaded; the main frame goes through the window's before-navigation handler.
+    // Frames are not loaded; the main frame goes through the tab's before-navigation handler.
     if (!isMainFrame)
         return false;
     if (TViewRequestGuard::IsNetworkUrl(url)) {
@@ -33,5 +33,5 @@ bool TViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
     } else {
         m_followingWebLink = false;
     }
-    return m_window->wbViewBeforeNavigate2(url);
+    return m_tab->wbViewBeforeNavigate2(url);
 }

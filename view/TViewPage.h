@@ -2,24 +2,24 @@
 
 #include <QWebEnginePage>
 
-class TfmMain;
+class ViewTab;
 class QWebEngineProfile;
 
 // The page behind the View tab's browser: it shows local pages with their images, runs none of
-// their scripts, loads no plugins and no frames, and asks the window before every navigation of
+// their scripts, loads no plugins and no frames, and asks the tab before every navigation of
 // the main frame. A rendered page goes to the web only when the user clicks a link: a refresh
 // or redirect that a page starts by itself does not take the tab away from it.
 class TViewPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    TViewPage(QWebEngineProfile* profile, TfmMain* window, QObject* parent);
+    TViewPage(QWebEngineProfile* profile, ViewTab* tab, QObject* parent);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
-    TfmMain* m_window;
+    ViewTab* m_tab;
     // The tab is on its way to the web by the user's click, so redirects on the way may follow.
     bool m_followingWebLink = false;
 };

@@ -1,3 +1,4 @@
+#include "app/AboutTab.h"
 #include "app/PodApplication.h"
 #include "app/PodStatusBar.h"
 #include "app/PodTray.h"
@@ -6,7 +7,11 @@
 #include "download/DownloadEngine.h"
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "search/SearchTab.h"
+#include "store/RecordStore.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
+#include "view/ViewTab.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,11 +22,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QWebEngineView>
 #include <memory>
 #include <unistd.h>
 
@@ -85,6 +93,8 @@ private slots:
     void helpKey_data();
     void helpKey();
     void controlsAndImages();
+    void viewTabShowResetsTrayTip();
+    void exportButtonAsksForFolder();
 
 private:
     QWidget* control(const QString& name) const;
@@ -93,7 +103,8 @@ private:
     void resizeWindow(int width, int height);
 
     std::unique_ptr<WorkingFolderFixture> m_folder;
-    std::unique_ptr<TfmMain> m_window;
+    std::unique_ptr<WindowFixture> m_fixture;
+    TfmMain* m_window = nullptr;
     QList<QUrl> m_opened;
 };
 
@@ -103,16 +114,14 @@ void tst_MainWindow::initTestCase()
     QVERIFY(m_folder->isValid());
     PodOptions options;
     options.homeHost = u"home.example:8088"_s;
-    m_window = std::make_unique<TfmMain>(options);
+    m_fixture = std::make_unique<WindowFixture>(options);
+    m_fixture->boxes.warnEach = true;
+    m_fixture->boxes.answer = QMessageBox::No;
+    m_window = &m_fixture->window();
     m_window->seams.openUrl = [this](const QUrl& url) { m_opened.append(url); };
-    m_window->seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString& caption,
-                                    const QString& text, QMessageBox::StandardButtons) {
-        qWarning("unexpected message box: %s: %s", qPrintable(caption), qPrintable(text));
-        return QMessageBox::No;
-    };
-    QVERIFY(m_window->FormCreate());
+    QVERIFY(m_fixture->start());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void tst_MainWindow::init()
@@ -126,7 +135,8 @@ void tst_MainWindow::init()
 
 void tst_MainWindow::cleanupTestCase()
 {
-    m_window.reset();
+    m_window = nullptr;
+    m_fixture.reset();
     m_folder.reset();
 }
 
@@ -145,7 +155,7 @@ int tst_MainWindow::measure(const QString& name, Measure what) const
     case Measure::Width:
         return control(name)->width();
     case Measure::GridColumn2:
-        return m_window->sgResult->columnWidth(2);
+        return m_window->tsSearch->sgResult->columnWidth(2);
     }
     return -1;
 }
@@ -284,7 +294,7 @@ void tst_MainWindow::layoutRules()
     // Controls the rules do not name keep their designed places.
     QCOMPARE(m_window->tsGet->edURL->pos(), QPoint(0, 0));
     QCOMPARE(m_window->tsGet->btnExportPhotoURL->pos(), QPoint(8, 12));
-    QCOMPARE(m_window->stHome->pos(), QPoint(88, 11));
+    QCOMPARE(m_window->tsAbout->stHome->pos(), QPoint(88, 11));
 
     // At 96 dpi the rule gives back the designed bounds for the designed width.
     if (ScaleByDpi(100) == 100) {
@@ -312,28 +322,29 @@ void tst_MainWindow::aboutPictureCentred()
     QFETCH(QSize, tab);
     QFETCH(QPoint, expected);
     showTab(m_window->tsAbout);
-    QCOMPARE(m_window->iAbout->size(), QSize(700, 402));
-    QVERIFY(!m_window->iAbout->pixmap().isNull());
+    QCOMPARE(m_window->tsAbout->iAbout->size(), QSize(700, 402));
+    QVERIFY(!m_window->tsAbout->iAbout->pixmap().isNull());
 
     // Through the window: centred at its size, 100 pixels further right when 200 wider.
     const QWidget* about = m_window->tsAbout;
-    QTRY_COMPARE(m_window->iAbout->pos(),
+    QTRY_COMPARE(m_window->tsAbout->iAbout->pos(),
                  QPoint((about->width() - 700) / 2, (about->height() - 402) / 2));
-    const int left = m_window->iAbout->x();
+    const int left = m_window->tsAbout->iAbout->x();
     resizeWindow(1000, 600);
-    QTRY_COMPARE(m_window->iAbout->x(), left + 100);
-    QCOMPARE(m_window->plABottom->geometry(), QRect(0, about->height() - 50, about->width(), 50));
+    QTRY_COMPARE(m_window->tsAbout->iAbout->x(), left + 100);
+    QCOMPARE(m_window->tsAbout->plABottom->geometry(),
+             QRect(0, about->height() - 50, about->width(), 50));
 
     // The tab at given sizes.
     m_window->tsAbout->resize(tab);
-    QTRY_COMPARE(m_window->iAbout->pos(), expected);
+    QTRY_COMPARE(m_window->tsAbout->iAbout->pos(), expected);
     resizeWindow(800, 600);
 
     // Showing the tab again leaves the picture as it was.
-    const QImage picture = m_window->iAbout->pixmap().toImage();
+    const QImage picture = m_window->tsAbout->iAbout->pixmap().toImage();
     showTab(m_window->tsGet);
     showTab(m_window->tsAbout);
-    QCOMPARE(m_window->iAbout->pixmap().toImage(), picture);
+    QCOMPARE(m_window->tsAbout->iAbout->pixmap().toImage(), picture);
 }
 
 void tst_MainWindow::minimiseWithoutTrayOnlyMinimises()
@@ -520,7 +531,7 @@ void tst_MainWindow::helpKey()
     if (fileThere)
         WriteTextFile(u"CHShelp.html"_s, "<html><body>help</body></html>");
 
-    QWidget* widget = target == u"fmMain"_s ? m_window.get() : control(target);
+    QWidget* widget = target == u"fmMain"_s ? m_window : control(target);
     QVERIFY(widget);
     QTest::keyClick(widget, Qt::Key(key), modifiers);
     if (opens)
@@ -530,10 +541,10 @@ void tst_MainWindow::helpKey()
 
     // Other keys still reach the control.
     if (target == u"edQS"_s) {
-        m_window->edQS->clear();
-        QTest::keyClicks(m_window->edQS, u"abc"_s);
-        QCOMPARE(m_window->edQS->text(), u"abc"_s);
-        m_window->edQS->clear();
+        m_window->tsSearch->edQS->clear();
+        QTest::keyClicks(m_window->tsSearch->edQS, u"abc"_s);
+        QCOMPARE(m_window->tsSearch->edQS->text(), u"abc"_s);
+        m_window->tsSearch->edQS->clear();
     }
 }
 
@@ -567,6 +578,44 @@ void tst_MainWindow::controlsAndImages()
     queue->setText(u"Queue: 123456"_s);
     QTRY_VERIFY(queue->width() >= qMax(50, queue->sizeHint().width()));
     QTRY_COMPARE(m_window->sbPod->sbPanel[2]->width(), m_window->sbPod->width() - ScaleByDpi(442));
+}
+
+void tst_MainWindow::viewTabShowResetsTrayTip()
+{
+    // With nothing recorded, and with a day to show.
+    for (const bool recorded : {false, true}) {
+        if (recorded) {
+            StoreConnection connection;
+            connection.open();
+            InsertDay(connection, DayTexts{u"t"_s, {}, {}, {}, {}, {}, {}, u"a.jpg"_s},
+                      QDate(2001, 3, 13));
+        }
+        showTab(m_window->tsGet);
+        m_window->tray()->tiPod->setToolTip(u"downloading"_s);
+        QSignalSpy loaded(m_window->tsView->wbView, &QWebEngineView::loadFinished);
+        showTab(m_window->tsView);
+        QCOMPARE(m_window->tray()->tiPod->toolTip(), ApplicationTitle());
+        if (recorded)
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
+    }
+    StoreConnection connection;
+    connection.open();
+    QVERIFY(QSqlQuery(connection.database()).exec(u"delete from POD"_s));
+}
+
+void tst_MainWindow::exportButtonAsksForFolder()
+{
+    // The Get tab's export button starts the export: its first step asks for the folder.
+    QStringList titles;
+    const UiSeams::FolderFn previous = m_window->seams.chooseFolder;
+    m_window->seams.chooseFolder = [&titles](QWidget*, const QString& title, const QString&) {
+        titles << title;
+        return QString();
+    };
+    showTab(m_window->tsGet);
+    m_window->tsGet->btnExportPhotoURL->click();
+    m_window->seams.chooseFolder = previous;
+    QCOMPARE(titles, QStringList{m_window->MessageText(60801)});
 }
 
 int main(int argc, char** argv)

@@ -144,7 +144,7 @@ void tst_Shutdown::closeDeletesRenderedPages()
     QVERIFY(QDir().mkdir(u"POD20040103.HTM"_s));
 
     TfmMain& w = startWindow();
-    w.cbKeep->setChecked(keep);
+    w.tsView->cbKeep->setChecked(keep);
     QVERIFY(w.close());
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(pageFiles(), left);

@@ -1,12 +1,11 @@
 #include "app/Language.h"
 #include "app/PodApplication.h"
-#include "app/PodTray.h"
-#include "app/TfmMain.h"
 #include "download/PhotoUrls.h"
 #include "export/TfmExpDate.h"
+#include "export/UrlListExport.h"
 #include "harvest/ArchiveCalendar.h"
-#include "harvest/GetTab.h"
 #include "store/RecordStore.h"
+#include "support/ContextFixture.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -27,11 +26,16 @@ const QString Host = u"photos.example:8080"_s;
 const QByteArray NoFile;                   // the file must not exist
 const QByteArray FolderThere = "<folder>"; // a folder of the list's name stands there
 
-struct Box
+// The export with the window it belongs to, its boxes recorded.
+struct ExportFixture : ContextFixture
 {
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
+    explicit ExportFixture(const PodOptions& options) : ContextFixture(options)
+    {
+        context.boxOwner = &window;
+    }
+
+    QWidget window;
+    UrlListExport* exporter = new UrlListExport(context, &window);
 };
 
 QByteArray lines(const QString& base, const QStringList& photos)
@@ -68,13 +72,13 @@ class TestExport : public QObject
 
 private:
     std::unique_ptr<WorkingFolderFixture> m_folder;
-    std::unique_ptr<TfmMain> m_window;
-    QString m_out;                                // the folder the user chooses
-    QList<Box> m_boxes;                           // every box shown, in order
-    QList<QMessageBox::StandardButton> m_answers; // answers to the questions, in order
+    std::unique_ptr<ExportFixture> m_export;
+    QString m_out; // the folder the user chooses
     int m_dialogRuns = 0;
 
-    QString message(int number) const { return m_window->MessageText(number); }
+    QString message(int number) const { return m_export->context.MessageText(number); }
+    // Every box shown, in order.
+    const QList<RecordedBox>& boxes() const { return m_export->boxes.boxes; }
 
     void prepareList(const QString& name, const QByteArray& content)
     {
@@ -114,39 +118,29 @@ private slots:
         QDir(m_folder->filePath(u"out"_s)).removeRecursively();
         m_out = m_folder->filePath(u"out"_s);
         QVERIFY(QDir().mkpath(m_out));
-        m_boxes.clear();
-        m_answers.clear();
         m_dialogRuns = 0;
 
         PodOptions options;
         options.publisherHost = Host;
-        m_window = std::make_unique<TfmMain>(options);
-        m_window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon,
-                                            const QString& caption, const QString& text,
-                                            QMessageBox::StandardButtons buttons) {
-            m_boxes.append({icon, caption, text});
-            if (buttons == (QMessageBox::Yes | QMessageBox::No))
-                return m_answers.isEmpty() ? QMessageBox::Yes : m_answers.takeFirst();
-            return QMessageBox::Ok;
-        };
-        m_window->seams.chooseFolder = [this](QWidget*, const QString& title,
-                                              const QString& start) {
+        // Questions are answered Yes unless a test gives its answers.
+        m_export = std::make_unique<ExportFixture>(options);
+        m_export->context.seams.chooseFolder = [this](QWidget*, const QString& title,
+                                                      const QString& start) {
             if (title != message(60801) || start != QDir::currentPath())
                 return u"/wrong folder dialog"_s;
             return m_out;
         };
-        QVERIFY(m_window->FormCreate());
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_export.reset(); }
 
     void cleanupTestCase() { m_folder.reset(); }
 
     void dialogForm()
     {
         TfmExpDate dialog;
-        dialog.FormCreate(m_window->LanguageCode);
-        const QString code = m_window->LanguageCode;
+        dialog.FormCreate(m_export->context.LanguageCode);
+        const QString code = m_export->context.LanguageCode;
         QCOMPARE(dialog.objectName(), u"fmExpDate"_s);
         QCOMPARE(dialog.windowTitle(), InterfaceText(code, 33000));
         QCOMPARE(dialog.Label1->text(), InterfaceText(code, 33001));
@@ -235,10 +229,10 @@ private slots:
         const QDate latest = *std::max_element(days.cbegin(), days.cend());
         prepareList(u"normal.lst"_s, normalBefore);
         prepareList(u"large.lst"_s, largeBefore);
-        m_answers = answers;
+        m_export->boxes.answers = answers;
 
         QList<QDate> offered; // start, end, and the bounds of both pickers as shown
-        m_window->runExportDateDialog = [&](TfmExpDate& dialog) {
+        m_export->exporter->runExportDateDialog = [&](TfmExpDate& dialog) {
             ++m_dialogRuns;
             offered = {dialog.dtpS->date(),        dialog.dtpE->date(),
                        dialog.dtpS->minimumDate(), dialog.dtpS->maximumDate(),
@@ -250,7 +244,7 @@ private slots:
             dialog.btOK->click();
             return dialog.result();
         };
-        m_window->tsGet->btnExportPhotoURL->click();
+        m_export->exporter->btnExportPhotoURLClick();
         if (storeFails)
             QVERIFY(QFile::rename(u"pod.mdb.away"_s, u"pod.mdb"_s));
 
@@ -258,15 +252,15 @@ private slots:
         QCOMPARE(offered, (QList<QDate>{FirstArchiveDay, latest, FirstArchiveDay, latest,
                                         FirstArchiveDay, latest}));
 
-        QCOMPARE(m_boxes.size(), questions.size() + 1);
+        QCOMPARE(boxes().size(), questions.size() + 1);
         for (int i = 0; i < questions.size(); ++i) {
             const QString path = QDir(m_out).filePath(questions.at(i));
-            QCOMPARE(m_boxes.at(i).icon, QMessageBox::Question);
-            QCOMPARE(m_boxes.at(i).caption, message(60006));
-            QCOMPARE(m_boxes.at(i).text,
+            QCOMPARE(boxes().at(i).icon, QMessageBox::Question);
+            QCOMPARE(boxes().at(i).caption, message(60006));
+            QCOMPARE(boxes().at(i).text,
                      u"\""_s + path + u"\" "_s + message(60702) + u"\r\n"_s + message(60703));
         }
-        const Box& last = m_boxes.last();
+        const RecordedBox& last = boxes().last();
         if (lastBox == u"done"_s) {
             QCOMPARE(last.icon, QMessageBox::Information);
             QCOMPARE(last.caption, message(60003));
@@ -312,10 +306,10 @@ private slots:
         if (recorded)
             recordDays({FirstArchiveDay}, {u"a.jpg"_s});
         if (!folderChosen)
-            m_window->seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
+            m_export->context.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
                 return QString();
             };
-        m_window->runExportDateDialog = [&](TfmExpDate& dialog) {
+        m_export->exporter->runExportDateDialog = [&](TfmExpDate& dialog) {
             ++m_dialogRuns;
             if (pressOK)
                 dialog.btOK->click();
@@ -323,16 +317,16 @@ private slots:
                 dialog.reject();
             return dialog.result();
         };
-        m_window->tsGet->btnExportPhotoURL->click();
+        m_export->exporter->btnExportPhotoURLClick();
 
         QCOMPARE(m_dialogRuns, dialogRuns);
         if (noDaysBox) {
-            QCOMPARE(m_boxes.size(), 1);
-            QCOMPARE(m_boxes.first().icon, QMessageBox::Information);
-            QCOMPARE(m_boxes.first().caption, message(60003));
-            QCOMPARE(m_boxes.first().text, message(60802));
+            QCOMPARE(boxes().size(), 1);
+            QCOMPARE(boxes().first().icon, QMessageBox::Information);
+            QCOMPARE(boxes().first().caption, message(60003));
+            QCOMPARE(boxes().first().text, message(60802));
         } else {
-            QCOMPARE(m_boxes.size(), 0);
+            QCOMPARE(boxes().size(), 0);
         }
         QVERIFY(QDir(m_out).isEmpty());
     }

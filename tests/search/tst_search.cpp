@@ -1,13 +1,15 @@
+#include "app/AboutTab.h"
 #include "app/PodApplication.h"
-#include "app/PodTray.h"
-#include "app/TfmMain.h"
 #include "harvest/GetTab.h"
 #include "search/DaySearch.h"
+#include "search/SearchTab.h"
 #include "search/TResultCellDelegate.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 #include "view/PageAddress.h"
+#include "view/ViewTab.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -98,11 +100,11 @@ class TestSearch : public QObject
 
 private:
     std::unique_ptr<WorkingFolderFixture> m_folder;
-    std::unique_ptr<TfmMain> m_window;
+    std::unique_ptr<WindowFixture> m_window;
 
     void search(Trigger trigger, const QString& text)
     {
-        TfmMain& w = *m_window;
+        SearchTab& w = *m_window->window().tsSearch;
         QLineEdit* edit = trigger == QuickClick || trigger == QuickEnter ? w.edQS : w.edFS;
         edit->setText(text);
         switch (trigger) {
@@ -121,7 +123,7 @@ private:
 
     void doubleClickCell(int row, int column)
     {
-        QTableWidget* grid = m_window->sgResult;
+        QTableWidget* grid = m_window->window().tsSearch->sgResult;
         const QRect cell = grid->visualRect(grid->model()->index(row, column));
         QVERIFY(!cell.isEmpty());
         // A double-click arrives as a click followed by the second press.
@@ -139,16 +141,12 @@ private slots:
 
     void init()
     {
-        m_window = std::make_unique<TfmMain>();
-        m_window->seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons) {
-            qWarning("unexpected message box: %s / %s", qPrintable(caption), qPrintable(text));
-            return QMessageBox::Ok;
-        };
-        QVERIFY(m_window->FormCreate());
-        m_window->pcMain->setCurrentWidget(m_window->tsSearch);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = std::make_unique<WindowFixture>();
+        m_window->boxes.warnEach = true;
+        QVERIFY(m_window->start());
+        m_window->window().pcMain->setCurrentWidget(m_window->window().tsSearch);
+        m_window->window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
     }
 
     void cleanup() { m_window.reset(); }
@@ -157,11 +155,11 @@ private slots:
 
     void showingTheTabWritesTheHeadings()
     {
-        TfmMain& w = *m_window;
+        TfmMain& w = m_window->window();
         w.pcMain->setCurrentWidget(w.tsGet);
         w.pcMain->setCurrentWidget(w.tsSearch);
         for (int column = 0; column < 4; ++column)
-            QCOMPARE(w.sgResult->item(0, column)->text(), w.MessageText(61101 + column));
+            QCOMPARE(w.tsSearch->sgResult->item(0, column)->text(), w.MessageText(61101 + column));
     }
 
     void searches_data()
@@ -202,77 +200,81 @@ private slots:
         QFETCH(int, trigger);
         QFETCH(QString, text);
         QFETCH(QList<QDate>, expected);
-        TfmMain& w = *m_window;
+        TfmMain& w = m_window->window();
 
         search(Trigger(trigger), text);
 
-        QCOMPARE(w.HasSearchResult, !expected.isEmpty());
-        QCOMPARE(w.sgResult->rowCount(), qMax(2, int(expected.size()) + 1));
-        QCOMPARE(w.sgResult->columnCount(), 4);
+        QCOMPARE(w.tsSearch->HasSearchResult, !expected.isEmpty());
+        QCOMPARE(w.tsSearch->sgResult->rowCount(), qMax(2, int(expected.size()) + 1));
+        QCOMPARE(w.tsSearch->sgResult->columnCount(), 4);
         for (int k = 1; k <= expected.size(); ++k) {
             const Row& row = rowOf(expected.at(k - 1));
-            QCOMPARE(w.sgResult->item(k, 0)->text(), QString::number(k));
-            QCOMPARE(w.sgResult->item(k, 1)->text(),
+            QCOMPARE(w.tsSearch->sgResult->item(k, 0)->text(), QString::number(k));
+            QCOMPARE(w.tsSearch->sgResult->item(k, 1)->text(),
                      QLocale().toString(row.day, QLocale::ShortFormat));
-            QCOMPARE(w.sgResult->item(k, 2)->text(), row.plain.Disc);
-            QCOMPARE(w.sgResult->item(k, 3)->text(), row.plain.Photo);
+            QCOMPARE(w.tsSearch->sgResult->item(k, 2)->text(), row.plain.Disc);
+            QCOMPARE(w.tsSearch->sgResult->item(k, 3)->text(), row.plain.Photo);
         }
         if (expected.isEmpty()) {
             for (int column = 0; column < 4; ++column)
-                QVERIFY(w.sgResult->item(1, column)->text().isEmpty());
+                QVERIFY(w.tsSearch->sgResult->item(1, column)->text().isEmpty());
         }
         // Clean-up: connection closed, every control usable again.
-        QVERIFY(!w.ReadConnection.isOpen());
+        QVERIFY(!w.tsSearch->ReadConnection.isOpen());
         for (QWidget* control : std::initializer_list<QWidget*>{
-                 w.pcMain, w.tsGet, w.tsView, w.tsAbout, w.btnQS, w.btnFS, w.sgResult})
+                 w.pcMain, w.tsGet, w.tsView, w.tsAbout, w.tsSearch->btnQS, w.tsSearch->btnFS,
+                 w.tsSearch->sgResult})
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     }
 
     void laterSearchReplacesTheRows()
     {
-        TfmMain& w = *m_window;
+        TfmMain& w = m_window->window();
         search(FullClick, QString());
-        QCOMPARE(w.sgResult->rowCount(), 4);
+        QCOMPARE(w.tsSearch->sgResult->rowCount(), 4);
 
         search(QuickClick, u"harbour"_s);
-        QCOMPARE(w.sgResult->rowCount(), 2);
-        QCOMPARE(w.sgResult->item(1, 3)->text(), u"harbour.jpg"_s);
+        QCOMPARE(w.tsSearch->sgResult->rowCount(), 2);
+        QCOMPARE(w.tsSearch->sgResult->item(1, 3)->text(), u"harbour.jpg"_s);
 
         search(QuickClick, u"nothing"_s);
-        QCOMPARE(w.sgResult->rowCount(), 2);
-        QVERIFY(!w.HasSearchResult);
+        QCOMPARE(w.tsSearch->sgResult->rowCount(), 2);
+        QVERIFY(!w.tsSearch->HasSearchResult);
         for (int column = 0; column < 4; ++column)
-            QVERIFY(w.sgResult->item(1, column)->text().isEmpty());
+            QVERIFY(w.tsSearch->sgResult->item(1, column)->text().isEmpty());
     }
 
     void failingSearchStillCleansUp()
     {
-        TfmMain& w = *m_window;
+        TfmMain& w = m_window->window();
         QVERIFY(QFile::rename(u"pod.mdb"_s, u"pod.mdb.away"_s));
         bool raised = false;
         try {
-            w.SearchAndFill(SearchKind::FullText, u"x"_s);
+            w.tsSearch->SearchAndFill(SearchKind::FullText, u"x"_s);
         } catch (const std::exception&) {
             raised = true;
         }
         QVERIFY(QFile::rename(u"pod.mdb.away"_s, u"pod.mdb"_s));
         QVERIFY(raised);
-        QVERIFY(!w.HasSearchResult);
-        QVERIFY(!w.ReadConnection.isOpen());
+        QVERIFY(!w.tsSearch->HasSearchResult);
+        QVERIFY(!w.tsSearch->ReadConnection.isOpen());
         QVERIFY(w.pcMain->isEnabled());
-        QVERIFY(w.btnQS->isEnabled());
-        QVERIFY(w.btnFS->isEnabled());
-        QVERIFY(w.sgResult->isEnabled());
+        QVERIFY(w.tsSearch->btnQS->isEnabled());
+        QVERIFY(w.tsSearch->btnFS->isEnabled());
+        QVERIFY(w.tsSearch->sgResult->isEnabled());
     }
 
     void storedTextsThatDoNotDecode()
     {
-        TfmMain& w = *m_window;
-        QStringList boxes;
-        w.seams.messageBox = [&boxes](QWidget*, QMessageBox::Icon, const QString& caption,
-                                      const QString& text, QMessageBox::StandardButtons) {
-            boxes << caption + u'|' + text;
-            return QMessageBox::Ok;
+        TfmMain& w = m_window->window();
+        // The boxes as "caption|text".
+        BoxRecorder& recorder = m_window->boxes;
+        recorder.warnEach = false;
+        const auto boxes = [&recorder] {
+            QStringList shown;
+            for (const RecordedBox& box : std::as_const(recorder.boxes))
+                shown << box.caption + u'|' + box.text;
+            return shown;
         };
         // A folder of its own: a photo name holding "#" and a description that is not in
         // stored form.
@@ -288,46 +290,48 @@ private slots:
 
         // The photo name is shown as it is stored, and the day opens in the View tab.
         search(QuickEnter, u"#wall"_s);
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
-        QVERIFY(w.HasSearchResult);
-        QCOMPARE(w.sgResult->item(1, 3)->text(), u"20010421_photo.jpg#wall"_s);
+        QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join(u'\n')));
+        QVERIFY(w.tsSearch->HasSearchResult);
+        QCOMPARE(w.tsSearch->sgResult->item(1, 3)->text(), u"20010421_photo.jpg#wall"_s);
         doubleClickCell(1, 3);
         QTRY_VERIFY2(QFile::exists(PageFileName(Day1)),
-                     qPrintable(w.edFile->text() + u' ' + boxes.join(u'\n')));
+                     qPrintable(w.tsView->edFile->text() + u' ' + boxes().join(u'\n')));
         QVERIFY(QString::fromUtf8(ReadFileBytes(PageFileName(Day1)))
                     .contains(u">20010421_photo.jpg#wall<"_s));
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
+        QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join(u'\n')));
 
         // A text that cannot be read back is reported and the program goes on.
         w.pcMain->setCurrentWidget(w.tsSearch);
         search(FullEnter, u"broken"_s);
-        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes().size(), 1);
         QVERIFY2(
-            boxes[0].startsWith(w.MessageText(60002) + u'|' + w.MessageText(61105) + u"\r\n"_s),
-            qPrintable(boxes[0]));
-        QVERIFY(!w.HasSearchResult);
-        QCOMPARE(w.sgResult->rowCount(), 2);
-        QVERIFY(!w.ReadConnection.isOpen());
-        for (QWidget* control : std::initializer_list<QWidget*>{w.pcMain, w.btnQS, w.btnFS})
+            boxes()[0].startsWith(w.MessageText(60002) + u'|' + w.MessageText(61105) + u"\r\n"_s),
+            qPrintable(boxes()[0]));
+        QVERIFY(!w.tsSearch->HasSearchResult);
+        QCOMPARE(w.tsSearch->sgResult->rowCount(), 2);
+        QVERIFY(!w.tsSearch->ReadConnection.isOpen());
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{w.pcMain, w.tsSearch->btnQS, w.tsSearch->btnFS})
             QVERIFY(control->isEnabled());
         search(QuickEnter, u"b.jpg"_s);
-        QCOMPARE(boxes.size(), 2); // the same row cannot be shown either
+        QCOMPARE(boxes().size(), 2); // the same row cannot be shown either
         search(QuickEnter, u"photo"_s);
-        QCOMPARE(boxes.size(), 2);
-        QVERIFY(w.HasSearchResult);
+        QCOMPARE(boxes().size(), 2);
+        QVERIFY(w.tsSearch->HasSearchResult);
     }
 
     void stripedRows()
     {
-        TfmMain& w = *m_window;
+        TfmMain& w = m_window->window();
         search(FullClick, QString());
-        w.sgResult->setFocus();
-        const QImage image = w.sgResult->viewport()->grab().toImage();
-        const QColor base = w.sgResult->palette().color(QPalette::Base);
-        const QColor button = w.sgResult->palette().color(QPalette::Button);
+        w.tsSearch->sgResult->setFocus();
+        const QImage image = w.tsSearch->sgResult->viewport()->grab().toImage();
+        const QColor base = w.tsSearch->sgResult->palette().color(QPalette::Base);
+        const QColor button = w.tsSearch->sgResult->palette().color(QPalette::Button);
         // A point near the right end of each photo cell, where no text is drawn.
         auto colourAt = [&](int row) {
-            const QRect cell = w.sgResult->visualRect(w.sgResult->model()->index(row, 3));
+            const QRect cell =
+                w.tsSearch->sgResult->visualRect(w.tsSearch->sgResult->model()->index(row, 3));
             const QPoint point(cell.right() - 4, cell.center().y());
             return QColor(image.pixel(point * image.devicePixelRatio()));
         };
@@ -356,25 +360,26 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(QDate, opened);
-        TfmMain& w = *m_window;
+        TfmMain& w = m_window->window();
         if (!text.isNull())
             search(FullClick, text);
-        const QDate pickerBefore = w.dtpView->date();
+        const QDate pickerBefore = w.tsView->dtpView->date();
 
         doubleClickCell(row, column);
 
         if (!opened.isValid()) {
             QCOMPARE(w.pcMain->currentWidget(), w.tsSearch);
-            QCOMPARE(w.dtpView->date(), pickerBefore);
+            QCOMPARE(w.tsView->dtpView->date(), pickerBefore);
             return;
         }
         QCOMPARE(w.pcMain->currentWidget(), w.tsView);
-        QCOMPARE(w.dtpView->date(), opened);
+        QCOMPARE(w.tsView->dtpView->date(), opened);
         // The browser was sent to the day's page, which was rendered on its way in.
         const QString page = PageFileName(opened);
-        QTRY_VERIFY2(w.edFile->text().endsWith(u"/"_s + page), qPrintable(w.edFile->text()));
+        QTRY_VERIFY2(w.tsView->edFile->text().endsWith(u"/"_s + page),
+                     qPrintable(w.tsView->edFile->text()));
         QVERIFY(QFile::exists(page));
-        QCOMPARE(w.dtpView->date(), opened);
+        QCOMPARE(w.tsView->dtpView->date(), opened);
     }
 };
 

@@ -1,21 +1,17 @@
 #include "app/PodApplication.h"
-#include "app/PodTray.h"
-#include "app/Resource.h"
-#include "app/TfmMain.h"
-#include "harvest/GetTab.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
+#include "support/TabFixture.h"
 #include "support/TestSupport.h"
 #include "view/PageAddress.h"
+#include "view/ViewTab.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QSystemTrayIcon>
-#include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QWebEngineScript>
@@ -26,13 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Box
-{
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-};
 
 const QDate mar13(2001, 3, 13), apr21(2001, 4, 21), apr22(2001, 4, 22), apr23(2001, 4, 23);
 
@@ -79,8 +68,10 @@ private:
     SamplePublisher m_publisher;
     QString m_webAddress;
     std::unique_ptr<WorkingFolderFixture> m_folder;
-    std::unique_ptr<TfmMain> m_window;
-    QList<Box> m_boxes;
+    // The boxes the tab has shown.
+    const QList<RecordedBox>& boxes() const { return m_view->boxes.boxes; }
+
+    std::unique_ptr<TabFixture<ViewTab>> m_view;
 };
 
 void tst_ViewTab::initTestCase()
@@ -91,22 +82,16 @@ void tst_ViewTab::initTestCase()
 
 void tst_ViewTab::init()
 {
-    m_boxes.clear();
     m_folder = std::make_unique<WorkingFolderFixture>();
     WriteTextFile(u"pod.htt"_s, testTemplate(m_webAddress));
-    m_window = std::make_unique<TfmMain>();
-    m_window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons) {
-        m_boxes.append({icon, caption, text});
-        return QMessageBox::Ok;
-    };
-    QVERIFY(m_window->FormCreate());
-    m_window->show();
+    m_view = std::make_unique<TabFixture<ViewTab>>();
+    m_view->tab.resize(800, 560);
+    m_view->tab.show();
 }
 
 void tst_ViewTab::cleanup()
 {
-    m_window.reset();
+    m_view.reset();
     m_folder.reset();
 }
 
@@ -125,32 +110,29 @@ void tst_ViewTab::record(const QList<QDate>& days)
 
 void tst_ViewTab::loadPage(const std::function<void()>& action, const QUrl& url)
 {
-    QSignalSpy loaded(m_window->wbView, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(m_view->tab.wbView, &QWebEngineView::loadFinished);
     action();
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last().at(0).toBool(), 15000);
-    QCOMPARE(m_window->wbView->url(), url);
+    QCOMPARE(m_view->tab.wbView->url(), url);
 }
 
 void tst_ViewTab::clickLink(const QString& id)
 {
-    m_window->wbView->page()->runJavaScript(u"document.getElementById('"_s + id + u"').click()"_s,
-                                            QWebEngineScript::ApplicationWorld);
+    m_view->tab.wbView->page()->runJavaScript(u"document.getElementById('"_s + id + u"').click()"_s,
+                                              QWebEngineScript::ApplicationWorld);
 }
 
 void tst_ViewTab::showingTabSelectsNewestDay()
 {
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     record({mar13, apr21, apr22});
-    w.tray()->tiPod->setToolTip(u"downloading"_s);
-
-    loadPage([&] { w.pcMain->setCurrentWidget(w.tsView); }, LocalPageUrl(apr22));
+    loadPage([&] { w.tsViewShow(); }, LocalPageUrl(apr22));
     QVERIFY(w.dtpView->isEnabled());
     QCOMPARE(w.dtpView->date(), apr22);
     QCOMPARE(w.dtpView->maximumDate(), apr22);
     QCOMPARE(w.edFile->text(), LocalPageUrl(apr22).toString());
     QTRY_COMPARE(w.wbView->title(), u"April 22, 2001"_s);
-    QCOMPARE(w.tray()->tiPod->toolTip(), ApplicationTitle());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 
     // The page shows the texts decoded from their stored form.
     QString html;
@@ -163,17 +145,14 @@ void tst_ViewTab::showingTabSelectsNewestDay()
 
 void tst_ViewTab::emptyTableDisablesPicker()
 {
-    TfmMain& w = *m_window;
-    w.tray()->tiPod->setToolTip(u"downloading"_s);
-
+    ViewTab& w = m_view->tab;
     QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
-    w.pcMain->setCurrentWidget(w.tsView);
+    w.tsViewShow();
     QVERIFY(!w.dtpView->isEnabled());
-    QCOMPARE(w.tray()->tiPod->toolTip(), ApplicationTitle());
     QVERIFY(!started.wait(1000)); // no page is asked for
     QVERIFY(w.edFile->text().isEmpty());
     QVERIFY(QDir().entryList({u"POD*.HTM"_s}).isEmpty());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 }
 
 void tst_ViewTab::followLinks_data()
@@ -193,7 +172,7 @@ void tst_ViewTab::followLinks()
     QFETCH(QDate, start);
     QFETCH(QString, link);
     QFETCH(QDate, target);
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     record({mar13, apr21, apr22});
 
     loadPage([&] { w.ShowLocalPage(start); }, LocalPageUrl(start));
@@ -206,12 +185,12 @@ void tst_ViewTab::followLinks()
     QCOMPARE(w.edFile->text(), LocalPageUrl(target).toString());
     QVERIFY(QFile::exists(PageFileName(target)));
     QTRY_COMPARE(w.wbView->title(), target.toString(u"MMMM d, yyyy"_s));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 }
 
 void tst_ViewTab::webLinkLeavesPickerAndAddress()
 {
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     record({mar13});
     loadPage([&] { w.ShowLocalPage(mar13); }, LocalPageUrl(mar13));
 
@@ -219,7 +198,7 @@ void tst_ViewTab::webLinkLeavesPickerAndAddress()
     QCOMPARE(w.dtpView->date(), mar13);
     QCOMPARE(w.edFile->text(), LocalPageUrl(mar13).toString());
     QTRY_COMPARE(w.wbView->title(), SamplePublisher::dayFor(mar13).title);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 }
 
 void tst_ViewTab::refusedAddresses_data()
@@ -240,7 +219,7 @@ void tst_ViewTab::refusedAddresses()
 {
     QFETCH(QList<QDate>, recorded);
     QFETCH(QString, address);
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     record(recorded);
     const bool local = address.startsWith(u"POD"_s);
     const QUrl url =
@@ -255,16 +234,16 @@ void tst_ViewTab::refusedAddresses()
     QSignalSpy loaded(w.wbView, &QWebEngineView::loadFinished);
     if (local) {
         w.wbView->load(url);
-        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 15000);
     } else {
         // The engine navigates to these without asking first; the handler refuses them.
         QVERIFY(!w.wbViewBeforeNavigate2(url));
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(boxes().size(), 1);
     }
-    QCOMPARE(m_boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(m_boxes[0].caption, w.MessageText(60002));
-    QVERIFY(m_boxes[0].text.startsWith(w.MessageText(60502) + u"\r\n"_s));
-    QVERIFY(m_boxes[0].text.size() > w.MessageText(60502).size() + 2);
+    QCOMPARE(boxes().at(0).icon, QMessageBox::Critical);
+    QCOMPARE(boxes().at(0).caption, m_view->context.MessageText(60002));
+    QVERIFY(boxes().at(0).text.startsWith(m_view->context.MessageText(60502) + u"\r\n"_s));
+    QVERIFY(boxes().at(0).text.size() > m_view->context.MessageText(60502).size() + 2);
     QCOMPARE(w.edFile->text(), url.toString());
     QCOMPARE(w.dtpView->date(), pickerDate);
     QVERIFY(!QFile::exists(address));
@@ -278,14 +257,14 @@ void tst_ViewTab::refusedAddresses()
 
 void tst_ViewTab::unrecordedDayWarnsAndWritesNothing()
 {
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     record({apr21, apr23});
 
     w.ShowLocalPage(apr22);
-    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 15000);
-    QCOMPARE(m_boxes[0].icon, QMessageBox::Warning);
-    QCOMPARE(m_boxes[0].caption, w.MessageText(60005));
-    QCOMPARE(m_boxes[0].text, w.MessageText(60501));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 15000);
+    QCOMPARE(boxes().at(0).icon, QMessageBox::Warning);
+    QCOMPARE(boxes().at(0).caption, m_view->context.MessageText(60005));
+    QCOMPARE(boxes().at(0).text, m_view->context.MessageText(60501));
     QVERIFY(!QFile::exists(PageFileName(apr22)));
     QCOMPARE(w.edFile->text(), LocalPageUrl(apr22).toString());
     QCOMPARE(w.dtpView->date(), apr22);
@@ -295,9 +274,9 @@ void tst_ViewTab::unrecordedDayWarnsAndWritesNothing()
 
 void tst_ViewTab::openCalendarDefersRendering()
 {
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     record({apr21, apr22, apr23});
-    loadPage([&] { w.pcMain->setCurrentWidget(w.tsView); }, LocalPageUrl(apr23));
+    loadPage([&] { w.tsViewShow(); }, LocalPageUrl(apr23));
     QFile::remove(PageFileName(apr21));
 
     QWidget* popup = w.dtpView->calendarWidget()->window();
@@ -315,24 +294,24 @@ void tst_ViewTab::openCalendarDefersRendering()
 
     // With the calendar closed, a change shows the day at once.
     loadPage([&] { w.dtpView->setDate(apr22); }, LocalPageUrl(apr22));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 }
 
 void tst_ViewTab::dateInGapMovesToFirstDay()
 {
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     record({mar13, apr21});
-    loadPage([&] { w.pcMain->setCurrentWidget(w.tsView); }, LocalPageUrl(apr21));
+    loadPage([&] { w.tsViewShow(); }, LocalPageUrl(apr21));
 
     loadPage([&] { w.dtpView->setDate(QDate(2001, 4, 1)); }, LocalPageUrl(mar13));
     QCOMPARE(w.dtpView->date(), mar13);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().at(0).icon, QMessageBox::Information);
 }
 
 void tst_ViewTab::shippedTemplateShowsDay()
 {
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     QFile::remove(u"pod.htt"_s);
     QVERIFY(QFile::copy(u":/workfolder/pod.htt"_s, u"pod.htt"_s));
     const SampleDay day = SamplePublisher::dayFor(mar13);
@@ -388,12 +367,12 @@ void tst_ViewTab::shippedTemplateShowsDay()
         },
         LocalPageUrl(apr21));
     QCOMPARE(w.dtpView->date(), apr21);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 }
 
 void tst_ViewTab::renderedPageStaysOffline()
 {
-    TfmMain& w = *m_window;
+    ViewTab& w = m_view->tab;
     const QString site = u"http://"_s + m_publisher.hostPort();
     {
         // Texts as a publisher might send them: remote images, a style sheet, a frame and a
@@ -428,7 +407,7 @@ void tst_ViewTab::renderedPageStaysOffline()
                                     QWebEngineScript::ApplicationWorld,
                                     [&heading](const QVariant& v) { heading = v.toString(); });
     QTRY_COMPARE(heading, u"<b>Bold</b> & Co"_s);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 
     // A web link the user clicks still opens in the tab.
     loadPage([&] { clickLink(u"web"_s); }, QUrl(m_webAddress));

@@ -1,21 +1,19 @@
-#include "app/TfmMain.h"
+#include "export/UrlListExport.h"
 
+#include "app/MessageIds.h"
+#include "app/PodContext.h"
 #include "app/PodError.h"
+#include "app/Resource.h"
 #include "export/TfmExpDate.h"
 #include "export/UrlLists.h"
 #include "harvest/ArchiveCalendar.h"
-#include "harvest/GetTab.h"
 
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 
 using namespace Qt::StringLiterals;
-
-// The export of photo URL lists: the folder and the range of days are asked, then the two list
-// files are written in that folder.
 
 namespace {
 
@@ -38,28 +36,29 @@ void finishList(QFile& list)
 
 } // namespace
 
-void TfmMain::setupExport()
+UrlListExport::UrlListExport(PodContext& context, QWidget* window)
+    : QObject(window), m_context(context), m_window(window)
 {
     runExportDateDialog = [](TfmExpDate& dialog) { return dialog.exec(); };
-    connect(tsGet->btnExportPhotoURL, &QPushButton::clicked, this,
-            &TfmMain::btnExportPhotoURLClick);
 }
 
-void TfmMain::btnExportPhotoURLClick()
+void UrlListExport::btnExportPhotoURLClick()
 {
-    const QString folder = seams.chooseFolder(this, MessageText(60801), QDir::currentPath());
+    const QString folder = m_context.seams.chooseFolder(
+        m_window, m_context.MessageText(Msg::ListFolderTitle), QDir::currentPath());
     if (folder.isEmpty())
         return;
 
     const QDate latest = LatestRecordedDate();
     if (FirstArchiveDay > latest) {
-        ShowBox(QMessageBox::Information, MessageText(60003), MessageText(60802));
+        m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
+                          m_context.MessageText(Msg::NothingToExport));
         return;
     }
 
-    TfmExpDate dialog(this);
-    dialog.FormCreate(LanguageCode);
-    CenterOnMonitor(&dialog);
+    TfmExpDate dialog(m_window);
+    dialog.FormCreate(m_context.LanguageCode);
+    centerOnPrimaryScreen(&dialog);
     dialog.dtpS->setDateRange(FirstArchiveDay, latest);
     dialog.dtpS->setDate(FirstArchiveDay);
     dialog.dtpE->setDateRange(FirstArchiveDay, latest);
@@ -70,14 +69,15 @@ void TfmMain::btnExportPhotoURLClick()
     try {
         WriteUrlLists(folder, dialog.dtpS->date(), dialog.dtpE->date());
     } catch (const std::exception& e) {
-        ShowBox(QMessageBox::Critical, MessageText(60002),
-                MessageText(60803) + u"\r\n"_s + ErrorText(e));
+        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
+                          m_context.MessageText(Msg::ListsNotWritten) + u"\r\n"_s + ErrorText(e));
         return;
     }
-    ShowBox(QMessageBox::Information, MessageText(60003), MessageText(60804));
+    m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
+                      m_context.MessageText(Msg::ListsExported));
 }
 
-void TfmMain::WriteUrlLists(const QString& folder, const QDate& start, const QDate& end)
+void UrlListExport::WriteUrlLists(const QString& folder, const QDate& start, const QDate& end)
 {
     const QDir dir(folder);
     const QString normalPath = dir.filePath(NormalListFileName);
@@ -88,23 +88,24 @@ void TfmMain::WriteUrlLists(const QString& folder, const QDate& start, const QDa
     // Both files are closed on every path, also when the store or a write fails.
     QFile normal(normalPath);
     QFile large(largePath);
-    openList(normal, newNormal, MessageText(60701));
-    openList(large, newLarge, MessageText(60701));
-    WriteUrlListLines(normal, large, start, end, options().publisherHost);
+    openList(normal, newNormal, m_context.MessageText(Msg::ListNotCreated));
+    openList(large, newLarge, m_context.MessageText(Msg::ListNotCreated));
+    WriteUrlListLines(normal, large, start, end, m_context.options().publisherHost);
     finishList(normal);
     finishList(large);
 }
 
-bool TfmMain::CheckListFile(const QString& path)
+bool UrlListExport::CheckListFile(const QString& path)
 {
     if (QFileInfo(path).isFile()) {
-        const QString question =
-            u"\""_s + path + u"\" "_s + MessageText(60702) + u"\r\n"_s + MessageText(60703);
-        return ShowBox(QMessageBox::Question, MessageText(60006), question,
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+        const QString question = u"\""_s + path + u"\" "_s +
+                                 m_context.MessageText(Msg::ListExists) + u"\r\n"_s +
+                                 m_context.MessageText(Msg::ListReplaceQuestion);
+        return m_context.ShowBox(QMessageBox::Question, m_context.MessageText(Msg::ConfirmCaption),
+                                 question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw PodError(MessageText(60701));
+        throw PodError(m_context.MessageText(Msg::ListNotCreated));
     return true;
 }

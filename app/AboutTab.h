@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class PodContext;
+class QFrame;
+class QLabel;
+
+// The About tab (tsAbout): the program's picture centred in the tab, and the links to the
+// program's home page and its donation page along the bottom.
+class AboutTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AboutTab(PodContext& context, QWidget* parent = nullptr);
+
+    void tsAboutShow();
+    void tsAboutResize();
+    void plABottomResize();
+    // The hover look of a link follows the pointer; the link holds the mouse while inside.
+    void stHomeMouseMove(QLabel* sender, int x, int y);
+    void stHomeClick();
+    void stDonateClick();
+    // Puts both links back to their normal look and frees the mouse, for when the tab goes
+    // out of sight with the pointer on a link.
+    void resetLinks();
+
+    // ---- controls; each objectName is its field name ----
+    QLabel* iAbout = nullptr;
+    QFrame* plABottom = nullptr;
+    QLabel* stHome = nullptr;
+    QLabel* stDonate = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    PodContext& m_context;
+};

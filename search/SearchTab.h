@@ -1,0 +1,67 @@
+#pragma once
+
+#include "store/RecordStore.h"
+
+#include <QDate>
+#include <QList>
+#include <QWidget>
+
+class PodContext;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+enum class SearchKind;
+
+// The Search tab (tsSearch): the quick search by photo file name, the full-text search and
+// the grid of the days found. A double-click on a found day reports the day; showing it is
+// the window's business.
+class SearchTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SearchTab(PodContext& context, QWidget* parent = nullptr);
+
+    void tsSearchShow();
+    void btnQSClick();
+    void btnFSClick();
+    // Runs one search and fills sgResult with the days found (header row and one empty row
+    // when there are none). Controls are enabled and the connection closed on every path.
+    void SearchAndFill(SearchKind kind, const QString& text);
+    void DisableControlsForSearch();
+    void EnableControlsAfterSearch();
+    void sgResultDblClick();
+    void plSearchResultResize();
+
+    bool HasSearchResult = false;
+    // The connection the searches read through; open only while a search runs.
+    StoreConnection ReadConnection;
+
+    // ---- controls; each objectName is its field name ----
+    QFrame* plSearchTop = nullptr;
+    QLabel* stQuick = nullptr;
+    QLineEdit* edQS = nullptr;
+    QPushButton* btnQS = nullptr;
+    QLabel* stFS = nullptr;
+    QLineEdit* edFS = nullptr;
+    QPushButton* btnFS = nullptr;
+    QFrame* plSearchResult = nullptr;
+    QTableWidget* sgResult = nullptr;
+
+signals:
+    // A search starts (true) or has ended (false): the rest of the window is not usable
+    // meanwhile.
+    void searchRunning(bool running);
+    // The user double-clicked a found day.
+    void dayChosen(const QDate& day);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+
+    PodContext& m_context;
+    QList<QDate> m_resultDates;
+};

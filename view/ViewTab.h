@@ -1,0 +1,60 @@
+#pragma once
+
+#include "store/RecordStore.h"
+
+#include <QWidget>
+
+class PodContext;
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QWebEngineView;
+class TViewPage;
+
+// The View tab (tsView): a recorded day's page, rendered from the store into the working
+// folder and shown offline in the tab's own browser, with a day picker and the choice to keep
+// the rendered pages when the program ends.
+class ViewTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ViewTab(PodContext& context, QWidget* parent = nullptr);
+
+    // Shows the newest recorded day, or disables the picker when nothing is recorded.
+    void tsViewShow();
+    void dtpViewChange();
+    void dtpViewCloseUp();
+    // Sends the browser to the day's page; the page is rendered on the way in.
+    void ShowLocalPage(const QDate& day);
+    // Asked before every main-frame navigation: false refuses it.
+    bool wbViewBeforeNavigate2(const QUrl& url);
+    void RenderPhotoPage(const QDate& day);
+    // Shows a day chosen elsewhere (a search result): the picker follows it at once.
+    void showDay(const QDate& day);
+    void plViewTopResize();
+    void plViewBottomResize();
+
+    // The connection the pages are read through.
+    StoreConnection ReadConnection;
+
+    // ---- controls; each objectName is its field name ----
+    QFrame* plViewTop = nullptr;
+    QLineEdit* edFile = nullptr;
+    QDateEdit* dtpView = nullptr;
+    QLabel* stView = nullptr;
+    QFrame* plViewBw = nullptr;
+    QWebEngineView* wbView = nullptr;
+    QFrame* plViewBottom = nullptr;
+    QCheckBox* cbKeep = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+
+    PodContext& m_context;
+    TViewPage* m_viewPage = nullptr;
+};
