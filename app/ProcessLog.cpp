@@ -16,13 +16,13 @@ QString LogTimeStamp(const QDateTime& now, const QLocale& locale)
 }
 
 QString LogLine(const QString& dateText, const QString& outcomeText, const QString& detail,
-                quint8 outcome, const QString& timeStamp)
+                RecordOutcome outcome, const QString& timeStamp)
 {
     switch (outcome) {
-    case 0:
+    case roRecorded:
         return dateText + u' ' + outcomeText + u"  "_s + timeStamp;
-    case 1:
-    case 2:
+    case roAlreadyRecorded:
+    case roFailed:
         return dateText + u' ' + outcomeText + detail + u"  "_s + timeStamp;
     default:
         return QString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DayTexts.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -12,7 +14,7 @@ QString LogTimeStamp(const QDateTime& now, const QLocale& locale = QLocale::syst
 // 1 already recorded, 2 failed. `outcomeText` is the message for the outcome (60602, 60604 or
 // 60603); the detail follows it directly except for outcome 0. Any other outcome gives "".
 QString LogLine(const QString& dateText, const QString& outcomeText, const QString& detail,
-                quint8 outcome, const QString& timeStamp);
+                RecordOutcome outcome, const QString& timeStamp);
 
 // Appends the line and CR LF to the log file, creating the file when it is missing.
 // Raises PodError(createFailedMessage) when the file cannot be created, and PodError with the

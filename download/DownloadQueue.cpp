@@ -5,7 +5,7 @@
 namespace {
 
 // Files are told apart by their folder (normal size or large wallpaper) and their name.
-QString fileKey(const QString& fileName, quint8 sizeKind)
+QString fileKey(const QString& fileName, TSizeKind sizeKind)
 {
     return (sizeKind == skNormal ? QStringLiteral("n/") : QStringLiteral("l/")) + fileName;
 }
@@ -18,7 +18,7 @@ quint64 DownloadQueue::LastId() const
     return m_entries.isEmpty() ? 0 : m_entries.constLast().Id;
 }
 
-quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName, quint8 sizeKind,
+quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName, TSizeKind sizeKind,
                                     quint8 runsFailed)
 {
     const QString key = fileKey(fileName, sizeKind);
@@ -48,14 +48,14 @@ int DownloadQueue::EnqueueDownload(const QString& fileName, const QString& norma
     return added;
 }
 
-quint64 DownloadQueue::Append(const QString& url, const QString& fileName, quint8 sizeKind,
+quint64 DownloadQueue::Append(const QString& url, const QString& fileName, TSizeKind sizeKind,
                               quint8 runsFailed)
 {
     QMutexLocker lock(&QueueLock);
     return appendLocked(url, fileName, sizeKind, runsFailed);
 }
 
-bool DownloadQueue::IsQueued(const QString& fileName, quint8 sizeKind) const
+bool DownloadQueue::IsQueued(const QString& fileName, TSizeKind sizeKind) const
 {
     QMutexLocker lock(&QueueLock);
     return m_unfinishedFiles.contains(fileKey(fileName, sizeKind));

@@ -24,10 +24,10 @@ public:
                         const QString& largeUrlBase);
     // Appends one waiting entry numbered one above the last and returns its number; 0 when the
     // same file (size kind and name) is already waiting, being fetched or failed in this run.
-    quint64 Append(const QString& url, const QString& fileName, quint8 sizeKind,
+    quint64 Append(const QString& url, const QString& fileName, TSizeKind sizeKind,
                    quint8 runsFailed = 0);
     // Whether that file has an unfinished entry.
-    bool IsQueued(const QString& fileName, quint8 sizeKind) const;
+    bool IsQueued(const QString& fileName, TSizeKind sizeKind) const;
 
     int Count() const;
     int CountWaiting() const;
@@ -59,7 +59,7 @@ public:
 
 private:
     qsizetype indexOf(quint64 id) const;
-    quint64 appendLocked(const QString& url, const QString& fileName, quint8 sizeKind,
+    quint64 appendLocked(const QString& url, const QString& fileName, TSizeKind sizeKind,
                          quint8 runsFailed);
     void leaveState(const TDownloadInfo& entry);
 

@@ -25,7 +25,7 @@ QString FailureText(const DownloadTexts& texts, const FetchFailure& failure)
     return text;
 }
 
-QString QueueLineText(const DownloadTexts& texts, quint8 state, const QString& url,
+QString QueueLineText(const DownloadTexts& texts, TDownloadState state, const QString& url,
                       const FetchFailure& failure)
 {
     const QString name = state < 4 ? texts.stateName[state] : QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/FetchFailure.h"
+#include "download/TDownloadInfo.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -34,5 +35,5 @@ QString FailureText(const DownloadTexts& texts, const FetchFailure& failure);
 
 // One line of the queue list: the state's name, " - ", the URL; for a failed entry whose reason
 // is known, the reason follows in brackets.
-QString QueueLineText(const DownloadTexts& texts, quint8 state, const QString& url,
+QString QueueLineText(const DownloadTexts& texts, TDownloadState state, const QString& url,
                       const FetchFailure& failure = FetchFailure());

@@ -25,7 +25,7 @@ QString SplitField(const QString& line, const QString& separator, int index)
     }
 }
 
-bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8& sizeKind,
+bool ParseQueueLine(const QString& line, QString& url, QString& fileName, TSizeKind& sizeKind,
                     int& runsFailed)
 {
     const QString kindText = SplitField(line, u"|"_s, 2);
@@ -42,12 +42,12 @@ bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8
     }
     url = SplitField(line, u"|"_s, 0);
     fileName = SplitField(line, u"|"_s, 1);
-    sizeKind = quint8(kind);
+    sizeKind = TSizeKind(quint8(kind));
     runsFailed = runs;
     return true;
 }
 
-bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8& sizeKind)
+bool ParseQueueLine(const QString& line, QString& url, QString& fileName, TSizeKind& sizeKind)
 {
     int runsFailed = 0;
     return ParseQueueLine(line, url, fileName, sizeKind, runsFailed);
@@ -122,7 +122,7 @@ QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QSt
     {
         QString url;
         QString fileName;
-        quint8 kind;
+        TSizeKind kind = skNormal;
         int runsFailed;
     };
     QList<Line> good;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/TDownloadInfo.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,9 +23,10 @@ QString SplitField(const QString& line, const QString& separator, int index);
 
 // One line of the saved queue, without its line end; false when the line cannot be read
 // (a missing or non-numeric third field, a fourth field that is not a number). The size kind
-// is kept in 8 bits; a missing fourth field gives 0 runs failed.
-bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8& sizeKind);
-bool ParseQueueLine(const QString& line, QString& url, QString& fileName, quint8& sizeKind,
+// is kept in 8 bits (any value, as older files may hold); a missing fourth field gives 0 runs
+// failed.
+bool ParseQueueLine(const QString& line, QString& url, QString& fileName, TSizeKind& sizeKind);
+bool ParseQueueLine(const QString& line, QString& url, QString& fileName, TSizeKind& sizeKind,
                     int& runsFailed);
 
 // Why an entry can never be fetched (an address that is not http or https, a file name that

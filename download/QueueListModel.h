@@ -27,7 +27,7 @@ private:
     struct Row
     {
         quint64 id;
-        quint8 state;
+        TDownloadState state;
         QString url;
         FetchFailure failure;
     };

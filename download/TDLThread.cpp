@@ -209,7 +209,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
     QString url;
     QString folder;
     QString fileName;
-    quint8 sizeKind;
+    TSizeKind sizeKind = skNormal;
     DownloadLimits limits;
     {
         QMutexLocker lock(&m_mutex);

@@ -60,7 +60,7 @@ private:
     QString Url;
     QString Folder;
     QString FileName;
-    quint8 SizeKind = skNormal;
+    TSizeKind SizeKind = skNormal;
     DownloadLimits m_limits;
 
     std::atomic<bool> m_busy{false};

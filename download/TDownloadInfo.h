@@ -19,8 +19,8 @@ struct TDownloadInfo
     quint64 Id = 0;
     QString Url;
     QString FileName;
-    quint8 SizeKind = skNormal;
-    quint8 State = dsWaiting;
+    TSizeKind SizeKind = skNormal;
+    TDownloadState State = dsWaiting;
     // Earlier runs in which this file failed (kept in photo.nqf).
     quint8 RunsFailed = 0;
     // Why the file failed, once it has.

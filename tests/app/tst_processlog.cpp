@@ -40,8 +40,9 @@ void tst_ProcessLog::lineForms()
     QFETCH(int, outcome);
     QFETCH(QString, outcomeText);
     QFETCH(QString, line);
-    QCOMPARE(LogLine(u"March 13, 2001"_s, outcomeText, u"detail"_s, quint8(outcome), u"TS"_s),
-             line);
+    QCOMPARE(
+        LogLine(u"March 13, 2001"_s, outcomeText, u"detail"_s, RecordOutcome(outcome), u"TS"_s),
+        line);
 }
 
 void tst_ProcessLog::timeStamp_data()

@@ -26,7 +26,7 @@ struct ReferenceQueue
 {
     QList<TDownloadInfo> entries;
 
-    void append(const QString& url, const QString& name, quint8 kind)
+    void append(const QString& url, const QString& name, TSizeKind kind)
     {
         TDownloadInfo e;
         e.Id = entries.isEmpty() ? 1 : entries.constLast().Id + 1;
@@ -152,7 +152,7 @@ void tst_DownloadQueue::numberingRestartsWhenEmptied()
     DownloadQueue q;
     for (int i = 0; i < 4; ++i)
         q.EnqueueDownload(u"d%1.jpg"_s.arg(i), NormalBase, LargeBase);
-    q.Append(u"x"_s, u"x"_s, 0);
+    q.Append(u"x"_s, u"x"_s, skNormal);
     QCOMPARE(q.LastId(), quint64(9));
     TDownloadInfo got;
     while (q.TakeOldestWaiting(got))
@@ -216,7 +216,7 @@ void tst_DownloadQueue::numbersNeverWrap()
     DownloadQueue q;
     constexpr int Total = 70000;
     for (int i = 0; i < Total; ++i)
-        QCOMPARE(q.Append(u"u"_s, u"f%1"_s.arg(i), 0), quint64(i + 1));
+        QCOMPARE(q.Append(u"u"_s, u"f%1"_s.arg(i), skNormal), quint64(i + 1));
     QCOMPARE(q.LastId(), quint64(Total));
     TDownloadInfo got;
     for (int i = 0; i < Total; ++i) {
@@ -395,7 +395,7 @@ void tst_DownloadQueue::saveThenLoad()
                         "20010422_b.jpg|1|\r\n"));
 
     DownloadQueue loaded;
-    loaded.Append(u"already"_s, u"there"_s, 0); // loading numbers on from the last entry
+    loaded.Append(u"already"_s, u"there"_s, skNormal); // loading numbers on from the last entry
     const QueueFileLoad load = ReadQueueFile(loaded, QueueFileName, RejectedQueueFileName);
     QCOMPARE(load.loaded, 3);
     QCOMPARE(load.rejected, 0);
