@@ -238,8 +238,9 @@ int main(int argc, char** argv)
     // Without a screen nobody can answer a box: it is answered at once instead of waiting
     // forever. A box that ends the program is also written to standard error.
     if (QGuiApplication::platformName() == u"offscreen"_s) {
-        window.seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                                     QMessageBox::StandardButtons buttons) {
+        window.context().seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString&,
+                                               const QString&,
+                                               QMessageBox::StandardButtons buttons) {
             return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
         };
     }

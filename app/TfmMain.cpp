@@ -81,7 +81,7 @@ bool TfmMain::FormCreate()
 
     // Step 8 to 12.
     m_harvest->Harvesting = false;
-    ApplyLanguage(this, LanguageCode);
+    ApplyLanguage(this, m_context.LanguageCode);
     CenterOnMonitor(this);
     if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance())) {
         // The application may outlive the window: then the failure only ends the program.
@@ -115,7 +115,7 @@ void TfmMain::AppException(const std::exception& e)
     const QString caption = MessageText(60001);
     const QString text = MessageText(60101) + u"\r\n"_s + ErrorText(e);
     // Before start-up has finished, ShowBox already copies an error box to standard error.
-    if (m_started && !seams.printsBoxes)
+    if (m_started && !m_context.seams.printsBoxes)
         WriteBoxToStandardError(caption, text);
     ShowBox(QMessageBox::Critical, caption, text);
     // No close question, no saved queue, no deleted pages: the program just ends.
@@ -153,7 +153,7 @@ void TfmMain::FormClose()
 
 void TfmMain::DeleteRenderedPages()
 {
-    const QString folder = QFileInfo(TemplatePath).path();
+    const QString folder = QFileInfo(m_context.TemplatePath).path();
     DeleteRenderedPagesIn(folder.isEmpty() ? u"."_s : folder);
 }
 

@@ -50,17 +50,6 @@ public:
     PodContext& context() { return m_context; }
     const PodOptions& options() const { return m_context.options(); }
 
-private:
-    PodContext m_context;
-
-public:
-    UiSeams& seams = m_context.seams;
-
-    // Process-wide state set at start-up.
-    QString& LanguageCode = m_context.LanguageCode;
-    QString& LogPath = m_context.LogPath;
-    QString& TemplatePath = m_context.TemplatePath;
-
     // ---- Get tab, harvest and downloads ----
     // The harvest (harvest/HarvestEngine.h) and the downloads (download/DownloadEngine.h).
     HarvestEngine& harvest() const { return *m_harvest; }
@@ -97,6 +86,7 @@ private:
     void setupGetAndDownloads(); // the Get tab, the engines, the tray and the status bar
     void DeleteRenderedPages();
 
+    PodContext m_context;
     std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_started = false;
     bool m_shownOnce = false;

@@ -125,9 +125,9 @@ void TfmMain::FormKeyDown(QKeyEvent* event)
         return;
     }
     event->accept();
-    const QFileInfo help(LanguageCode + u"help.html"_s);
+    const QFileInfo help(m_context.LanguageCode + u"help.html"_s);
     if (help.isFile())
-        seams.openUrl(QUrl::fromLocalFile(help.absoluteFilePath()));
+        m_context.seams.openUrl(QUrl::fromLocalFile(help.absoluteFilePath()));
 }
 
 bool TfmMain::FormCanResize(int newWidth, int newHeight) const

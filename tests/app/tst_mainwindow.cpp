@@ -118,7 +118,7 @@ void tst_MainWindow::initTestCase()
     m_fixture->boxes.warnEach = true;
     m_fixture->boxes.answer = QMessageBox::No;
     m_window = &m_fixture->window();
-    m_window->seams.openUrl = [this](const QUrl& url) { m_opened.append(url); };
+    m_window->context().seams.openUrl = [this](const QUrl& url) { m_opened.append(url); };
     QVERIFY(m_fixture->start());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -127,7 +127,7 @@ void tst_MainWindow::initTestCase()
 void tst_MainWindow::init()
 {
     m_opened.clear();
-    m_window->LanguageCode = u"ENU"_s;
+    m_window->context().LanguageCode = u"ENU"_s;
     if (!m_window->isVisible() || m_window->isMinimized())
         m_window->showNormal();
     resizeWindow(800, 600);
@@ -484,7 +484,7 @@ void tst_MainWindow::linkTargets()
     QFETCH(QString, code);
     QFETCH(QString, expected);
     showTab(m_window->tsAbout);
-    m_window->LanguageCode = code;
+    m_window->context().LanguageCode = code;
     auto* link = m_window->findChild<QLabel*>(name);
     QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QCOMPARE(m_opened, QList<QUrl>{QUrl(expected)});
@@ -525,7 +525,7 @@ void tst_MainWindow::helpKey()
     QFETCH(bool, fileThere);
     QFETCH(bool, opens);
     showTab(m_window->tsSearch);
-    m_window->LanguageCode = u"CHS"_s;
+    m_window->context().LanguageCode = u"CHS"_s;
     const QString help = QDir::current().absoluteFilePath(u"CHShelp.html"_s);
     QFile::remove(help);
     if (fileThere)
@@ -607,14 +607,15 @@ void tst_MainWindow::exportButtonAsksForFolder()
 {
     // The Get tab's export button starts the export: its first step asks for the folder.
     QStringList titles;
-    const UiSeams::FolderFn previous = m_window->seams.chooseFolder;
-    m_window->seams.chooseFolder = [&titles](QWidget*, const QString& title, const QString&) {
+    const UiSeams::FolderFn previous = m_window->context().seams.chooseFolder;
+    m_window->context().seams.chooseFolder = [&titles](QWidget*, const QString& title,
+                                                       const QString&) {
         titles << title;
         return QString();
     };
     showTab(m_window->tsGet);
     m_window->tsGet->btnExportPhotoURL->click();
-    m_window->seams.chooseFolder = previous;
+    m_window->context().seams.chooseFolder = previous;
     QCOMPARE(titles, QStringList{m_window->MessageText(60801)});
 }
 

@@ -8,6 +8,7 @@
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,13 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Box
-{
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-};
 
 QString enuMessage(int number)
 {
@@ -57,17 +51,16 @@ private slots:
 
 private:
     TfmMain& startWindow();
+    const QList<RecordedBox>& boxes() const { return m_window->boxes.boxes; }
 
     std::unique_ptr<WorkingFolderFixture> m_folder;
-    std::unique_ptr<TfmMain> m_window;
-    QList<Box> m_boxes;
+    std::unique_ptr<WindowFixture> m_window;
 };
 
 void tst_Shutdown::init()
 {
     m_folder = std::make_unique<WorkingFolderFixture>();
     QVERIFY(m_folder->isValid());
-    m_boxes.clear();
 }
 
 void tst_Shutdown::cleanup()
@@ -78,16 +71,11 @@ void tst_Shutdown::cleanup()
 
 TfmMain& tst_Shutdown::startWindow()
 {
-    m_window = std::make_unique<TfmMain>();
-    m_window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons) {
-        m_boxes.append({icon, caption, text});
-        return QMessageBox::Yes;
-    };
-    if (!m_window->FormCreate())
+    m_window = std::make_unique<WindowFixture>();
+    if (!m_window->start())
         qFatal("the window did not start");
-    m_window->show();
-    return *m_window;
+    m_window->window().show();
+    return m_window->window();
 }
 
 void tst_Shutdown::uncaughtExceptionEndsTheProgram()
@@ -106,14 +94,14 @@ void tst_Shutdown::uncaughtExceptionEndsTheProgram()
     QTimer::singleShot(20000, &loop, [&loop] { loop.exit(99); });
     QCOMPARE(loop.exec(), 1);
 
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(m_boxes[0].caption, enuMessage(60001));
-    QCOMPARE(m_boxes[0].text, enuMessage(60101) + u"\r\n"_s + enuMessage(60601));
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes()[0].caption, enuMessage(60001));
+    QCOMPARE(boxes()[0].text, enuMessage(60101) + u"\r\n"_s + enuMessage(60601));
     // No close question, no deleted pages.
     QVERIFY(QFileInfo::exists(u"POD20040101.HTM"_s));
     w.close();
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(boxes().size(), 1);
     QVERIFY(QFileInfo::exists(u"POD20040101.HTM"_s));
 }
 
@@ -146,7 +134,7 @@ void tst_Shutdown::closeDeletesRenderedPages()
     TfmMain& w = startWindow();
     w.tsView->cbKeep->setChecked(keep);
     QVERIFY(w.close());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
     QCOMPARE(pageFiles(), left);
 }
 

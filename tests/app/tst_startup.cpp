@@ -8,6 +8,7 @@
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,13 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Box
-{
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-};
 
 const QString FixedLanguageText = u"CAN NOT find Language file(s), the program will terminate!"_s;
 
@@ -66,17 +60,16 @@ private slots:
 private:
     // A window over the current working folder whose message boxes are recorded.
     TfmMain& window();
+    const QList<RecordedBox>& boxes() const { return m_window->boxes.boxes; }
 
     std::unique_ptr<WorkingFolderFixture> m_folder;
-    std::unique_ptr<TfmMain> m_window;
-    QList<Box> m_boxes;
+    std::unique_ptr<WindowFixture> m_window;
 };
 
 void tst_Startup::init()
 {
     m_folder = std::make_unique<WorkingFolderFixture>();
     QVERIFY(m_folder->isValid());
-    m_boxes.clear();
 }
 
 void tst_Startup::cleanup()
@@ -87,13 +80,8 @@ void tst_Startup::cleanup()
 
 TfmMain& tst_Startup::window()
 {
-    m_window = std::make_unique<TfmMain>();
-    m_window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons) {
-        m_boxes.append({icon, caption, text});
-        return QMessageBox::Ok;
-    };
-    return *m_window;
+    m_window = std::make_unique<WindowFixture>();
+    return m_window->window();
 }
 
 void tst_Startup::missingWorkingFiles_data()
@@ -128,10 +116,10 @@ void tst_Startup::missingWorkingFiles()
 
     TfmMain& w = window();
     QVERIFY(!w.FormCreate());
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(m_boxes[0].caption, caption);
-    QCOMPARE(m_boxes[0].text, text);
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes()[0].caption, caption);
+    QCOMPARE(boxes()[0].text, text);
     // Nothing of the run happened: the saved queue is still there to be loaded next time.
     QCOMPARE(ReadFileBytes(u"photo.nqf"_s), QByteArray("saved queue\r\n"));
     QVERIFY(QFileInfo::exists(u"POD20040101.HTM"_s));
@@ -144,10 +132,10 @@ void tst_Startup::startsWithCaptionsFromTheLanguageFile()
     // beside it changes nothing.
     TfmMain& w = window();
     QVERIFY(w.FormCreate());
-    QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(w.LanguageCode, u"ENU"_s);
-    QCOMPARE(w.LogPath, u"pod.log"_s);
-    QCOMPARE(w.TemplatePath, u"pod.htt"_s);
+    QVERIFY(boxes().isEmpty());
+    QCOMPARE(w.context().LanguageCode, u"ENU"_s);
+    QCOMPARE(w.context().LogPath, u"pod.log"_s);
+    QCOMPARE(w.context().TemplatePath, u"pod.htt"_s);
     QVERIFY(!w.harvest().Harvesting);
 
     QCOMPARE(ApplicationTitle(), enu(u"Interface"_s, 30000));

@@ -21,6 +21,7 @@
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,10 +92,9 @@ int runRefresh(int entries)
         return 2;
     PodOptions options;
     options.publisherHost = publisher.hostPort();
-    TfmMain window(options);
-    window.seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                                 QMessageBox::StandardButtons) { return QMessageBox::Yes; };
-    if (!window.FormCreate())
+    WindowFixture fixture(options); // every question is answered Yes
+    TfmMain& window = fixture.window();
+    if (!fixture.start())
         return 2;
     window.show();
     QElapsedTimer clock;

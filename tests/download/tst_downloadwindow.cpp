@@ -11,6 +11,7 @@
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,14 +44,6 @@ QStringList listStates(const TfmMain& w)
     return states;
 }
 
-struct Box
-{
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-    QMessageBox::StandardButtons buttons;
-};
-
 } // namespace
 
 class tst_DownloadWindow : public QObject
@@ -65,14 +58,16 @@ private slots:
     void queueFileThatCannotBeWritten();
 
 private:
-    // A started main window whose message boxes are answered with `m_answer`.
-    std::unique_ptr<TfmMain> startWindow();
+    // A started main window, in place of the one before, whose questions are answered No
+    // until the test says otherwise; null when it did not start.
+    TfmMain* startWindow();
     QStringList queueLines() const;
+    QList<RecordedBox>& boxes() { return m_window->boxes.boxes; }
+    void answer(QMessageBox::StandardButton button) { m_window->boxes.answer = button; }
 
     std::unique_ptr<WorkingFolderFixture> m_folder;
     std::unique_ptr<SamplePublisher> m_publisher;
-    QList<Box> m_boxes;
-    QMessageBox::StandardButton m_answer = QMessageBox::No;
+    std::unique_ptr<WindowFixture> m_window;
 };
 
 void tst_DownloadWindow::init()
@@ -80,29 +75,25 @@ void tst_DownloadWindow::init()
     m_folder = std::make_unique<WorkingFolderFixture>();
     m_publisher = std::make_unique<SamplePublisher>(FirstDay.addDays(30));
     QVERIFY(m_publisher->start());
-    m_boxes.clear();
-    m_answer = QMessageBox::No;
 }
 
 void tst_DownloadWindow::cleanup()
 {
+    m_window.reset();
     m_publisher.reset();
     m_folder.reset();
 }
 
-std::unique_ptr<TfmMain> tst_DownloadWindow::startWindow()
+TfmMain* tst_DownloadWindow::startWindow()
 {
     PodOptions options;
     options.publisherHost = m_publisher->hostPort();
-    auto w = std::make_unique<TfmMain>(options);
-    w->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                 const QString& text, QMessageBox::StandardButtons buttons) {
-        m_boxes.append({icon, caption, text, buttons});
-        return m_answer;
-    };
-    if (!w->FormCreate())
+    m_window.reset();
+    m_window = std::make_unique<WindowFixture>(options);
+    m_window->boxes.answer = QMessageBox::No;
+    if (!m_window->start())
         return nullptr;
-    return w;
+    return &m_window->window();
 }
 
 QStringList tst_DownloadWindow::queueLines() const
@@ -182,29 +173,29 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     QTRY_COMPARE(queueLines(), unfinished);
 
     // No: the window stays and keeps the queue on disk as it is.
-    m_answer = QMessageBox::No;
+    answer(QMessageBox::No);
     w->close();
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes[0].icon, QMessageBox::Question);
-    QCOMPARE(m_boxes[0].caption, w->MessageText(60006));
-    QCOMPARE(m_boxes[0].text, u'3' + w->MessageText(60901));
-    QCOMPARE(m_boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0].icon, QMessageBox::Question);
+    QCOMPARE(boxes()[0].caption, w->MessageText(60006));
+    QCOMPARE(boxes()[0].text, u'3' + w->MessageText(60901));
+    QCOMPARE(boxes()[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(w->isVisible());
     QCOMPARE(queueLines(), unfinished);
 
     // Yes: the three unfinished entries are written and the close does not wait for the
     // transfers in flight.
-    m_answer = QMessageBox::Yes;
+    answer(QMessageBox::Yes);
     QElapsedTimer clock;
     clock.start();
     w->close();
     QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(boxes().size(), 2);
     QVERIFY(!w->isVisible());
     QCOMPARE(queueLines(), unfinished);
     QVERIFY(!QFile::exists(NormalPhotoFolder + slow));
     QVERIFY(!QFile::exists(LargePhotoFolder + slow));
-    w.reset();
+    m_window.reset();
 
     // The next start takes them up again, numbered from 1, and fetches what it can; the saved
     // queue goes once nothing is left unfinished.
@@ -227,7 +218,7 @@ void tst_DownloadWindow::closeWithoutUnfinishedAsksNothing()
     w->downloads().EnqueuePhoto(name);
     QTRY_COMPARE(listStates(*w), QStringList{w->MessageText(61007)}); // only the substitute
     QVERIFY(w->FormCloseQuery());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
     QVERIFY(!QFile::exists(QueueFileName));
 }
 
@@ -238,7 +229,7 @@ void tst_DownloadWindow::queueFileThatCannotBeWritten()
     QVERIFY(w);
     m_publisher->setDelayMs(20000);
     w->downloads().EnqueuePhoto(photoOf(6));
-    m_answer = QMessageBox::Yes;
+    answer(QMessageBox::Yes);
     QString message;
     try {
         w->FormCloseQuery();
@@ -246,7 +237,7 @@ void tst_DownloadWindow::queueFileThatCannotBeWritten()
         message = e.message();
     }
     QCOMPARE(message, w->MessageText(60902));
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(boxes().size(), 1);
     // The lock was given back: the queue can still be counted and saved elsewhere.
     QVERIFY(QDir().rmdir(QueueFileName));
     QVERIFY(w->FormCloseQuery());

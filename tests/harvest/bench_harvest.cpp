@@ -13,6 +13,7 @@
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -49,16 +50,11 @@ int runHarvest(int days)
         return 2;
     PodOptions options;
     options.publisherHost = publisher.hostPort();
-    TfmMain window(options);
+    WindowFixture fixture(options);
+    TfmMain& window = fixture.window();
     QEventLoop loop;
-    QString lastBox;
-    window.seams.messageBox = [&](QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                  QMessageBox::StandardButtons) {
-        lastBox = text;
-        loop.quit();
-        return QMessageBox::Ok;
-    };
-    if (!window.FormCreate())
+    fixture.boxes.onBox = [&loop](const RecordedBox&) { loop.quit(); };
+    if (!fixture.start())
         return 2;
     window.tsGet->cbDownPhoto->setChecked(false);
     window.tsGet->tsGetShow();
@@ -67,6 +63,8 @@ int runHarvest(int days)
     window.tsGet->btnGet->click();
     loop.exec();
     const qint64 ms = timer.elapsed();
+    const QList<RecordedBox>& boxes = fixture.boxes.boxes;
+    const QString lastBox = boxes.isEmpty() ? QString() : boxes.constLast().text;
     if (lastBox != window.MessageText(60403)) {
         std::fprintf(stderr, "harvest ended with: %s\n", qPrintable(lastBox));
         return 1;

@@ -12,7 +12,9 @@
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
+#include "support/GetTabFixture.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,51 +49,18 @@ const QList<QDate>& testDays()
     return days;
 }
 
-struct Box
-{
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-};
-
-// A ready working folder, the sample publisher on a free loopback port and the main window
-// talking to it; message boxes are recorded and answered with OK.
-class Rig
+// A ready working folder and the sample publisher on a free loopback port.
+class Site
 {
 public:
-    explicit Rig(const QDate& lastDay = LastDay) : publisher(lastDay)
+    explicit Site(const QDate& lastDay) : publisher(lastDay) { started = publisher.start(); }
+
+    PodOptions options() const
     {
-        started = publisher.start();
         PodOptions options;
         options.publisherHost = publisher.hostPort();
         options.homeHost = publisher.hostPort();
-        window = std::make_unique<TfmMain>(options);
-        window->seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                          const QString& text, QMessageBox::StandardButtons) {
-            boxes.append({icon, caption, text});
-            return QMessageBox::Ok;
-        };
-        window->harvest().pageRetryPauseMs = 50;
-    }
-
-    // Starts the window on the Get tab without downloads.
-    bool create()
-    {
-        if (!started || !window->FormCreate())
-            return false;
-        window->tsGet->cbDownPhoto->setChecked(false);
-        window->tsGet->tsGetShow();
-        return true;
-    }
-
-    QString message(int number) const { return window->MessageText(number); }
-    bool hasBox(int number) const
-    {
-        for (const Box& box : boxes) {
-            if (box.text.startsWith(message(number)))
-                return true;
-        }
-        return false;
+        return options;
     }
     QString url(const QDate& day) const { return DayPageUrl(day, publisher.hostPort()); }
     int pageRequests(const QDate& day) const
@@ -124,20 +93,83 @@ public:
         return lines;
     }
 
-    // Whether the window shows the idle state.
-    bool idle() const
-    {
-        return !window->harvest().Harvesting &&
-               window->tsGet->btnGet->property("Tag").toInt() == 32106 &&
-               window->tsGet->btnGet->text() == u"&Start"_s &&
-               window->sbPod->sbPanel[0]->text() == message(61201);
-    }
-
     WorkingFolderFixture folder;
     SamplePublisher publisher;
     bool started = false;
-    std::unique_ptr<TfmMain> window;
-    QList<Box> boxes;
+};
+
+// Whether a box starting with the message `text` was shown.
+bool hasBox(const QList<RecordedBox>& boxes, const QString& text)
+{
+    for (const RecordedBox& box : boxes) {
+        if (box.text.startsWith(text))
+            return true;
+    }
+    return false;
+}
+
+// The main window talking to the site; message boxes are recorded and answered.
+class Rig : public Site
+{
+public:
+    explicit Rig(const QDate& lastDay = LastDay) : Site(lastDay), fixture(options())
+    {
+        fixture->harvest().pageRetryPauseMs = 50;
+    }
+
+    // Starts the window on the Get tab without downloads.
+    bool create()
+    {
+        if (!started || !fixture.start())
+            return false;
+        fixture->tsGet->cbDownPhoto->setChecked(false);
+        fixture->tsGet->tsGetShow();
+        return true;
+    }
+
+    TfmMain& window() { return fixture.window(); }
+    QList<RecordedBox>& boxes() { return fixture.boxes.boxes; }
+    QString message(int number) const { return fixture.window().MessageText(number); }
+    bool hasBox(int number) const { return ::hasBox(fixture.boxes.boxes, message(number)); }
+
+    // Whether the window shows the idle state.
+    bool idle() const
+    {
+        TfmMain& w = fixture.window();
+        return !w.harvest().Harvesting && w.tsGet->btnGet->property("Tag").toInt() == 32106 &&
+               w.tsGet->btnGet->text() == u"&Start"_s &&
+               w.sbPod->sbPanel[0]->text() == message(61201);
+    }
+
+    WindowFixture fixture;
+};
+
+// The Get tab alone with its harvest engine, talking to the site; message boxes are recorded
+// and answered.
+class TabRig : public Site
+{
+public:
+    explicit TabRig(const QDate& lastDay = LastDay) : Site(lastDay), fixture(options())
+    {
+        fixture.harvest.pageRetryPauseMs = 50;
+    }
+
+    // Shows the tab as the window does on start, without downloads.
+    bool create()
+    {
+        if (!started)
+            return false;
+        tab().cbDownPhoto->setChecked(false);
+        tab().tsGetShow();
+        return true;
+    }
+
+    GetTab& tab() { return fixture.tab; }
+    QList<RecordedBox>& boxes() { return fixture.boxes.boxes; }
+    QString message(int number) const { return fixture.context.MessageText(number); }
+    bool hasBox(int number) const { return ::hasBox(fixture.boxes.boxes, message(number)); }
+
+    GetTabFixture fixture;
 };
 
 QStringList expectedRow(const QDate& day)
@@ -179,7 +211,7 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
 {
     Rig rig;
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     QCOMPARE(w.tsGet->dtpGet->date(), FirstArchiveDay);
     QVERIFY(w.tsGet->edURL->text().endsWith(
         u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s));
@@ -188,12 +220,12 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QVERIFY(w.harvest().Harvesting);
     QCOMPARE(w.tsGet->btnGet->text(), u"&Stop"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
 
-    QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(rig.boxes[0].icon, QMessageBox::Information);
-    QCOMPARE(rig.boxes[0].caption, rig.message(60003));
-    QCOMPARE(rig.boxes[0].text, rig.message(60403));
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(60003));
+    QCOMPARE(rig.boxes()[0].text, rig.message(60403));
     QVERIFY(rig.idle());
     const QDate after = NextHarvestDate(LastDay);
     QCOMPARE(w.tsGet->dtpGet->date(), after);
@@ -214,13 +246,13 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     }
 
     // The same days again: each is already recorded, logged as such, and the chain goes on.
-    rig.boxes.clear();
+    rig.boxes().clear();
     w.tsGet->dtpGet->setDate(FirstArchiveDay);
     QCOMPARE(w.tsGet->edURL->text(), rig.url(FirstArchiveDay));
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
     QVERIFY(rig.hasBox(60403));
-    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.rows(), expected);
     log = rig.logLines();
     QCOMPARE(log.size(), 2 * testDays().size());
@@ -246,14 +278,14 @@ void tst_HarvestGui::checkBoxes()
 {
     QFETCH(bool, record);
     QFETCH(bool, log);
-    Rig rig;
+    TabRig rig;
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
-    w.tsGet->cbWriteDB->setChecked(record);
-    w.tsGet->cbLog->setChecked(log);
-    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    GetTab& tab = rig.tab();
+    tab.cbWriteDB->setChecked(record);
+    tab.cbLog->setChecked(log);
+    QTest::mouseClick(tab.btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
-    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.rows().size(), record ? testDays().size() : 0);
     QCOMPARE(QFile::exists(u"pod.log"_s), log);
     if (log) {
@@ -263,7 +295,7 @@ void tst_HarvestGui::checkBoxes()
         for (const QString& line : lines)
             QVERIFY2(line.contains(u" "_s + rig.message(60602) + u"  "_s), qPrintable(line));
     }
-    QCOMPARE(w.tsGet->dtpGet->date(), NextHarvestDate(LastDay));
+    QCOMPARE(tab.dtpGet->date(), NextHarvestDate(LastDay));
 }
 
 void tst_HarvestGui::refusedDayIsSkipped()
@@ -279,14 +311,14 @@ void tst_HarvestGui::refusedDayIsSkipped()
                  qPrintable(query.lastError().text()));
     }
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
 
-    QCOMPARE(rig.boxes.size(), 2);
-    QCOMPARE(rig.boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(rig.boxes[0].caption, rig.message(60004));
-    QCOMPARE(rig.boxes[0].text, rig.message(60401) + u"\r\nno such day today"_s);
+    QCOMPARE(rig.boxes().size(), 2);
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(60004));
+    QCOMPARE(rig.boxes()[0].text, rig.message(60401) + u"\r\nno such day today"_s);
     const QList<QStringList> rows = rig.rows();
     QCOMPARE(rows.size(), testDays().size() - 1);
     for (const QStringList& row : rows)
@@ -302,17 +334,17 @@ void tst_HarvestGui::lockedStoreStopsTheHarvest()
 {
     Rig rig;
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     auto lock = std::make_unique<StoreConnection>();
     lock->open();
     QSqlQuery(lock->database()).exec(u"begin exclusive"_s);
 
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
-    QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(rig.boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(rig.boxes[0].caption, rig.message(60002));
-    QVERIFY(rig.boxes[0].text.startsWith(rig.message(60402) + u"\r\n"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(60002));
+    QVERIFY(rig.boxes()[0].text.startsWith(rig.message(60402) + u"\r\n"_s));
     QVERIFY(rig.idle());
     // The picker is already on the next day, and no next page was asked for.
     QCOMPARE(w.tsGet->dtpGet->date(), ArchiveResumeDay);
@@ -325,10 +357,10 @@ void tst_HarvestGui::lockedStoreStopsTheHarvest()
              qPrintable(log[0]));
 
     // Start goes on from the next day.
-    rig.boxes.clear();
+    rig.boxes().clear();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
-    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.rows().size(), testDays().size() - 1);
     QCOMPARE(rig.pageRequests(FirstArchiveDay), 1);
 }
@@ -359,10 +391,10 @@ void tst_HarvestGui::unreadablePages()
     else
         rig.publisher.setTransientErrors(path, 2, 503);
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
-    QCOMPARE(rig.boxes.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QCOMPARE(rig.boxes().size(), 1);
     QVERIFY(rig.idle());
 
     if (recovers) {
@@ -374,9 +406,9 @@ void tst_HarvestGui::unreadablePages()
     }
     // Loaded again three times, then the harvest stops naming the page; nothing of the page
     // is recorded or logged, and Start would try the same day again.
-    QCOMPARE(rig.boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(rig.boxes[0].caption, rig.message(60002));
-    QCOMPARE(rig.boxes[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(60002));
+    QCOMPARE(rig.boxes()[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
     QCOMPARE(rig.pageRequests(day), 4);
     QCOMPARE(rig.pageRequests(LastDay), 0);
     QCOMPARE(rig.rows().size(), 2);
@@ -391,7 +423,7 @@ void tst_HarvestGui::stopCancelsAndStartContinues()
     const QDate slowDay{2001, 4, 22};
     rig.publisher.setPathDelayMs(SamplePublisher::dayPagePath(slowDay), 20000);
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(rig.pageRequests(slowDay), 1, 30000);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
@@ -402,9 +434,9 @@ void tst_HarvestGui::stopCancelsAndStartContinues()
     rig.publisher.resetFaults();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QVERIFY(w.harvest().Harvesting);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
     QVERIFY(rig.hasBox(60403));
-    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.rows().size(), testDays().size());
     // Every day once in the log: the stopped load was not read.
     QCOMPARE(rig.logLines().size(), testDays().size());
@@ -416,7 +448,7 @@ void tst_HarvestGui::nothingIsReadAfterStop()
     Rig rig;
     const QDate lateDay{2001, 4, 22};
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     // Stop is pressed the moment the browser has the whole page, before the program has heard
     // that the load is complete: the page arrives just after Stop.
     bool stopped = false;
@@ -439,7 +471,7 @@ void tst_HarvestGui::nothingIsReadAfterStop()
     QCOMPARE(rig.rows().size(), 2);
     QCOMPARE(rig.pageRequests(LastDay), 0);
     QVERIFY(rig.idle());
-    QVERIFY(rig.boxes.isEmpty());
+    QVERIFY(rig.boxes().isEmpty());
     QCOMPARE(w.tsGet->dtpGet->date(), lateDay); // Start carries on from the page not read
 }
 
@@ -447,14 +479,14 @@ void tst_HarvestGui::unattendedRunEndsOnItsLastDay()
 {
     Rig rig;
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     w.harvest().HarvestLastDay = ArchiveResumeDay;
     QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QVERIFY(stopped.wait(30000));
     QVERIFY(rig.idle());
-    QVERIFY(rig.boxes.isEmpty());
+    QVERIFY(rig.boxes().isEmpty());
     QCOMPARE(processed.size(), 2);
     const QList<QVariant> second = processed.at(1);
     QCOMPARE(second.at(0).toDate(), ArchiveResumeDay);
@@ -468,15 +500,15 @@ void tst_HarvestGui::unattendedRunEndsOnItsLastDay()
 void tst_HarvestGui::todaysPageKeepsThePickerOnToday()
 {
     const QDate today = QDate::currentDate();
-    Rig rig(today);
+    TabRig rig(today);
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
-    w.tsGet->dtpGet->setDate(today);
-    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    GetTab& tab = rig.tab();
+    tab.dtpGet->setDate(today);
+    QTest::mouseClick(tab.btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
-    QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(w.tsGet->dtpGet->date(), today);
-    QCOMPARE(w.tsGet->edURL->text(), rig.url(today));
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(tab.dtpGet->date(), today);
+    QCOMPARE(tab.edURL->text(), rig.url(today));
     QCOMPARE(rig.rows().value(0).value(1), StoreDateText(today));
 }
 
@@ -487,7 +519,7 @@ void tst_HarvestGui::photosAreQueuedOnlyForPlainNames()
     noPhoto.photoFileName.clear();
     rig.publisher.setPageTexts(FirstArchiveDay, noPhoto);
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     w.tsGet->cbDownPhoto->setChecked(true);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
@@ -515,12 +547,12 @@ void tst_HarvestGui::failureReachesTheFatalHandler()
     Rig rig;
     QVERIFY(QDir().mkdir(u"pod.log"_s)); // a log that cannot be created
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
-    QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(rig.boxes[0].caption, rig.message(60001));
-    QCOMPARE(rig.boxes[0].text, rig.message(60101) + u"\r\n"_s + rig.message(60601));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(60001));
+    QCOMPARE(rig.boxes()[0].text, rig.message(60101) + u"\r\n"_s + rig.message(60601));
     // The row was stored before the log line failed; nothing was followed after it.
     QCOMPARE(rig.rows().size(), 1);
     QCOMPARE(rig.pageRequests(ArchiveResumeDay), 0);
@@ -528,19 +560,19 @@ void tst_HarvestGui::failureReachesTheFatalHandler()
 
 void tst_HarvestGui::onlyPublisherPagesLoad()
 {
-    Rig rig;
+    TabRig rig;
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    GetTab& tab = rig.tab();
     const QString base = u"http://"_s + rig.publisher.hostPort();
     // Refused loads reach nothing and are not taken for broken pages.
-    w.tsGet->wbGet->load(QUrl(base + u"/pod/pictures/normal/x.jpg"_s));
-    w.tsGet->wbGet->load(QUrl(base + u"/pod/index.html?x=1"_s));
-    w.tsGet->wbGet->load(QUrl(base + u"/pod/index.html"_s));
+    tab.wbGet->load(QUrl(base + u"/pod/pictures/normal/x.jpg"_s));
+    tab.wbGet->load(QUrl(base + u"/pod/index.html?x=1"_s));
+    tab.wbGet->load(QUrl(base + u"/pod/index.html"_s));
     QTRY_COMPARE_WITH_TIMEOUT(rig.publisher.requestCount(u"/pod/index.html"_s), 1, 30000);
     QCOMPARE(rig.publisher.totalRequests(), 1);
 
     // A day page opened while idle is read and followed like any other.
-    w.tsGet->wbGet->load(QUrl(rig.url(testDays()[2])));
+    tab.wbGet->load(QUrl(rig.url(testDays()[2])));
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
     QCOMPARE(rig.rows().size(), 2);
     QVERIFY(!rig.hasBox(60404));
@@ -568,60 +600,60 @@ void tst_HarvestGui::getTabShowsTheNextDay()
         InsertDay(connection, DayTexts{}, latest);
     }
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     w.pcMain->setCurrentWidget(w.tsSearch);
     w.tsGet->dtpGet->setDate(QDate(2005, 5, 5));
     w.pcMain->setCurrentWidget(w.tsGet);
     QCOMPARE(w.tsGet->dtpGet->date(), shown);
     QCOMPARE(w.tsGet->dtpGet->maximumDate(), QDate::currentDate());
     QCOMPARE(w.tsGet->edURL->text(), rig.url(shown));
-    QVERIFY(rig.boxes.isEmpty());
+    QVERIFY(rig.boxes().isEmpty());
 }
 
 void tst_HarvestGui::pickerStaysInsideTheArchive()
 {
-    Rig rig;
+    TabRig rig;
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
-    w.show();
-    w.tsGet->dtpGet->setDate(QDate(2003, 3, 3));
-    QCOMPARE(w.tsGet->edURL->text(), rig.url(QDate(2003, 3, 3)));
+    GetTab& tab = rig.tab();
+    tab.show();
+    tab.dtpGet->setDate(QDate(2003, 3, 3));
+    QCOMPARE(tab.edURL->text(), rig.url(QDate(2003, 3, 3)));
 
-    w.tsGet->dtpGet->setDate(QDate(2001, 4, 1));
-    QCOMPARE(w.tsGet->dtpGet->date(), FirstArchiveDay);
-    QCOMPARE(w.tsGet->edURL->text(), rig.url(FirstArchiveDay));
-    QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(rig.boxes[0].icon, QMessageBox::Information);
-    QCOMPARE(rig.boxes[0].caption, rig.message(60003));
-    QCOMPARE(rig.boxes[0].text, rig.message(60102));
+    tab.dtpGet->setDate(QDate(2001, 4, 1));
+    QCOMPARE(tab.dtpGet->date(), FirstArchiveDay);
+    QCOMPARE(tab.edURL->text(), rig.url(FirstArchiveDay));
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(60003));
+    QCOMPARE(rig.boxes()[0].text, rig.message(60102));
 
-    w.tsGet->dtpGet->setDate(ArchiveResumeDay);
-    QCOMPARE(w.tsGet->dtpGet->date(), ArchiveResumeDay);
-    QCOMPARE(rig.boxes.size(), 1);
+    tab.dtpGet->setDate(ArchiveResumeDay);
+    QCOMPARE(tab.dtpGet->date(), ArchiveResumeDay);
+    QCOMPARE(rig.boxes().size(), 1);
 
     // While the drop-down calendar is open nothing changes; its closing does the work.
-    QWidget* popup = w.tsGet->dtpGet->calendarWidget()->window();
+    QWidget* popup = tab.dtpGet->calendarWidget()->window();
     popup->show();
-    QTRY_VERIFY(w.tsGet->dtpGet->calendarWidget()->isVisible());
-    w.tsGet->dtpGet->setDate(QDate(2001, 3, 20));
-    QCOMPARE(w.tsGet->edURL->text(), rig.url(ArchiveResumeDay));
-    QCOMPARE(rig.boxes.size(), 1);
+    QTRY_VERIFY(tab.dtpGet->calendarWidget()->isVisible());
+    tab.dtpGet->setDate(QDate(2001, 3, 20));
+    QCOMPARE(tab.edURL->text(), rig.url(ArchiveResumeDay));
+    QCOMPARE(rig.boxes().size(), 1);
     popup->hide();
     // The close-up is reported once the picker has settled its date.
-    QTRY_COMPARE(w.tsGet->dtpGet->date(), FirstArchiveDay);
-    QCOMPARE(w.tsGet->edURL->text(), rig.url(FirstArchiveDay));
-    QCOMPARE(rig.boxes.size(), 2);
+    QTRY_COMPARE(tab.dtpGet->date(), FirstArchiveDay);
+    QCOMPARE(tab.edURL->text(), rig.url(FirstArchiveDay));
+    QCOMPARE(rig.boxes().size(), 2);
 }
 
 void tst_HarvestGui::escapeFromTheGap()
 {
-    Rig rig;
+    TabRig rig;
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
-    w.show();
-    QDateEdit* picker = w.tsGet->dtpGet;
+    GetTab& tab = rig.tab();
+    tab.show();
+    QDateEdit* picker = tab.dtpGet;
     picker->setDate(ArchiveResumeDay);
-    QCOMPARE(w.tsGet->edURL->text(), rig.url(ArchiveResumeDay));
+    QCOMPARE(tab.edURL->text(), rig.url(ArchiveResumeDay));
 
     // Open the calendar with the picker's arrow, arrow a week back into the gap, then cancel.
     QTest::mouseClick(picker, Qt::LeftButton, {},
@@ -632,7 +664,7 @@ void tst_HarvestGui::escapeFromTheGap()
     QVERIFY(days);
     QTest::keyClick(days, Qt::Key_Up);
     QCOMPARE(calendar->selectedDate(), QDate(2001, 4, 14));
-    QVERIFY(rig.boxes.isEmpty()); // nothing is judged while the calendar is open
+    QVERIFY(rig.boxes().isEmpty()); // nothing is judged while the calendar is open
     QTest::keyClick(calendar->window(), Qt::Key_Escape);
     QVERIFY(!calendar->isVisible());
     // The day the picker holds once the popup has closed; the close-up comes after it.
@@ -642,12 +674,12 @@ void tst_HarvestGui::escapeFromTheGap()
     // refused once and becomes the first archive day, any other day stays and is shown.
     const bool inGap = IsInArchiveGap(settled);
     QTRY_COMPARE(picker->date(), inGap ? FirstArchiveDay : settled);
-    QTRY_COMPARE(w.tsGet->edURL->text(), rig.url(picker->date()));
+    QTRY_COMPARE(tab.edURL->text(), rig.url(picker->date()));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    QCOMPARE(rig.boxes.size(), inGap ? 1 : 0);
+    QCOMPARE(rig.boxes().size(), inGap ? 1 : 0);
     if (inGap)
-        QCOMPARE(rig.boxes[0].text, rig.message(60102));
+        QCOMPARE(rig.boxes()[0].text, rig.message(60102));
 }
 
 void tst_HarvestGui::unattendedRunBuildsNoWidget()

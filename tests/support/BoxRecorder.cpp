@@ -13,6 +13,8 @@ void BoxRecorder::attach(UiSeams& seams)
         boxes.append({icon, caption, text, buttons});
         if (warnEach)
             qWarning("unexpected message box: %s: %s", qPrintable(caption), qPrintable(text));
+        if (onBox)
+            onBox(boxes.constLast());
         const int choices = std::popcount(uint(buttons.toInt()));
         if (choices == 0)
             return QMessageBox::Ok;

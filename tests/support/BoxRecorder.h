@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 struct UiSeams;
 
@@ -31,6 +32,8 @@ public:
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     // For suites that expect no box: each box is also reported as a warning in the test log.
     bool warnEach = false;
+    // Called with each box once it is recorded, e.g. to end an event loop waiting for it.
+    std::function<void(const RecordedBox&)> onBox;
 
     // Forgets the boxes and the answers not given.
     void clear();

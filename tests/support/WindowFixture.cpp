@@ -3,7 +3,7 @@
 WindowFixture::WindowFixture(const PodOptions& options)
     : m_window(std::make_unique<TfmMain>(options))
 {
-    boxes.attach(m_window->seams);
+    boxes.attach(m_window->context().seams);
 }
 
 WindowFixture::~WindowFixture() = default;

@@ -16,8 +16,8 @@ public:
     // Runs the window's start-up; false when a check failed.
     bool start();
 
-    TfmMain& window() { return *m_window; }
-    TfmMain* operator->() { return m_window.get(); }
+    TfmMain& window() const { return *m_window; }
+    TfmMain* operator->() const { return m_window.get(); }
 
     BoxRecorder boxes;
 
