@@ -196,272 +196,306 @@ void HarvestEngine::PublisherBusy()
 
 void HarvestEngine::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    void HarvestEngine::wbGetDocumentComplete(bool ok)
-    {
-        const QUrl url = m_pageUrl;
-        if (!ok) {
-            RetryUnreadablePage(url);
-            return;
-        }
-        const quint64 serial = m_pageSerial;
-        QPointer<HarvestEngine> self(this);
-        m_page->readSnapshot([self, serial, url](const PageSnapshot& snapshot) {
-            if (!self)
-                return;
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, serial, url, snapshot] {
-                    // The browser may have moved on, or the user stopped, while the page was read.
-                    if (self && serial == self->m_pageSerial && !self->m_runEnded)
-                        self->RecordPage(url, snapshot);
-                },
-                Qt::QueuedConnection);
-        });
-    }
-
-    void HarvestEngine::PageLoadTimedOut()
-    {
-        // Whatever the browser still reports of this load is dropped; the page counts as one that
-        // could not be read, so the bounded reloads apply.
-        m_loadAbandoned = true;
-        ++m_pageSerial;
-        m_page->triggerAction(QWebEnginePage::Stop);
-        if (!m_runEnded)
-            RetryUnreadablePage(m_loadingUrl);
-    }
-
-    void HarvestEngine::HarvestLeftTheSite(const QUrl& url)
-    {
-        if (!Harvesting)
-            return;
-        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                          m_context.MessageText(Msg::PageOffSite) + u"\r\n"_s + url.toString());
-        StopHarvest();
-    }
-
-    void HarvestEngine::RetryUnreadablePage(const QUrl& url)
-    {
-        if (url != m_retryUrl) {
-            m_retryUrl = url;
-            m_pageRetries = 0;
-        }
-        if (m_pageRetries >= MaxPageRetries) {
-            m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                              m_context.MessageText(Msg::PageNotReadable) + u"\r\n"_s +
-                                  url.toString());
-            StopHarvest();
-            return;
-        }
-        ++m_pageRetries;
-        m_retryTimer->start(pageRetryPauseMs);
-    }
-
-    void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
-    {
-        const std::optional<DayPageTexts> page = ReadDayPageTexts(snapshot);
-        const QDate claimed = page ? ReadDateText(page->dateText) : QDate();
-        const QDate today = QDate::currentDate();
-        const RecordedDay recorded = claimed.isValid()
-                                         ? DayToRecord(claimed, DayOfPageUrl(url.toString()), today)
-                                         : RecordedDay();
-        if (!recorded.day.isValid()) {
-            RetryUnreadablePage(url);
-            return;
-        }
-        const QDate day = recorded.day;
-        m_pageRetries = 0;
-        ++m_daysInRun;
-        const DayTexts row = StoredDayTexts(*page);
-
-        // Show the day and propose the next one.
-        emit StatusText(m_context.MessageText(Msg::Collecting) + row.Date);
-        emit NextDayProposed(NextHarvestDate(day, today));
-
-        // Record.
-        RecordOutcome outcome = roRecorded;
-        QString detail;
-        bool stopped = false;
-        if (recordDays) {
-            WriteConnection.open();
-            try {
-                InsertDay(WriteConnection, row, day);
-            } catch (const StoreProviderError& e) {
-                WriteConnection.close();
-                if (IsDateRecorded(day)) {
-                    outcome = roAlreadyRecorded;
-                    detail = m_context.MessageText(Msg::DayAlreadyRecorded);
-                } else {
-                    outcome = roFailed;
-                    detail = m_context.MessageText(Msg::RecordRefused);
-                    m_context.ShowBox(
-                        QMessageBox::Critical, m_context.MessageText(Msg::DatabaseErrorCaption),
-                        m_context.MessageText(Msg::RecordRefusedBox) + u"\r\n"_s + e.message());
-                }
-            } catch (const std::exception& e) {
-                WriteConnection.close();
-                outcome = roFailed;
-                detail = m_context.MessageText(Msg::RecordNotWritten);
-                m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                                  m_context.MessageText(Msg::RecordNotWrittenBox) + u"\r\n"_s +
-                                      ErrorText(e));
-                StopHarvest();
-                stopped = true;
-            }
-            WriteConnection.close();
-        }
-
-        if (logDays)
-            m_context.WriteLog(row.Date, detail, outcome);
-        if (recorded.noted)
-            NoteClaimedDate(day, row.Date);
-        emit DayProcessed(day, page->dateText, outcome, detail);
-        if (stopped)
-            return;
-
-        // Queue the photo; a name that could point outside the photo folders is not fetched.
-        if (queuePhotos && outcome != roFailed && IsPlainPhotoFileName(row.Photo))
-            emit PhotoFound(row.Photo);
-
-        // An unattended run may end before the archive does.
-        if (HarvestLastDay.isValid() && day >= HarvestLastDay) {
-            StopHarvest();
-            return;
-        }
-
-        // Follow the next-day link, or end at the archive's last day.
-        const QString next = NextDayLink(snapshot);
-        if (!next.isEmpty()) {
-            FollowLink(QUrl(next));
-            return;
-        }
-        m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
-                          m_context.MessageText(Msg::NewestDayReached));
-        StopHarvest();
-    }
-
-    void HarvestEngine::FollowLink(const QUrl& url)
-    {
-        if (m_ahead.empty() || m_ahead.front().url != url) {
-            // Not the day loaded ahead (or none was): the link is what counts.
-            DropAheadPages();
-            LoadPage(url);
-            LoadAhead();
-            return;
-        }
-        AheadPage next = std::move(m_ahead.front());
-        m_ahead.pop_front();
-        m_spare.push_back(std::move(m_page));
-        m_page = std::move(next.page);
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
         ++m_pageSerial;
         m_loadAbandoned = false;
-        m_loadingUrl = next.url;
-        emit PageChanged(m_page.get());
-        switch (next.state) {
-        case AheadPage::State::Loading:
-            // Still on its way: the rest of its time limit runs as the day's own.
-            m_loadTimer->start(
-                int(qMax<qint64>(0, m_context.options().pageTimeLimitMs - next.clock.elapsed())));
-            break;
-        case AheadPage::State::Loaded: {
-            const quint64 serial = m_pageSerial;
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial, url = next.finishedUrl] {
-                    if (serial != m_pageSerial || m_runEnded)
-                        return;
-                    m_pageUrl = url;
-                    wbGetDocumentComplete(true);
-                },
-                Qt::QueuedConnection);
-            break;
-        }
-        case AheadPage::State::Failed:
-            RetryUnreadablePage(next.url);
-            break;
-        case AheadPage::State::Refused:
-            QMetaObject::invokeMethod(
-                this, [this, url = next.refusedUrl] { HarvestLeftTheSite(url); },
-                Qt::QueuedConnection);
-            break;
-        }
-        LoadAhead();
+        // Links the user follows and redirects are timed like the program's own loads.
+        m_loadingUrl = info.url();
+        m_loadTimer->start(m_context.options().pageTimeLimitMs);
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        // Stopped by the user or refused by the navigation filter: nothing to read.
+        m_loadTimer->stop();
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_loadTimer->stop();
+        break;
     }
+    if (m_loadAbandoned) {
+        // The end of a load that ran out of time, which was counted as unreadable already.
+        m_loadAbandoned = false;
+        return;
+    }
+    // The page is handled from the event loop, so that whatever it raises reaches the
+    // application's error handler rather than the browser engine's call stack.
+    const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    const quint64 serial = m_pageSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, ok, serial, url = info.url()] {
+            if (serial != m_pageSerial || m_runEnded)
+                return;
+            m_pageUrl = url;
+            wbGetDocumentComplete(ok);
+        },
+        Qt::QueuedConnection);
+}
 
-    void HarvestEngine::LoadAhead()
-    {
-        if (m_runEnded || !Harvesting || m_pageLimit <= 1 || m_daysInRun < DaysBeforeLoadingAhead)
+void HarvestEngine::wbGetDocumentComplete(bool ok)
+{
+    const QUrl url = m_pageUrl;
+    if (!ok) {
+        RetryUnreadablePage(url);
+        return;
+    }
+    const quint64 serial = m_pageSerial;
+    QPointer<HarvestEngine> self(this);
+    m_page->readSnapshot([self, serial, url](const PageSnapshot& snapshot) {
+        if (!self)
             return;
-        if (m_busyPauseMs > 0 && m_busyClock.isValid() && m_busyClock.elapsed() < m_busyPauseMs) {
-            // The publisher asked for a pause: the check timer goes on after it.
-            if (!m_aheadTimer->isActive())
-                m_aheadTimer->start();
-            return;
-        }
-        // The days after the one being harvested, as the archive calendar gives them.
-        QDate day = DayOfPageUrl((m_ahead.empty() ? m_loadingUrl : m_ahead.back().url).toString());
-        if (!day.isValid())
-            return;
-        const QDate today = QDate::currentDate();
-        // The page being harvested counts against the limit too.
-        while (int(m_ahead.size()) < m_pageLimit - 1) {
-            const QDate next = NextHarvestDate(day, today);
-            if (!next.isValid() || next <= day ||
-                (HarvestLastDay.isValid() && next > HarvestLastDay))
-                break;
-            AheadPage ahead;
-            if (m_spare.empty()) {
-                ahead.page = MakePage();
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, serial, url, snapshot] {
+                // The browser may have moved on, or the user stopped, while the page was read.
+                if (self && serial == self->m_pageSerial && !self->m_runEnded)
+                    self->RecordPage(url, snapshot);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HarvestEngine::PageLoadTimedOut()
+{
+    // Whatever the browser still reports of this load is dropped; the page counts as one that
+    // could not be read, so the bounded reloads apply.
+    m_loadAbandoned = true;
+    ++m_pageSerial;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    if (!m_runEnded)
+        RetryUnreadablePage(m_loadingUrl);
+}
+
+void HarvestEngine::HarvestLeftTheSite(const QUrl& url)
+{
+    if (!Harvesting)
+        return;
+    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
+                      m_context.MessageText(Msg::PageOffSite) + u"\r\n"_s + url.toString());
+    StopHarvest();
+}
+
+void HarvestEngine::RetryUnreadablePage(const QUrl& url)
+{
+    if (url != m_retryUrl) {
+        m_retryUrl = url;
+        m_pageRetries = 0;
+    }
+    if (m_pageRetries >= MaxPageRetries) {
+        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
+                          m_context.MessageText(Msg::PageNotReadable) + u"\r\n"_s + url.toString());
+        StopHarvest();
+        return;
+    }
+    ++m_pageRetries;
+    m_retryTimer->start(pageRetryPauseMs);
+}
+
+void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
+{
+    const std::optional<DayPageTexts> page = ReadDayPageTexts(snapshot);
+    const QDate claimed = page ? ReadDateText(page->dateText) : QDate();
+    const QDate today = QDate::currentDate();
+    const RecordedDay recorded = claimed.isValid()
+                                     ? DayToRecord(claimed, DayOfPageUrl(url.toString()), today)
+                                     : RecordedDay();
+    if (!recorded.day.isValid()) {
+        RetryUnreadablePage(url);
+        return;
+    }
+    const QDate day = recorded.day;
+    m_pageRetries = 0;
+    ++m_daysInRun;
+    const DayTexts row = StoredDayTexts(*page);
+
+    // Show the day and propose the next one.
+    emit StatusText(m_context.MessageText(Msg::Collecting) + row.Date);
+    emit NextDayProposed(NextHarvestDate(day, today));
+
+    // Record.
+    RecordOutcome outcome = roRecorded;
+    QString detail;
+    bool stopped = false;
+    if (recordDays) {
+        WriteConnection.open();
+        try {
+            InsertDay(WriteConnection, row, day);
+        } catch (const StoreProviderError& e) {
+            WriteConnection.close();
+            if (IsDateRecorded(day)) {
+                outcome = roAlreadyRecorded;
+                detail = m_context.MessageText(Msg::DayAlreadyRecorded);
             } else {
-                ahead.page = std::move(m_spare.back());
-                m_spare.pop_back();
+                outcome = roFailed;
+                detail = m_context.MessageText(Msg::RecordRefused);
+                m_context.ShowBox(
+                    QMessageBox::Critical, m_context.MessageText(Msg::DatabaseErrorCaption),
+                    m_context.MessageText(Msg::RecordRefusedBox) + u"\r\n"_s + e.message());
             }
-            ahead.url = QUrl(DayPageUrl(next, m_context.options().publisherHost));
-            ahead.clock.start();
-            m_ahead.push_back(std::move(ahead));
-            m_ahead.back().page->load(m_ahead.back().url);
-            day = next;
+        } catch (const std::exception& e) {
+            WriteConnection.close();
+            outcome = roFailed;
+            detail = m_context.MessageText(Msg::RecordNotWritten);
+            m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
+                              m_context.MessageText(Msg::RecordNotWrittenBox) + u"\r\n"_s +
+                                  ErrorText(e));
+            StopHarvest();
+            stopped = true;
         }
-        if (!m_ahead.empty() && !m_aheadTimer->isActive())
-            m_aheadTimer->start();
+        WriteConnection.close();
     }
 
-    void HarvestEngine::DropAheadPages()
-    {
-        m_aheadTimer->stop();
-        while (!m_ahead.empty()) {
-            AheadPage& ahead = m_ahead.back();
+    if (logDays)
+        m_context.WriteLog(row.Date, detail, outcome);
+    if (recorded.noted)
+        NoteClaimedDate(day, row.Date);
+    emit DayProcessed(day, page->dateText, outcome, detail);
+    if (stopped)
+        return;
+
+    // Queue the photo; a name that could point outside the photo folders is not fetched.
+    if (queuePhotos && outcome != roFailed && IsPlainPhotoFileName(row.Photo))
+        emit PhotoFound(row.Photo);
+
+    // An unattended run may end before the archive does.
+    if (HarvestLastDay.isValid() && day >= HarvestLastDay) {
+        StopHarvest();
+        return;
+    }
+
+    // Follow the next-day link, or end at the archive's last day.
+    const QString next = NextDayLink(snapshot);
+    if (!next.isEmpty()) {
+        FollowLink(QUrl(next));
+        return;
+    }
+    m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
+                      m_context.MessageText(Msg::NewestDayReached));
+    StopHarvest();
+}
+
+void HarvestEngine::FollowLink(const QUrl& url)
+{
+    if (m_ahead.empty() || m_ahead.front().url != url) {
+        // Not the day loaded ahead (or none was): the link is what counts.
+        DropAheadPages();
+        LoadPage(url);
+        LoadAhead();
+        return;
+    }
+    AheadPage next = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    m_spare.push_back(std::move(m_page));
+    m_page = std::move(next.page);
+    ++m_pageSerial;
+    m_loadAbandoned = false;
+    m_loadingUrl = next.url;
+    emit PageChanged(m_page.get());
+    switch (next.state) {
+    case AheadPage::State::Loading:
+        // Still on its way: the rest of its time limit runs as the day's own.
+        m_loadTimer->start(
+            int(qMax<qint64>(0, m_context.options().pageTimeLimitMs - next.clock.elapsed())));
+        break;
+    case AheadPage::State::Loaded: {
+        const quint64 serial = m_pageSerial;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, url = next.finishedUrl] {
+                if (serial != m_pageSerial || m_runEnded)
+                    return;
+                m_pageUrl = url;
+                wbGetDocumentComplete(true);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case AheadPage::State::Failed:
+        RetryUnreadablePage(next.url);
+        break;
+    case AheadPage::State::Refused:
+        QMetaObject::invokeMethod(
+            this, [this, url = next.refusedUrl] { HarvestLeftTheSite(url); }, Qt::QueuedConnection);
+        break;
+    }
+    LoadAhead();
+}
+
+void HarvestEngine::LoadAhead()
+{
+    if (m_runEnded || !Harvesting || m_pageLimit <= 1 || m_daysInRun < DaysBeforeLoadingAhead)
+        return;
+    if (m_busyPauseMs > 0 && m_busyClock.isValid() && m_busyClock.elapsed() < m_busyPauseMs) {
+        // The publisher asked for a pause: the check timer goes on after it.
+        if (!m_aheadTimer->isActive())
+            m_aheadTimer->start();
+        return;
+    }
+    // The days after the one being harvested, as the archive calendar gives them.
+    QDate day = DayOfPageUrl((m_ahead.empty() ? m_loadingUrl : m_ahead.back().url).toString());
+    if (!day.isValid())
+        return;
+    const QDate today = QDate::currentDate();
+    // The page being harvested counts against the limit too.
+    while (int(m_ahead.size()) < m_pageLimit - 1) {
+        const QDate next = NextHarvestDate(day, today);
+        if (!next.isValid() || next <= day || (HarvestLastDay.isValid() && next > HarvestLastDay))
+            break;
+        AheadPage ahead;
+        if (m_spare.empty()) {
+            ahead.page = MakePage();
+        } else {
+            ahead.page = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        ahead.url = QUrl(DayPageUrl(next, m_context.options().publisherHost));
+        ahead.clock.start();
+        m_ahead.push_back(std::move(ahead));
+        m_ahead.back().page->load(m_ahead.back().url);
+        day = next;
+    }
+    if (!m_ahead.empty() && !m_aheadTimer->isActive())
+        m_aheadTimer->start();
+}
+
+void HarvestEngine::DropAheadPages()
+{
+    m_aheadTimer->stop();
+    while (!m_ahead.empty()) {
+        AheadPage& ahead = m_ahead.back();
+        ahead.state = AheadPage::State::Failed;
+        ahead.page->triggerAction(QWebEnginePage::Stop);
+        m_spare.push_back(std::move(ahead.page));
+        m_ahead.pop_back();
+    }
+}
+
+void HarvestEngine::CheckAheadTimes()
+{
+    const int limit = m_context.options().pageTimeLimitMs;
+    for (AheadPage& ahead : m_ahead) {
+        if (ahead.state == AheadPage::State::Loading && ahead.clock.elapsed() >= limit) {
+            // Counted as a page that could not be read, when its turn comes.
             ahead.state = AheadPage::State::Failed;
             ahead.page->triggerAction(QWebEnginePage::Stop);
-            m_spare.push_back(std::move(ahead.page));
-            m_ahead.pop_back();
         }
     }
+    const bool pausing =
+        m_busyPauseMs > 0 && m_busyClock.isValid() && m_busyClock.elapsed() < m_busyPauseMs;
+    if (!pausing)
+        LoadAhead();
+    if (m_ahead.empty() && !pausing)
+        m_aheadTimer->stop();
+}
 
-    void HarvestEngine::CheckAheadTimes()
-    {
-        const int limit = m_context.options().pageTimeLimitMs;
-        for (AheadPage& ahead : m_ahead) {
-            if (ahead.state == AheadPage::State::Loading && ahead.clock.elapsed() >= limit) {
-                // Counted as a page that could not be read, when its turn comes.
-                ahead.state = AheadPage::State::Failed;
-                ahead.page->triggerAction(QWebEnginePage::Stop);
-            }
-        }
-        const bool pausing =
-            m_busyPauseMs > 0 && m_busyClock.isValid() && m_busyClock.elapsed() < m_busyPauseMs;
-        if (!pausing)
-            LoadAhead();
-        if (m_ahead.empty() && !pausing)
-            m_aheadTimer->stop();
-    }
-
-    void HarvestEngine::NoteClaimedDate(const QDate& day, const QString& claimedText)
-    {
-        const QString note = claimedText + u' ' + m_context.MessageText(Msg::PageDateMismatch) +
-                             day.toString(Qt::ISODate);
-        if (logDays)
-            AppendLogLine(m_context.LogPath,
-                          note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
-                          m_context.MessageText(Msg::LogNotCreated));
-        emit PageDateNote(day, note);
-    }
+void HarvestEngine::NoteClaimedDate(const QDate& day, const QString& claimedText)
+{
+    const QString note = claimedText + u' ' + m_context.MessageText(Msg::PageDateMismatch) +
+                         day.toString(Qt::ISODate);
+    if (logDays)
+        AppendLogLine(m_context.LogPath,
+                      note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
+                      m_context.MessageText(Msg::LogNotCreated));
+    emit PageDateNote(day, note);
+}

@@ -728,8 +728,8 @@ int pagesAskedAfter(const Rig& rig, const QDate& day)
 struct RunOutcome
 {
     QList<QStringList> rows;
-    QStringList log; // without the time stamps
-    QHash<QString, QByteArray> photos;
+    QStringList log;    // without the time stamps
+    QStringList photos; // each byte for byte the publisher's
     int mostPagesAhead = 0;
 };
 
@@ -737,8 +737,10 @@ QHash<QString, QByteArray> photoFiles()
 {
     QHash<QString, QByteArray> files;
     for (const QString& folder : {u"pod/pictures/normal/"_s, u"pod/pictures/lg_wallpaper/"_s}) {
-        for (const QString& name : QDir(folder).entryList(QDir::Files))
-            files.insert(folder + name, ReadFileBytes(folder + name));
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            if (!name.endsWith(u".part"_s))
+                files.insert(folder + name, ReadFileBytes(folder + name));
+        }
     }
     return files;
 }
@@ -760,11 +762,17 @@ void harvestLongArchive(int pages, RunOutcome& outcome)
     QVERIFY(rig.idle());
     for (const QDate& day : longDays())
         QCOMPARE(rig.pageRequests(day), 1);
+    // A photo file has its name once whole (a file on its way ends in ".part").
+    QTRY_COMPARE_WITH_TIMEOUT(photoFiles().size(), 2 * longDays().size(), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(w.downloads().ActiveDownloads(), 0, 60000);
     outcome.rows = rig.rows();
     for (const QString& line : rig.logLines())
         outcome.log.append(line.left(line.lastIndexOf(u"  "_s)));
-    outcome.photos = photoFiles();
+    const QHash<QString, QByteArray> photos = photoFiles();
+    for (auto it = photos.cbegin(); it != photos.cend(); ++it)
+        QVERIFY2(it.value() == rig.publisher.photoBytes(u'/' + it.key()), qPrintable(it.key()));
+    outcome.photos = photos.keys();
+    outcome.photos.sort();
 }
 
 } // namespace
