@@ -15,7 +15,7 @@ last=$(date -u -d "2001-04-21 + $((days - 2)) days" +%F)
 work=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-"$build/pod-samplepub" --port "$port" --last-day "$last" --page-delay-ms "$delay" >/dev/null &
+"$build/samplepub/pod-samplepub" --port "$port" --last-day "$last" --page-delay-ms "$delay" >/dev/null &
 server=$!
 sleep 1
 host=127.0.0.1:$port
