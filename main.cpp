@@ -22,6 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// More pages at once would only weigh on the publisher.
+constexpr int MaxPagesInFlight = 16;
+
 bool hasArgument(int argc, char** argv, const char* name)
 {
     // Both "--name value" and "--name=value".
@@ -56,6 +59,11 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption({u"from"_s, u"With --collect: the first day to harvest."_s, u"yyyy-MM-dd"_s});
     parser.addOption({u"to"_s, u"With --collect: the last day to harvest."_s, u"yyyy-MM-dd"_s});
     parser.addOption({u"start"_s, u"Start harvesting as soon as the window opens."_s});
+    parser.addOption({u"pages"_s,
+                      u"How many day pages the harvest loads at once, from 1 (one after the "
+                      "other) to %1 (default %2)."_s.arg(MaxPagesInFlight)
+                          .arg(PodOptions().pagesInFlight),
+                      u"N"_s});
     parser.addOption({u"max-photo-size"_s,
                       u"With --collect or --repair: abandon a photo larger than this many "
                       "megabytes (default 64)."_s,
@@ -231,6 +239,15 @@ int main(int argc, char** argv)
         return 2;
     }
     applyPageTimings(options);
+    if (parser.isSet(u"pages"_s)) {
+        bool ok = false;
+        options.pagesInFlight = parser.value(u"pages"_s).toInt(&ok);
+        if (!ok || options.pagesInFlight < 1 || options.pagesInFlight > MaxPagesInFlight) {
+            std::fprintf(stderr, "pod: --pages needs a number from 1 to %d, not \"%s\"\n",
+                         MaxPagesInFlight, qPrintable(parser.value(u"pages"_s)));
+            return 2;
+        }
+    }
     if (isUnattended(argc, argv))
         return runCollect(app, parser, options);
 

@@ -15,4 +15,6 @@ struct PodOptions
     int pageTimeLimitMs = 60000;
     // The pause before a page that could not be read is loaded again.
     int pageRetryPauseMs = 3000;
+    // How many day pages a harvest loads at once (1: one after the other).
+    int pagesInFlight = 4;
 };

@@ -42,6 +42,8 @@ GetTab::GetTab(PodContext& context, HarvestEngine& harvest, QWidget* parent)
     named(this, "tsGet", 32001);
     buildControls();
     wbGet->setPage(m_harvest.page());
+    // The view shows the page of the day being harvested.
+    connect(&m_harvest, &HarvestEngine::PageChanged, wbGet, &QWebEngineView::setPage);
 
     // The switches are read by the harvest as each day is handled.
     connect(cbLog, &QCheckBox::toggled, this, [this](bool on) { m_harvest.logDays = on; });

@@ -27,26 +27,26 @@ namespace {
 
 // How often a page that cannot be read is loaded again before the harvest gives up.
 constexpr int MaxPageRetries = 3;
+// A run loads one page at a time for its first days: a short catch-up asks for no page past
+// the newest day, and a page that fails early stops the run before any later one was asked for.
+constexpr int DaysBeforeLoadingAhead = 4;
+// How often the time limits of the pages loaded ahead are looked at.
+constexpr int AheadCheckMs = 250;
+
+// The answers of a publisher that wants fewer requests.
+bool IsBusyStatus(int status)
+{
+    return status == 429 || status == 503;
+}
 
 } // namespace
 
 HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
-    : QObject(parent), pageRetryPauseMs(context.options().pageRetryPauseMs), m_context(context)
+    : QObject(parent), pageRetryPauseMs(context.options().pageRetryPauseMs),
+      pagesInFlight(context.options().pagesInFlight), m_context(context)
 {
     m_profile = TGetPage::makeProfile(this);
-    m_page = std::make_unique<TGetPage>(m_profile, nullptr);
-    m_page->setNavigationFilter([this](const QUrl& url) {
-        if (wbGetBeforeNavigate2(url))
-            return true;
-        // A refused load never starts, so its time limit does not run either. During a run the
-        // refusal ends the run; that is told from the event loop, not from inside the browser.
-        m_loadTimer->stop();
-        QMetaObject::invokeMethod(
-            this, [this, url] { HarvestLeftTheSite(url); }, Qt::QueuedConnection);
-        return false;
-    });
-    connect(m_page.get(), &QWebEnginePage::loadingChanged, this,
-            &HarvestEngine::wbGetLoadingChanged);
+    m_page = MakePage();
 
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
@@ -57,9 +57,22 @@ HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
     m_loadTimer = new QTimer(this);
     m_loadTimer->setSingleShot(true);
     connect(m_loadTimer, &QTimer::timeout, this, &HarvestEngine::PageLoadTimedOut);
+    m_aheadTimer = new QTimer(this);
+    m_aheadTimer->setInterval(AheadCheckMs);
+    connect(m_aheadTimer, &QTimer::timeout, this, &HarvestEngine::CheckAheadTimes);
 }
 
 HarvestEngine::~HarvestEngine() = default;
+
+std::unique_ptr<TGetPage> HarvestEngine::MakePage()
+{
+    auto page = std::make_unique<TGetPage>(m_profile, nullptr);
+    TGetPage* raw = page.get();
+    raw->setNavigationFilter([this, raw](const QUrl& url) { return PageMayNavigate(raw, url); });
+    connect(raw, &QWebEnginePage::loadingChanged, this,
+            [this, raw](const QWebEngineLoadingInfo& info) { PageLoadingChanged(raw, info); });
+    return page;
+}
 
 QWebEnginePage* HarvestEngine::page() const
 {
@@ -71,6 +84,9 @@ void HarvestEngine::Start(const QUrl& url)
     Harvesting = true;
     m_runEnded = false;
     m_pageRetries = 0;
+    m_daysInRun = 0;
+    m_pageLimit = qMax(1, pagesInFlight);
+    m_busyPauseMs = 0;
     LoadPage(url);
 }
 
@@ -91,12 +107,13 @@ void HarvestEngine::StopHarvest()
 {
     Harvesting = false;
     // A page still being read, still loading or waiting to be loaded again is not followed any
-    // more, and neither is one that finishes loading after this.
+    // more, and neither is one that finishes loading after this; pages loaded ahead are dropped.
     m_runEnded = true;
     ++m_pageSerial;
     m_retryTimer->stop();
     m_loadTimer->stop();
     m_pageRetries = 0;
+    DropAheadPages();
     emit StatusText(m_context.MessageText(Msg::Ready));
     emit HarvestStopped();
 }
@@ -104,6 +121,77 @@ void HarvestEngine::StopHarvest()
 bool HarvestEngine::wbGetBeforeNavigate2(const QUrl& url)
 {
     return IsPublisherPageUrl(url.toString(), m_context.options().publisherHost);
+}
+
+bool HarvestEngine::PageMayNavigate(TGetPage* page, const QUrl& url)
+{
+    if (wbGetBeforeNavigate2(url))
+        return true;
+    if (AheadPage* ahead = AheadOf(page)) {
+        // Told when the page's turn comes, as if it had been loaded then.
+        ahead->state = AheadPage::State::Refused;
+        ahead->refusedUrl = url;
+        return false;
+    }
+    if (page != m_page.get())
+        return false;
+    // A refused load never starts, so its time limit does not run either. During a run the
+    // refusal ends the run; that is told from the event loop, not from inside the browser.
+    m_loadTimer->stop();
+    QMetaObject::invokeMethod(
+        this, [this, url] { HarvestLeftTheSite(url); }, Qt::QueuedConnection);
+    return false;
+}
+
+HarvestEngine::AheadPage* HarvestEngine::AheadOf(TGetPage* page)
+{
+    for (AheadPage& ahead : m_ahead) {
+        if (ahead.page.get() == page)
+            return &ahead;
+    }
+    return nullptr;
+}
+
+void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info)
+{
+    const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                       info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+    const int httpStatus =
+        info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0;
+    if (page == m_page.get()) {
+        wbGetLoadingChanged(info);
+        if (ended && IsBusyStatus(httpStatus) && !m_runEnded)
+            PublisherBusy();
+        return;
+    }
+    AheadPage* ahead = AheadOf(page);
+    if (!ahead || ahead->state != AheadPage::State::Loading)
+        return;
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        ahead->started = true;
+    if (!ended || !ahead->started)
+        return;
+    // A page loaded ahead is only read when its turn comes.
+    const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && httpStatus < 400;
+    ahead->finishedUrl = info.url();
+    ahead->state = ok ? AheadPage::State::Loaded : AheadPage::State::Failed;
+    if (IsBusyStatus(httpStatus))
+        PublisherBusy();
+    LoadAhead();
+}
+
+void HarvestEngine::PublisherBusy()
+{
+    m_pageLimit = qMax(1, m_pageLimit / 2);
+    m_busyPauseMs = pageRetryPauseMs;
+    m_busyClock.start();
+    // Pages still on their way beyond the new limit are dropped; those already in are kept.
+    while (int(m_ahead.size()) > m_pageLimit - 1 &&
+           m_ahead.back().state == AheadPage::State::Loading) {
+        m_ahead.back().page->triggerAction(QWebEnginePage::Stop);
+        m_spare.push_back(std::move(m_ahead.back().page));
+        m_ahead.pop_back();
+    }
 }
 
 void HarvestEngine::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
@@ -218,6 +306,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     }
     const QDate day = recorded.day;
     m_pageRetries = 0;
+    ++m_daysInRun;
     const DayTexts row = StoredDayTexts(*page);
 
     // Show the day and propose the next one.
@@ -278,12 +367,126 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     // Follow the next-day link, or end at the archive's last day.
     const QString next = NextDayLink(snapshot);
     if (!next.isEmpty()) {
-        LoadPage(QUrl(next));
+        FollowLink(QUrl(next));
         return;
     }
     m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
                       m_context.MessageText(Msg::NewestDayReached));
     StopHarvest();
+}
+
+void HarvestEngine::FollowLink(const QUrl& url)
+{
+    if (m_ahead.empty() || m_ahead.front().url != url) {
+        // Not the day loaded ahead (or none was): the link is what counts.
+        DropAheadPages();
+        LoadPage(url);
+        LoadAhead();
+        return;
+    }
+    AheadPage next = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    m_spare.push_back(std::move(m_page));
+    m_page = std::move(next.page);
+    ++m_pageSerial;
+    m_loadAbandoned = false;
+    m_loadingUrl = next.url;
+    emit PageChanged(m_page.get());
+    switch (next.state) {
+    case AheadPage::State::Loading:
+        // Still on its way: the rest of its time limit runs as the day's own.
+        m_loadTimer->start(
+            int(qMax<qint64>(0, m_context.options().pageTimeLimitMs - next.clock.elapsed())));
+        break;
+    case AheadPage::State::Loaded: {
+        const quint64 serial = m_pageSerial;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, url = next.finishedUrl] {
+                if (serial != m_pageSerial || m_runEnded)
+                    return;
+                m_pageUrl = url;
+                wbGetDocumentComplete(true);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case AheadPage::State::Failed:
+        RetryUnreadablePage(next.url);
+        break;
+    case AheadPage::State::Refused:
+        QMetaObject::invokeMethod(
+            this, [this, url = next.refusedUrl] { HarvestLeftTheSite(url); }, Qt::QueuedConnection);
+        break;
+    }
+    LoadAhead();
+}
+
+void HarvestEngine::LoadAhead()
+{
+    if (m_runEnded || !Harvesting || m_pageLimit <= 1 || m_daysInRun < DaysBeforeLoadingAhead)
+        return;
+    if (m_busyPauseMs > 0 && m_busyClock.isValid() && m_busyClock.elapsed() < m_busyPauseMs) {
+        // The publisher asked for a pause: the check timer goes on after it.
+        if (!m_aheadTimer->isActive())
+            m_aheadTimer->start();
+        return;
+    }
+    // The days after the one being harvested, as the archive calendar gives them.
+    QDate day = DayOfPageUrl((m_ahead.empty() ? m_loadingUrl : m_ahead.back().url).toString());
+    if (!day.isValid())
+        return;
+    const QDate today = QDate::currentDate();
+    // The page being harvested counts against the limit too.
+    while (int(m_ahead.size()) < m_pageLimit - 1) {
+        const QDate next = NextHarvestDate(day, today);
+        if (!next.isValid() || next <= day || (HarvestLastDay.isValid() && next > HarvestLastDay))
+            break;
+        AheadPage ahead;
+        if (m_spare.empty()) {
+            ahead.page = MakePage();
+        } else {
+            ahead.page = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        ahead.url = QUrl(DayPageUrl(next, m_context.options().publisherHost));
+        ahead.clock.start();
+        m_ahead.push_back(std::move(ahead));
+        m_ahead.back().page->load(m_ahead.back().url);
+        day = next;
+    }
+    if (!m_ahead.empty() && !m_aheadTimer->isActive())
+        m_aheadTimer->start();
+}
+
+void HarvestEngine::DropAheadPages()
+{
+    m_aheadTimer->stop();
+    while (!m_ahead.empty()) {
+        AheadPage& ahead = m_ahead.back();
+        ahead.state = AheadPage::State::Failed;
+        ahead.page->triggerAction(QWebEnginePage::Stop);
+        m_spare.push_back(std::move(ahead.page));
+        m_ahead.pop_back();
+    }
+}
+
+void HarvestEngine::CheckAheadTimes()
+{
+    const int limit = m_context.options().pageTimeLimitMs;
+    for (AheadPage& ahead : m_ahead) {
+        if (ahead.state == AheadPage::State::Loading && ahead.clock.elapsed() >= limit) {
+            // Counted as a page that could not be read, when its turn comes.
+            ahead.state = AheadPage::State::Failed;
+            ahead.page->triggerAction(QWebEnginePage::Stop);
+        }
+    }
+    const bool pausing =
+        m_busyPauseMs > 0 && m_busyClock.isValid() && m_busyClock.elapsed() < m_busyPauseMs;
+    if (!pausing)
+        LoadAhead();
+    if (m_ahead.empty() && !pausing)
+        m_aheadTimer->stop();
 }
 
 void HarvestEngine::NoteClaimedDate(const QDate& day, const QString& claimedText)

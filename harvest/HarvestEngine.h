@@ -4,9 +4,12 @@
 #include "store/RecordStore.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QUrl>
+#include <deque>
 #include <memory>
+#include <vector>
 
 class PodContext;
 class QTimer;
@@ -19,6 +22,11 @@ struct PageSnapshot;
 // The harvest: loads a day page in its own browser page, reads it into a row, a log line and a
 // photo to fetch, then follows the page's next-day link until the archive's last day, a Stop or
 // an error. It builds no widget; the Get tab shows its page, an unattended run needs none.
+//
+// Once a run has gone a few days, the pages of the next archive days are loaded ahead in pages
+// of their own (up to pagesInFlight at once). They are only a head start: each day is still
+// recorded in turn, from the page the previous day's next-day link names, so the store, the log
+// and the signals move exactly as when the pages are loaded one by one.
 class HarvestEngine : public QObject
 {
     Q_OBJECT
@@ -26,7 +34,7 @@ public:
     explicit HarvestEngine(PodContext& context, QObject* parent = nullptr);
     ~HarvestEngine() override;
 
-    // The browser page the harvest loads its pages in.
+    // The browser page of the day being harvested (it changes as the run moves on).
     QWebEnginePage* page() const;
 
     // A run is going on.
@@ -39,6 +47,11 @@ public:
     bool logDays = true;
     bool recordDays = true;
     bool queuePhotos = true;
+    // How many day pages a run may load at once (1: one after the other).
+    int pagesInFlight;
+    // The pages a run loads at once now: pagesInFlight, halved whenever the publisher says it
+    // is busy (429 or 503) for the rest of the run.
+    int pageLimit() const { return m_pageLimit; }
 
     // Starts a run at a day page.
     void Start(const QUrl& url);
@@ -64,8 +77,34 @@ signals:
     void NextDayProposed(const QDate& day);
     // A day's photo is to be fetched.
     void PhotoFound(const QString& fileName);
+    // page() is another browser page now.
+    void PageChanged(QWebEnginePage* page);
 
 private:
+    // A page loaded ahead of the day being harvested.
+    struct AheadPage
+    {
+        std::unique_ptr<TGetPage> page;
+        QUrl url;         // the address asked for
+        QUrl finishedUrl; // the address the load ended on
+        QElapsedTimer clock;
+        bool started = false; // the browser has begun this load (earlier loads' ends are not it)
+        enum class State { Loading, Loaded, Failed, Refused } state = State::Loading;
+        QUrl refusedUrl;
+    };
+
+    std::unique_ptr<TGetPage> MakePage();
+    void PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info);
+    bool PageMayNavigate(TGetPage* page, const QUrl& url);
+    AheadPage* AheadOf(TGetPage* page);
+    // Notes a 429 or 503: fewer pages at once from now on, and a pause before the next load.
+    void PublisherBusy();
+    // Follows the next-day link: the page loaded ahead for it when there is one, else a new load.
+    void FollowLink(const QUrl& url);
+    // Starts loads ahead of the day being harvested, up to the limit.
+    void LoadAhead();
+    void DropAheadPages();
+    void CheckAheadTimes();
     void LoadPage(const QUrl& url);
     void wbGetLoadingChanged(const QWebEngineLoadingInfo& info);
     void PageLoadTimedOut();
@@ -89,4 +128,11 @@ private:
     QTimer* m_loadTimer = nullptr; // the time limit of the page being loaded
     QUrl m_loadingUrl;
     bool m_loadAbandoned = false; // the load ran out of time; its own end is not reported
+    int m_pageLimit = 1;
+    int m_daysInRun = 0;           // days read in this run, recorded or not
+    std::deque<AheadPage> m_ahead; // the pages of the days after the one being harvested
+    std::vector<std::unique_ptr<TGetPage>> m_spare; // pages not in use, kept for later loads
+    QTimer* m_aheadTimer = nullptr; // the time limits of the pages loaded ahead, and the pause
+    QElapsedTimer m_busyClock;      // since the publisher last said it was busy
+    int m_busyPauseMs = 0;          // how long no page is asked for after that
 };

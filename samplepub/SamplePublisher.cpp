@@ -514,6 +514,12 @@ void SamplePublisher::setDelayMs(int ms)
     m_delayMs = ms;
 }
 
+void SamplePublisher::setPageDelayMs(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_pageDelayMs = ms;
+}
+
 void SamplePublisher::setPathDelayMs(const QString& path, int ms)
 {
     std::lock_guard lock(m_mutex);
@@ -580,6 +586,7 @@ void SamplePublisher::resetFaults()
         m_pathDelay.clear();
         m_photoFaults.clear();
         m_delayMs = 0;
+        m_pageDelayMs = 0;
         m_tooFewSpans.clear();
         m_noNextLink.clear();
         m_dateText.clear();
@@ -643,6 +650,8 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
             return map.contains(target) ? map.find(target) : map.find(path);
         };
         delay = m_delayMs;
+        if (path == DayPagePath)
+            delay += m_pageDelayMs;
         if (auto it = knob(m_pathDelay); it != m_pathDelay.end())
             delay += it.value();
         if (auto it = knob(m_missing); it != m_missing.end())

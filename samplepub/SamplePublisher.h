@@ -80,6 +80,8 @@ public:
     void setTransientErrors(const QString& path, int count, int status = 503);
     void setCutBodies(const QString& path, int count);
     void setDelayMs(int ms);
+    // An extra wait before the answer to every day page (the index and photos answer at once).
+    void setPageDelayMs(int ms);
     void setPathDelayMs(const QString& path, int ms);
     void setTooFewSpans(const QDate& day, bool on = true);
     void setNoNextLink(const QDate& day, bool on = true);
@@ -147,6 +149,7 @@ private:
     QHash<QString, int> m_cut;                   // path -> remaining
     QHash<QString, int> m_pathDelay;
     int m_delayMs = 0;
+    int m_pageDelayMs = 0;
     QHash<QDate, bool> m_tooFewSpans;
     QHash<QDate, bool> m_noNextLink;
     QHash<QDate, QString> m_dateText;

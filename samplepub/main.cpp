@@ -56,6 +56,9 @@ int main(int argc, char** argv)
     parser.addOption(
         {u"last-day"_s, u"The archive's last day (yyyy-MM-dd)."_s, u"date"_s, u"2001-06-30"_s});
     parser.addOption({u"delay-ms"_s, u"Wait this long before every response."_s, u"ms"_s, u"0"_s});
+    parser.addOption({u"page-delay-ms"_s,
+                      u"Wait this long (besides --delay-ms) before every day page's response."_s,
+                      u"ms"_s, u"0"_s});
     parser.process(app);
 
     bool portOk = false;
@@ -77,6 +80,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    bool pageDelayOk = false;
+    const int pageDelay = parser.value(u"page-delay-ms"_s).toInt(&pageDelayOk);
+    if (!pageDelayOk || pageDelay < 0) {
+        std::fprintf(stderr, "pod-samplepub: --page-delay-ms wants a number of milliseconds\n");
+        return 2;
+    }
+
     if (!installQuitSignals()) {
         std::perror("pod-samplepub: signal set-up");
         return 1;
@@ -86,6 +96,7 @@ int main(int argc, char** argv)
 
     SamplePublisher publisher(lastDay);
     publisher.setDelayMs(delay);
+    publisher.setPageDelayMs(pageDelay);
     const QString address = parser.value(u"address"_s);
     if (!publisher.start(quint16(port), address)) {
         std::fprintf(stderr, "pod-samplepub: cannot listen on %s:%u\n", qPrintable(address), port);

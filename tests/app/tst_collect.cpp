@@ -538,8 +538,10 @@ void tst_Collect::terminateWhileAskingForTheNextDay()
     // The server is slow to say whether a newer day is out.
     const QString nextPage = SamplePublisher::dayPagePath(LastDay.addDays(1));
     m_publisher->setPathDelayMs(nextPage, 20000);
+    // The first run may have loaded that page ahead already (and found it unpublished).
+    const int askedBefore = m_publisher->requestCount(nextPage);
     PodProcess pod(podArguments({u"--collect"_s}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_publisher->requestCount(nextPage) > 0, RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_publisher->requestCount(nextPage) > askedBefore, RunTimeoutMs);
 
     QElapsedTimer clock;
     clock.start();

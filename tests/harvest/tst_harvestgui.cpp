@@ -205,6 +205,11 @@ private slots:
     void pickerStaysInsideTheArchive();
     void escapeFromTheGap();
     void unattendedRunBuildsNoWidget();
+    void pagesAheadGiveTheSameResult();
+    void stopWithPagesAheadRecordsNothingAfter();
+    void failingPageAmongPagesAhead_data();
+    void failingPageAmongPagesAhead();
+    void busyPublisherHalvesPagesAhead();
 };
 
 void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
@@ -714,6 +719,223 @@ void tst_HarvestGui::unattendedRunBuildsNoWidget()
     QCOMPARE(downloads.FilesQueued(), 2 * testDays().size());
     // The whole run, the harvest's browser page included, made no widget.
     QCOMPARE(QApplication::allWidgets(), before);
+}
+
+namespace {
+
+// A longer archive than the Rig's, so that a run goes on past the days it loads one by one:
+// 13 March, then 21 April to 4 May 2001.
+const QDate LongLastDay{2001, 5, 4};
+
+const QList<QDate>& longDays()
+{
+    static const QList<QDate> days = SamplePublisher::archiveDays(LongLastDay);
+    return days;
+}
+
+// The days before `day` in the long archive.
+QList<QDate> longDaysBefore(const QDate& day)
+{
+    QList<QDate> before;
+    for (const QDate& d : longDays()) {
+        if (d < day)
+            before.append(d);
+    }
+    return before;
+}
+
+// How many pages of days after `day` (the archive's and a few after its end) have been asked
+// for: the pages loaded ahead of it.
+int pagesAskedAfter(const Rig& rig, const QDate& day)
+{
+    int count = 0;
+    for (QDate d = day.addDays(1); d <= LongLastDay.addDays(8); d = d.addDays(1)) {
+        if (rig.pageRequests(d) > 0)
+            ++count;
+    }
+    return count;
+}
+
+// What a whole run leaves behind.
+struct RunOutcome
+{
+    QList<QStringList> rows;
+    QStringList log;    // without the time stamps
+    QStringList photos; // each byte for byte the publisher's
+    int mostPagesAhead = 0;
+};
+
+QHash<QString, QByteArray> photoFiles()
+{
+    QHash<QString, QByteArray> files;
+    for (const QString& folder : {u"pod/pictures/normal/"_s, u"pod/pictures/lg_wallpaper/"_s}) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            if (!name.endsWith(u".part"_s))
+                files.insert(folder + name, ReadFileBytes(folder + name));
+        }
+    }
+    return files;
+}
+
+// Harvests the long archive at the window with `pages` pages at once and its photos.
+void harvestLongArchive(int pages, RunOutcome& outcome)
+{
+    Rig rig(LongLastDay);
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.tsGet->cbDownPhoto->setChecked(true);
+    w.harvest().pagesInFlight = pages;
+    QObject::connect(&w.harvest(), &HarvestEngine::DayProcessed, &w, [&](const QDate& day) {
+        outcome.mostPagesAhead = qMax(outcome.mostPagesAhead, pagesAskedAfter(rig, day));
+    });
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QVERIFY(rig.idle());
+    for (const QDate& day : longDays())
+        QCOMPARE(rig.pageRequests(day), 1);
+    // A photo file has its name once whole (a file on its way ends in ".part").
+    QTRY_COMPARE_WITH_TIMEOUT(photoFiles().size(), 2 * longDays().size(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.downloads().ActiveDownloads(), 0, 60000);
+    outcome.rows = rig.rows();
+    for (const QString& line : rig.logLines())
+        outcome.log.append(line.left(line.lastIndexOf(u"  "_s)));
+    const QHash<QString, QByteArray> photos = photoFiles();
+    for (auto it = photos.cbegin(); it != photos.cend(); ++it)
+        QVERIFY2(it.value() == rig.publisher.photoBytes(u'/' + it.key()), qPrintable(it.key()));
+    outcome.photos = photos.keys();
+    outcome.photos.sort();
+}
+
+} // namespace
+
+void tst_HarvestGui::pagesAheadGiveTheSameResult()
+{
+    RunOutcome oneByOne;
+    harvestLongArchive(1, oneByOne);
+    if (QTest::currentTestFailed())
+        return;
+    RunOutcome ahead;
+    harvestLongArchive(4, ahead);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(oneByOne.mostPagesAhead, 0);
+    // Pages were loaded ahead, never more than four at once with the one being recorded.
+    QCOMPARE(ahead.mostPagesAhead, 3);
+    QList<QStringList> expected;
+    for (const QDate& day : longDays())
+        expected.append(expectedRow(day));
+    QCOMPARE(oneByOne.rows, expected);
+    QCOMPARE(ahead.rows, oneByOne.rows);
+    QCOMPARE(oneByOne.log.size(), longDays().size());
+    QCOMPARE(ahead.log, oneByOne.log);
+    QCOMPARE(oneByOne.photos.size(), 2 * longDays().size());
+    QCOMPARE(ahead.photos, oneByOne.photos);
+}
+
+void tst_HarvestGui::stopWithPagesAheadRecordsNothingAfter()
+{
+    Rig rig(LongLastDay);
+    const QDate slowDay{2001, 4, 26};
+    rig.publisher.setPathDelayMs(SamplePublisher::dayPagePath(slowDay), 20000);
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.harvest().pagesInFlight = 4;
+    QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+
+    // The pages after the slow one are in; they wait for it.
+    const QList<QDate> before = longDaysBefore(slowDay);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        processed.size() == before.size() && pagesAskedAfter(rig, slowDay) == 3, 30000);
+    QVERIFY(!processed.wait(1000));
+    QCOMPARE(rig.rows().size(), before.size());
+
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QVERIFY(rig.idle());
+    QVERIFY(!processed.wait(2000));
+    QCOMPARE(processed.size(), before.size());
+    QCOMPARE(rig.rows().size(), before.size());
+    QCOMPARE(rig.logLines().size(), before.size());
+    QVERIFY(rig.boxes.isEmpty());
+    QCOMPARE(w.tsGet->dtpGet->date(), slowDay);
+
+    // Start goes on from the day not recorded, and every day is in once.
+    rig.publisher.resetFaults();
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QList<QStringList> expected;
+    for (const QDate& day : longDays())
+        expected.append(expectedRow(day));
+    QCOMPARE(rig.rows(), expected);
+    QCOMPARE(rig.logLines().size(), longDays().size());
+}
+
+void tst_HarvestGui::failingPageAmongPagesAhead_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("too few spans") << u"spans"_s;
+    QTest::newRow("server error, always") << u"error"_s;
+    QTest::newRow("never answers") << u"silent"_s;
+}
+
+void tst_HarvestGui::failingPageAmongPagesAhead()
+{
+    QFETCH(QString, fault);
+    Rig rig(LongLastDay);
+    const QDate day{2001, 4, 27};
+    const QString path = SamplePublisher::dayPagePath(day);
+    if (fault == u"spans"_s)
+        rig.publisher.setTooFewSpans(day);
+    else if (fault == u"error"_s)
+        rig.publisher.setTransientErrors(path, 100, 500);
+    else
+        rig.publisher.setPathDelayMs(path, 600000);
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.context().options().pageTimeLimitMs = 1000;
+    w.harvest().pagesInFlight = 4;
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
+    QVERIFY(rig.idle());
+
+    // Loaded ahead, then three times again; the days before it are in, none after it.
+    QCOMPARE(rig.pageRequests(day), 4);
+    QVERIFY(pagesAskedAfter(rig, day) > 0);
+    const QList<QDate> before = longDaysBefore(day);
+    QList<QStringList> expected;
+    for (const QDate& d : before)
+        expected.append(expectedRow(d));
+    QCOMPARE(rig.rows(), expected);
+    QCOMPARE(rig.logLines().size(), before.size());
+    QCOMPARE(w.tsGet->dtpGet->date(), day);
+}
+
+void tst_HarvestGui::busyPublisherHalvesPagesAhead()
+{
+    Rig rig(LongLastDay);
+    const QDate busyDay{2001, 4, 27};
+    rig.publisher.setTransientErrors(SamplePublisher::dayPagePath(busyDay), 1, 429);
+    QVERIFY(rig.create());
+    TfmMain& w = *rig.window;
+    w.harvest().pagesInFlight = 4;
+    int mostAheadAfterBusy = 0;
+    QObject::connect(&w.harvest(), &HarvestEngine::DayProcessed, &w, [&](const QDate& day) {
+        if (day > busyDay)
+            mostAheadAfterBusy = qMax(mostAheadAfterBusy, pagesAskedAfter(rig, day));
+    });
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(w.harvest().pageLimit(), 2);
+    // Asked for again after the pause; at most one page ahead from then on.
+    QCOMPARE(rig.pageRequests(busyDay), 2);
+    QCOMPARE(mostAheadAfterBusy, 1);
+    QCOMPARE(rig.rows().size(), longDays().size());
 }
 
 int main(int argc, char** argv)
