@@ -782,7 +782,7 @@ void harvestLongArchive(int pages, RunOutcome& outcome)
 {
     Rig rig(LongLastDay);
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     w.tsGet->cbDownPhoto->setChecked(true);
     w.harvest().pagesInFlight = pages;
     QObject::connect(&w.harvest(), &HarvestEngine::DayProcessed, &w, [&](const QDate& day) {
@@ -790,7 +790,7 @@ void harvestLongArchive(int pages, RunOutcome& outcome)
     });
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
-    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes().size(), 1);
     QVERIFY(rig.idle());
     for (const QDate& day : longDays())
         QCOMPARE(rig.pageRequests(day), 1);
@@ -840,7 +840,7 @@ void tst_HarvestGui::stopWithPagesAheadRecordsNothingAfter()
     const QDate slowDay{2001, 4, 26};
     rig.publisher.setPathDelayMs(SamplePublisher::dayPagePath(slowDay), 20000);
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     w.harvest().pagesInFlight = 4;
     QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
@@ -858,14 +858,14 @@ void tst_HarvestGui::stopWithPagesAheadRecordsNothingAfter()
     QCOMPARE(processed.size(), before.size());
     QCOMPARE(rig.rows().size(), before.size());
     QCOMPARE(rig.logLines().size(), before.size());
-    QVERIFY(rig.boxes.isEmpty());
+    QVERIFY(rig.boxes().isEmpty());
     QCOMPARE(w.tsGet->dtpGet->date(), slowDay);
 
     // Start goes on from the day not recorded, and every day is in once.
     rig.publisher.resetFaults();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
-    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes().size(), 1);
     QList<QStringList> expected;
     for (const QDate& day : longDays())
         expected.append(expectedRow(day));
@@ -894,13 +894,13 @@ void tst_HarvestGui::failingPageAmongPagesAhead()
     else
         rig.publisher.setPathDelayMs(path, 600000);
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     w.context().options().pageTimeLimitMs = 1000;
     w.harvest().pagesInFlight = 4;
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes.isEmpty(), 30000);
-    QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(rig.boxes[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
     QVERIFY(rig.idle());
 
     // Loaded ahead, then three times again; the days before it are in, none after it.
@@ -921,7 +921,7 @@ void tst_HarvestGui::busyPublisherHalvesPagesAhead()
     const QDate busyDay{2001, 4, 27};
     rig.publisher.setTransientErrors(SamplePublisher::dayPagePath(busyDay), 1, 429);
     QVERIFY(rig.create());
-    TfmMain& w = *rig.window;
+    TfmMain& w = rig.window();
     w.harvest().pagesInFlight = 4;
     int mostAheadAfterBusy = 0;
     QObject::connect(&w.harvest(), &HarvestEngine::DayProcessed, &w, [&](const QDate& day) {
@@ -930,7 +930,7 @@ void tst_HarvestGui::busyPublisherHalvesPagesAhead()
     });
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
-    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(w.harvest().pageLimit(), 2);
     // Asked for again after the pause; at most one page ahead from then on.
     QCOMPARE(rig.pageRequests(busyDay), 2);
