@@ -23,6 +23,12 @@ QMessageBox::StandardButton PodContext::ShowBox(QMessageBox::Icon icon, const QS
     return seams.messageBox(boxOwner, icon, caption, text, buttons);
 }
 
+void PodContext::Notify(const QString& title, const QString& text)
+{
+    if (seams.notify)
+        seams.notify(title, text);
+}
+
 void PodContext::WriteLog(const QString& dateText, const QString& detail, RecordOutcome outcome)
 {
     int number = 0;

@@ -39,6 +39,8 @@ public:
     QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& caption,
                                         const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // Shows a passing notice through the seams; nothing when no notice can be shown.
+    void Notify(const QString& title, const QString& text);
     // Appends the line of one harvested day to the process log.
     void WriteLog(const QString& dateText, const QString& detail, RecordOutcome outcome);
 

@@ -60,6 +60,19 @@ void PodTray::HideToTray()
     m_window->hide();
 }
 
+void PodTray::Notify(const QString& title, const QString& text)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    // A balloon needs the icon; beside a shown window it stays only while the balloon does.
+    tiPod->show();
+    tiPod->showMessage(title, text, tiPod->icon());
+    QTimer::singleShot(10000, this, [this] {
+        if (m_window->isVisible())
+            tiPod->hide();
+    });
+}
+
 void PodTray::miRestoreClick()
 {
     // Back at the size it had (maximised stays maximised), in front, and the icon off.

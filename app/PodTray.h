@@ -22,6 +22,8 @@ public:
     void tiPodDblClick();
     // Shows the icon and hides the window.
     void HideToTray();
+    // Shows a balloon from the tray icon (the icon shows for it when the window is not hidden).
+    void Notify(const QString& title, const QString& text);
 
     QSystemTrayIcon* tiPod = nullptr;
     QMenu* pmTray = nullptr;

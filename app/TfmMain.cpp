@@ -202,6 +202,10 @@ void TfmMain::setupGetAndDownloads()
     sbPod = new PodStatusBar(this);
     setStatusBar(sbPod);
     m_tray = new PodTray(this);
+    if (!m_context.seams.notify)
+        m_context.seams.notify = [this](const QString& title, const QString& text) {
+            m_tray->Notify(title, text);
+        };
 
     connect(m_harvest.get(), &HarvestEngine::StatusText, sbPod->sbPanel[0], &QLabel::setText);
     connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),

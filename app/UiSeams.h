@@ -15,15 +15,19 @@ struct UiSeams
     using MessageBoxFn = std::function<QMessageBox::StandardButton(
         QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
         QMessageBox::StandardButtons buttons)>;
-    using FolderFn = std::function<QString(QWidget* owner, const QString& title,
-                                           const QString& startFolder)>;
+    using FolderFn =
+        std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)>;
     using OpenUrlFn = std::function<void(const QUrl& url)>;
+    using NotifyFn = std::function<void(const QString& title, const QString& text)>;
 
     UiSeams();
 
     MessageBoxFn messageBox; // returns the button pressed
     FolderFn chooseFolder;   // returns the chosen folder's full path, "" when cancelled
     OpenUrlFn openUrl;       // the desktop's default handler
+    // A passing notice; the window sets it to its tray icon's balloon unless a test has set
+    // it already. Empty where nobody could see one (call PodContext::Notify).
+    NotifyFn notify;
     // Set when messageBox itself reports every box (an unattended run): the window then does
     // not also write the boxes that end the program to standard error.
     bool printsBoxes = false;
