@@ -7,12 +7,15 @@
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
+#include "harvest/RetryAfter.h"
 #include "harvest/TGetPage.h"
 #include "store/PhotoFileName.h"
 #include "store/StoreError.h"
 #include "store/StoredForm.h"
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
@@ -32,6 +35,8 @@ constexpr int MaxPageRetries = 3;
 constexpr int DaysBeforeLoadingAhead = 4;
 // How often the time limits of the pages loaded ahead are looked at.
 constexpr int AheadCheckMs = 250;
+// The longest pause a busy publisher's Retry-After is granted; the photo workers' limit.
+constexpr qint64 MaxRetryAfterSeconds = 600;
 
 // The answers of a publisher that wants fewer requests.
 bool IsBusyStatus(int status)
@@ -161,7 +166,7 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
     if (page == m_page.get()) {
         wbGetLoadingChanged(info);
         if (ended && IsBusyStatus(httpStatus) && !m_runEnded)
-            PublisherBusy();
+            PublisherBusy(info.url());
         return;
     }
     AheadPage* ahead = AheadOf(page);
@@ -176,15 +181,53 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
     ahead->finishedUrl = info.url();
     ahead->state = ok ? AheadPage::State::Loaded : AheadPage::State::Failed;
     if (IsBusyStatus(httpStatus))
-        PublisherBusy();
+        PublisherBusy(info.url());
     LoadAhead();
 }
 
-void HarvestEngine::PublisherBusy()
+qint64 HarvestEngine::BusyPauseLeftMs() const
+{
+    if (m_busyPauseMs <= 0 || !m_busyClock.isValid())
+        return 0;
+    return qMax<qint64>(0, m_busyPauseMs - m_busyClock.elapsed());
+}
+
+void HarvestEngine::AskRetryAfter(const QUrl& url)
+{
+    if (m_askingRetryAfter)
+        return;
+    if (!m_headerAsker)
+        m_headerAsker = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_context.options().pageTimeLimitMs);
+    m_askingRetryAfter = true;
+    QNetworkReply* reply = m_headerAsker->head(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        m_askingRetryAfter = false;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (m_runEnded || !IsBusyStatus(status))
+            return;
+        const qint64 seconds =
+            qMin(MaxRetryAfterSeconds, RetryAfterSeconds(reply->rawHeader("Retry-After"),
+                                                         QDateTime::currentDateTimeUtc()));
+        const qint64 waitMs = seconds * 1000;
+        if (waitMs <= BusyPauseLeftMs())
+            return;
+        m_busyPauseMs = waitMs;
+        m_busyClock.start();
+        // A reload already waiting waits as long as the publisher asked.
+        if (m_retryTimer->isActive())
+            m_retryTimer->start(int(waitMs));
+    });
+}
+
+void HarvestEngine::PublisherBusy(const QUrl& url)
 {
     m_pageLimit = qMax(1, m_pageLimit / 2);
-    m_busyPauseMs = pageRetryPauseMs;
+    m_busyPauseMs = qMax<qint64>(pageRetryPauseMs, BusyPauseLeftMs());
     m_busyClock.start();
+    AskRetryAfter(url);
     // Pages still on their way beyond the new limit are dropped; those already in are kept.
     while (int(m_ahead.size()) > m_pageLimit - 1 &&
            m_ahead.back().state == AheadPage::State::Loading) {
@@ -289,7 +332,7 @@ void HarvestEngine::RetryUnreadablePage(const QUrl& url)
         return;
     }
     ++m_pageRetries;
-    m_retryTimer->start(pageRetryPauseMs);
+    m_retryTimer->start(int(qMax<qint64>(pageRetryPauseMs, BusyPauseLeftMs())));
 }
 
 void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
@@ -426,7 +469,7 @@ void HarvestEngine::LoadAhead()
 {
     if (m_runEnded || !Harvesting || m_pageLimit <= 1 || m_daysInRun < DaysBeforeLoadingAhead)
         return;
-    if (m_busyPauseMs > 0 && m_busyClock.isValid() && m_busyClock.elapsed() < m_busyPauseMs) {
+    if (BusyPauseLeftMs() > 0) {
         // The publisher asked for a pause: the check timer goes on after it.
         if (!m_aheadTimer->isActive())
             m_aheadTimer->start();
@@ -481,8 +524,7 @@ void HarvestEngine::CheckAheadTimes()
             ahead.page->triggerAction(QWebEnginePage::Stop);
         }
     }
-    const bool pausing =
-        m_busyPauseMs > 0 && m_busyClock.isValid() && m_busyClock.elapsed() < m_busyPauseMs;
+    const bool pausing = BusyPauseLeftMs() > 0;
     if (!pausing)
         LoadAhead();
     if (m_ahead.empty() && !pausing)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class PodContext;
+class QNetworkAccessManager;
 class QTimer;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
@@ -97,8 +98,13 @@ private:
     void PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info);
     bool PageMayNavigate(TGetPage* page, const QUrl& url);
     AheadPage* AheadOf(TGetPage* page);
-    // Notes a 429 or 503: fewer pages at once from now on, and a pause before the next load.
-    void PublisherBusy();
+    // Notes a 429 or 503 for `url`: fewer pages at once from now on, and a pause before the
+    // next load, as long as the publisher's Retry-After asks for.
+    void PublisherBusy(const QUrl& url);
+    // The browser does not show a page's headers: one light request asks for the Retry-After.
+    void AskRetryAfter(const QUrl& url);
+    // What is left of the publisher's pause, in milliseconds (0: none).
+    qint64 BusyPauseLeftMs() const;
     // Follows the next-day link: the page loaded ahead for it when there is one, else a new load.
     void FollowLink(const QUrl& url);
     // Starts loads ahead of the day being harvested, up to the limit.
@@ -134,5 +140,7 @@ private:
     std::vector<std::unique_ptr<TGetPage>> m_spare; // pages not in use, kept for later loads
     QTimer* m_aheadTimer = nullptr; // the time limits of the pages loaded ahead, and the pause
     QElapsedTimer m_busyClock;      // since the publisher last said it was busy
-    int m_busyPauseMs = 0;          // how long no page is asked for after that
+    qint64 m_busyPauseMs = 0;       // how long no page is asked for after that
+    QNetworkAccessManager* m_headerAsker = nullptr; // made for the first Retry-After question
+    bool m_askingRetryAfter = false;
 };

@@ -496,10 +496,11 @@ void SamplePublisher::setMissingPath(const QString& path)
     m_missing.insert(path, true);
 }
 
-void SamplePublisher::setTransientErrors(const QString& path, int count, int status)
+void SamplePublisher::setTransientErrors(const QString& path, int count, int status,
+                                         const QString& retryAfter)
 {
     std::lock_guard lock(m_mutex);
-    m_transient.insert(path, {count, status});
+    m_transient.insert(path, {count, status, retryAfter});
 }
 
 void SamplePublisher::setCutBodies(const QString& path, int count)
@@ -631,6 +632,7 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
     int delay = 0;
     bool missing = false;
     int failStatus = 0;
+    QString failRetryAfter;
     bool cut = false;
     std::optional<PhotoFault> photoFault;
     int drip = 0;
@@ -656,9 +658,10 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
             delay += it.value();
         if (auto it = knob(m_missing); it != m_missing.end())
             missing = it.value();
-        if (auto it = knob(m_transient); it != m_transient.end() && it->first > 0) {
-            --it->first;
-            failStatus = it->second;
+        if (auto it = knob(m_transient); it != m_transient.end() && it->remaining > 0) {
+            --it->remaining;
+            failStatus = it->status;
+            failRetryAfter = it->retryAfter;
         }
         if (auto it = knob(m_cut); it != m_cut.end() && it.value() > 0) {
             --it.value();
@@ -699,6 +702,8 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
 
     res.status = answer.status;
     res.set_header("Cache-Control", "no-cache");
+    if (failStatus != 0 && !failRetryAfter.isEmpty())
+        res.set_header("Retry-After", failRetryAfter.toStdString());
     if (answer.lastModified.isValid())
         res.set_header("Last-Modified", httpDate(answer.lastModified).toStdString());
     const std::string type = answer.contentType.toStdString();

@@ -77,7 +77,10 @@ public:
     // alone; all of these may be called from any thread at any time.
     void setMissingLarge(const QString& photoFileName, bool smallMissingToo = false);
     void setMissingPath(const QString& path);
-    void setTransientErrors(const QString& path, int count, int status = 503);
+    // The next `count` requests for `path` answer `status` (with a Retry-After header when
+    // `retryAfter`, seconds or an HTTP date, is given).
+    void setTransientErrors(const QString& path, int count, int status = 503,
+                            const QString& retryAfter = QString());
     void setCutBodies(const QString& path, int count);
     void setDelayMs(int ms);
     // An extra wait before the answer to every day page (the index and photos answer at once).
@@ -144,9 +147,15 @@ private:
 
     mutable std::mutex m_mutex; // guards every member below up to the server ones
     QDate m_lastDay;
-    QHash<QString, bool> m_missing;              // path or path+query -> 404
-    QHash<QString, QPair<int, int>> m_transient; // path -> (remaining, status)
-    QHash<QString, int> m_cut;                   // path -> remaining
+    QHash<QString, bool> m_missing; // path or path+query -> 404
+    struct Transient
+    {
+        int remaining = 0;
+        int status = 503;
+        QString retryAfter;
+    };
+    QHash<QString, Transient> m_transient;
+    QHash<QString, int> m_cut; // path -> remaining
     QHash<QString, int> m_pathDelay;
     int m_delayMs = 0;
     int m_pageDelayMs = 0;

@@ -2,9 +2,11 @@
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
 #include "harvest/PageSnapshot.h"
+#include "harvest/RetryAfter.h"
 #include "store/PhotoFileName.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +66,8 @@ private slots:
     void snapshotFromScriptResult();
     void dateText_data();
     void dateText();
+    void retryAfter_data();
+    void retryAfter();
 };
 
 void tst_HarvestCore::nextHarvestDate_data()
@@ -473,6 +477,29 @@ void tst_HarvestCore::dateText()
     QFETCH(QString, locale);
     QFETCH(QDate, expected);
     QCOMPARE(ReadDateText(text, QLocale(locale)), expected);
+}
+
+void tst_HarvestCore::retryAfter_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<qint64>("seconds");
+
+    QTest::newRow("seconds") << QByteArray("120") << qint64(120);
+    QTest::newRow("seconds with spaces") << QByteArray(" 5 ") << qint64(5);
+    QTest::newRow("none") << QByteArray() << qint64(0);
+    QTest::newRow("negative") << QByteArray("-3") << qint64(0);
+    QTest::newRow("words") << QByteArray("soon") << qint64(0);
+    QTest::newRow("date ahead") << QByteArray("Sun, 13 Dec 2026 12:01:30 GMT") << qint64(90);
+    QTest::newRow("date gone by") << QByteArray("Sun, 13 Dec 2026 11:59:00 GMT") << qint64(0);
+    QTest::newRow("date without zone") << QByteArray("Sun, 13 Dec 2026 12:01:30") << qint64(0);
+}
+
+void tst_HarvestCore::retryAfter()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(qint64, seconds);
+    const QDateTime now(QDate(2026, 12, 13), QTime(12, 0), QTimeZone::utc());
+    QCOMPARE(RetryAfterSeconds(header, now), seconds);
 }
 
 QTEST_APPLESS_MAIN(tst_HarvestCore)

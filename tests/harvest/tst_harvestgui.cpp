@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -209,6 +210,7 @@ private slots:
     void stopWithPagesAheadRecordsNothingAfter();
     void failingPageAmongPagesAhead_data();
     void failingPageAmongPagesAhead();
+    void busyPublisherHalvesPagesAhead_data();
     void busyPublisherHalvesPagesAhead();
 };
 
@@ -915,11 +917,35 @@ void tst_HarvestGui::failingPageAmongPagesAhead()
     QCOMPARE(w.tsGet->dtpGet->date(), day);
 }
 
+void tst_HarvestGui::busyPublisherHalvesPagesAhead_data()
+{
+    QTest::addColumn<int>("busyAnswers");
+    QTest::addColumn<int>("retryAfter"); // seconds; -1 for no header
+    QTest::addColumn<bool>("asDate");
+    QTest::addColumn<int>("leastWaitMs"); // from the first request of the day to its last
+
+    // The page pause of the rig (50 ms) when the publisher names no wait; its wait otherwise.
+    // The light request for the header is the second answer.
+    QTest::newRow("no Retry-After") << 1 << -1 << false << 50;
+    QTest::newRow("Retry-After in seconds") << 2 << 2 << false << 2000;
+    QTest::newRow("Retry-After as a date") << 2 << 4 << true << 2000;
+}
+
 void tst_HarvestGui::busyPublisherHalvesPagesAhead()
 {
+    QFETCH(int, busyAnswers);
+    QFETCH(int, retryAfter);
+    QFETCH(bool, asDate);
+    QFETCH(int, leastWaitMs);
+    const QString header =
+        retryAfter < 0 ? QString()
+        : asDate       ? QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(retryAfter),
+                                               u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s)
+                       : QString::number(retryAfter);
     Rig rig(LongLastDay);
     const QDate busyDay{2001, 4, 27};
-    rig.publisher.setTransientErrors(SamplePublisher::dayPagePath(busyDay), 1, 429);
+    rig.publisher.setTransientErrors(SamplePublisher::dayPagePath(busyDay), busyAnswers, 429,
+                                     header);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
     w.harvest().pagesInFlight = 4;
@@ -932,8 +958,12 @@ void tst_HarvestGui::busyPublisherHalvesPagesAhead()
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(w.harvest().pageLimit(), 2);
-    // Asked for again after the pause; at most one page ahead from then on.
-    QCOMPARE(rig.pageRequests(busyDay), 2);
+    // The page, the one light request for its Retry-After, and the page again after the wait;
+    // at most one page ahead from then on.
+    QCOMPARE(rig.pageRequests(busyDay), 3);
+    const QList<qint64> times = rig.publisher.requestTimesMs(SamplePublisher::dayPagePath(busyDay));
+    QVERIFY2(times.last() - times.first() >= leastWaitMs,
+             qPrintable(QString::number(times.last() - times.first())));
     QCOMPARE(mostAheadAfterBusy, 1);
     QCOMPARE(rig.rows().size(), longDays().size());
 }
