@@ -897,10 +897,12 @@ void tst_HarvestGui::failingPageAmongPagesAhead()
         rig.publisher.setPathDelayMs(path, 600000);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
-    w.context().options().pageTimeLimitMs = 1000;
+    // A short time limit only where the page never answers: on a busy machine an ordinary page
+    // may take over a second, and it must not count as unreadable.
+    w.context().options().pageTimeLimitMs = fault == u"silent"_s ? 1500 : 15000;
     w.harvest().pagesInFlight = 4;
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 60000);
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
     QVERIFY(rig.idle());
@@ -928,7 +930,7 @@ void tst_HarvestGui::busyPublisherHalvesPagesAhead_data()
     // The light request for the header is the second answer.
     QTest::newRow("no Retry-After") << 1 << -1 << false << 50;
     QTest::newRow("Retry-After in seconds") << 2 << 2 << false << 2000;
-    QTest::newRow("Retry-After as a date") << 2 << 4 << true << 2000;
+    QTest::newRow("Retry-After as a date") << 2 << 6 << true << 2000;
 }
 
 void tst_HarvestGui::busyPublisherHalvesPagesAhead()
@@ -949,10 +951,22 @@ void tst_HarvestGui::busyPublisherHalvesPagesAhead()
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
     w.harvest().pagesInFlight = 4;
+    // The pages asked for after the publisher said it was busy (from the light request for its
+    // header on); pages already loaded ahead before that are kept, and not counted.
     int mostAheadAfterBusy = 0;
     QObject::connect(&w.harvest(), &HarvestEngine::DayProcessed, &w, [&](const QDate& day) {
-        if (day > busyDay)
-            mostAheadAfterBusy = qMax(mostAheadAfterBusy, pagesAskedAfter(rig, day));
+        const QList<qint64> busyTimes =
+            rig.publisher.requestTimesMs(SamplePublisher::dayPagePath(busyDay));
+        if (day <= busyDay || busyTimes.size() < 2)
+            return;
+        int ahead = 0;
+        for (QDate d = day.addDays(1); d <= LongLastDay.addDays(8); d = d.addDays(1)) {
+            const QList<qint64> times =
+                rig.publisher.requestTimesMs(SamplePublisher::dayPagePath(d));
+            if (!times.isEmpty() && times.last() > busyTimes[1])
+                ++ahead;
+        }
+        mostAheadAfterBusy = qMax(mostAheadAfterBusy, ahead);
     });
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
