@@ -36,8 +36,17 @@ urls="$work/urls"
 seconds() { date +%s.%N; }
 collect() { # folder pages
   rm -rf "$1" && "$build/pod" --setup "$1" >/dev/null
-  (cd "$1" && "$build/pod" --collect --publisher-host "$host" --pages "$2" >out.txt 2>err.txt) ||
-    { echo "pod failed in $1"; tail -5 "$1/err.txt"; }
+  (cd "$1" && exec "$build/pod" --collect --publisher-host "$host" --pages "$2" >out.txt 2>err.txt) &
+  pid=$!
+  # The main process's peak memory (the browser's helper processes are not in it).
+  peak=0
+  while kill -0 "$pid" 2>/dev/null; do
+    hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    [ -n "$hwm" ] && peak=$hwm
+    sleep 0.5
+  done
+  wait "$pid" || { echo "pod failed in $1"; tail -5 "$1/err.txt"; }
+  echo "$peak" >"$1/peak-kb"
 }
 
 for round in $(seq "$rounds"); do
@@ -47,7 +56,8 @@ for round in $(seq "$rounds"); do
   collect "$work/pages4" 4
   t2=$(seconds)
   echo "round $round: curl $(echo "$t1 - $t0" | bc) s, pod --pages 4 $(echo "$t2 - $t1" | bc) s," \
-    "$(grep -c '  recorded$' "$work/pages4/out.txt") days recorded"
+    "$(grep -c '  recorded$' "$work/pages4/out.txt") days recorded," \
+    "main process peak $(($(cat "$work/pages4/peak-kb") / 1024)) MB"
 done
 t0=$(seconds)
 collect "$work/pages1" 1
