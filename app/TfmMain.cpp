@@ -12,6 +12,7 @@
 #include "app/ProcessLog.h"
 #include "app/RenderedPages.h"
 #include "app/Resource.h"
+#include "app/SettingsDialog.h"
 #include "app/Startup.h"
 #include "download/DownloadEngine.h"
 #include "export/UrlListExport.h"
@@ -22,6 +23,7 @@
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -95,6 +97,8 @@ bool TfmMain::FormCreate()
         });
     }
     m_tray->tiPod->setIcon(windowIcon());
+    m_tray->miSettings->setText(MessageText(Msg::SettingsEntry));
+    tsAbout->btnSettings->setText(MessageText(Msg::SettingsEntry));
 
     // Steps 13 to 16: the download queue, the saved queue and the manager.
     m_downloads->StartDownloads();
@@ -253,9 +257,22 @@ void TfmMain::wireOtherTabs()
                                  static_cast<QWidget*>(tsView), static_cast<QWidget*>(tsAbout)})
             control->setEnabled(!running);
     });
+    connect(m_tray->miSettings, &QAction::triggered, this, &TfmMain::ShowSettings);
+    connect(tsAbout, &AboutTab::settingsRequested, this, &TfmMain::ShowSettings);
     // A day double-clicked in the search results opens in the View tab.
     connect(tsSearch, &SearchTab::dayChosen, this, [this](const QDate& day) {
         pcMain->setCurrentWidget(tsView);
         tsView->showDay(day);
     });
+}
+
+void TfmMain::ShowSettings()
+{
+    if (!m_settingsDialog) {
+        m_settingsDialog = new SettingsDialog(m_context, this);
+        m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_settingsDialog->show();
+    m_settingsDialog->raise();
+    m_settingsDialog->activateWindow();
 }

@@ -3,6 +3,7 @@
 #include "app/AboutTab.h"
 #include "app/PodContext.h"
 #include "app/PodOptions.h"
+#include "app/SettingsDialog.h"
 #include "app/UiSeams.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
@@ -10,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <memory>
 
 class QDateEdit;
@@ -58,6 +60,9 @@ public:
     PodTray* tray() const { return m_tray; }
     // The close question for unfinished downloads: true when the close may go on.
     bool ConfirmUnfinishedDownloads();
+    // Opens the Settings dialog (from the tray menu or the About tab), or brings it to the front.
+    void ShowSettings();
+    SettingsDialog* settingsDialog() const { return m_settingsDialog; }
 
     // ---- window and layout (app/TfmMainWindow.cpp) ----
     void CenterOnMonitor(QWidget* form);
@@ -103,4 +108,5 @@ private:
     void buildOtherTabs(); // the View, Search and About tabs and the URL list export
     void wireOtherTabs();  // their signals, after the window's own set-up
     UrlListExport* m_urlListExport = nullptr;
+    QPointer<SettingsDialog> m_settingsDialog;
 };
