@@ -1,5 +1,6 @@
 #include "app/CollectRun.h"
 #include "app/FolderOffer.h"
+#include "app/InstanceChannel.h"
 #include "app/PodApplication.h"
 #include "app/PodContext.h"
 #include "app/PodError.h"
@@ -145,6 +146,9 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
     DownloadLimits limits;
     if (!readDownloadOptions(parser, limits))
         return 2;
+    // The window holds the folder: it runs the request with its own engines and reports back.
+    if (const std::optional<int> status = RelayCollectToWindow(QDir::currentPath(), collect))
+        return *status;
     PodContext context(options);
     HarvestEngine harvest(context);
     DownloadEngine downloads(context);
@@ -320,6 +324,9 @@ int main(int argc, char** argv)
     if (isUnattended(argc, argv))
         return runCollect(app, parser, options);
 
+    // A window already open for this folder comes to the front instead.
+    if (ActivateRunningWindow(QDir::currentPath()))
+        return 0;
     TfmMain window(options);
     // Without a screen nobody can answer a box: it is answered at once instead of waiting
     // forever. A box that ends the program is also written to standard error.

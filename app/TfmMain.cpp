@@ -3,6 +3,7 @@
 #include "app/AboutTab.h"
 #include "app/ControlMaking.h"
 #include "app/InstanceLock.h"
+#include "app/InstanceServer.h"
 #include "app/Language.h"
 #include "app/MessageIds.h"
 #include "app/PodApplication.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -108,6 +110,12 @@ bool TfmMain::FormCreate()
     tsGet->plGetTopResize();
     m_started = true;
     m_context.started = true;
+
+    // A second start for this folder brings this window forward or hands its run over.
+    m_instanceServer = std::make_unique<InstanceServer>(m_context, *m_harvest, *m_downloads);
+    connect(m_instanceServer.get(), &InstanceServer::activateRequested, m_tray,
+            &PodTray::miRestoreClick);
+    m_instanceServer->listen(QDir::currentPath());
     return true;
 }
 

@@ -23,6 +23,7 @@ class PodStatusBar;
 class PodTray;
 class UrlListExport;
 class InstanceLock;
+class InstanceServer;
 
 // The main window, a conductor: it runs start-up and shutdown, builds the tabs into pcMain, and
 // wires the parts together. The Get tab drives the harvest engine; the download engine's values
@@ -109,4 +110,6 @@ private:
     void wireOtherTabs();  // their signals, after the window's own set-up
     UrlListExport* m_urlListExport = nullptr;
     QPointer<SettingsDialog> m_settingsDialog;
+    // Reached by a second start for the same folder (after the engines: it goes first).
+    std::unique_ptr<InstanceServer> m_instanceServer;
 };

@@ -1,0 +1,196 @@
+#include "app/InstanceChannel.h"
+#include "app/PodApplication.h"
+#include "app/PodSettings.h"
+#include "app/PodTray.h"
+#include "download/DownloadEngine.h"
+#include "download/PhotoUrls.h"
+#include "harvest/HarvestEngine.h"
+#include "samplepub/SamplePublisher.h"
+#include "store/RecordStore.h"
+#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int RunTimeoutMs = 60000;
+
+// The real program, started while the window under test holds the working folder.
+class SecondStart
+{
+public:
+    SecondStart(const QString& folder, const QStringList& arguments, const QString& config)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CONFIG_HOME"_s, config);
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(folder);
+        m_process.start(QStringLiteral(POD_PROGRAM), arguments);
+    }
+    ~SecondStart()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Waits with the event loop running, so that the window in this process can answer.
+    bool finished()
+    {
+        [[maybe_unused]] const bool ended = QTest::qWaitFor(
+            [this] { return m_process.state() == QProcess::NotRunning; }, RunTimeoutMs);
+        out += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        err += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_process.state() == QProcess::NotRunning &&
+               m_process.exitStatus() == QProcess::NormalExit;
+    }
+    int exitCode() const { return m_process.exitCode(); }
+
+    QString out;
+    QString err;
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+// One window per working folder: a second start reaches the open window through its local
+// socket instead of being refused.
+class tst_Instance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void requestRoundTrip();
+    void secondStartActivatesTheWindow_data();
+    void secondStartActivatesTheWindow();
+    void collectHandedToTheWindow_data();
+    void collectHandedToTheWindow();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void tst_Instance::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    UseProgramSettingsFile();
+}
+
+void tst_Instance::requestRoundTrip()
+{
+    CollectOptions options;
+    options.collect = true;
+    options.repair = true;
+    options.from = QDate(2001, 4, 21);
+    const CollectOptions back = CollectOptionsFromRequest(CollectRequest(options));
+    QCOMPARE(back.collect, true);
+    QCOMPARE(back.repair, true);
+    QCOMPARE(back.from, options.from);
+    QVERIFY(!back.to.isValid());
+    // One name per folder, however the folder is written.
+    QTemporaryDir dir;
+    QCOMPARE(InstanceServerName(dir.path() + u"/./"_s), InstanceServerName(dir.path()));
+    QVERIFY(InstanceServerName(dir.path()) != InstanceServerName(QDir::tempPath()));
+}
+
+void tst_Instance::secondStartActivatesTheWindow_data()
+{
+    QTest::addColumn<bool>("fromElsewhere");
+    QTest::newRow("in the working folder") << false;
+    QTest::newRow("from the menu, remembered folder") << true;
+}
+
+void tst_Instance::secondStartActivatesTheWindow()
+{
+    QFETCH(bool, fromElsewhere);
+    WorkingFolderFixture folder;
+    WindowFixture window;
+    QVERIFY(window.start());
+    window->show();
+    window->tray()->HideToTray();
+    QVERIFY(!window->isVisible());
+
+    QTemporaryDir elsewhere;
+    PodSettings settings;
+    settings.workingFolder = folder.path();
+    settings.Save();
+    SecondStart second(fromElsewhere ? elsewhere.path() : folder.path(), {}, m_config.path());
+    QVERIFY(second.finished());
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.err));
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->tray()->tiPod->isVisible());
+    QVERIFY(window.boxes.boxes.isEmpty());
+}
+
+void tst_Instance::collectHandedToTheWindow_data()
+{
+    QTest::addColumn<bool>("photoMissing");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("photos");
+    QTest::newRow("all collected") << false << 0 << u"photos: 4 fetched, 0 substituted, 0 failed"_s;
+    QTest::newRow("a photo missing")
+        << true << 1 << u"photos: 3 fetched, 0 substituted, 1 failed"_s;
+}
+
+void tst_Instance::collectHandedToTheWindow()
+{
+    QFETCH(bool, photoMissing);
+    QFETCH(int, exitCode);
+    QFETCH(QString, photos);
+
+    SamplePublisher publisher(QDate(2001, 4, 24));
+    QVERIFY(publisher.start());
+    const QString missing = SamplePublisher::dayFor(QDate(2001, 4, 22)).photoFileName;
+    if (photoMissing)
+        publisher.setMissingPath(u"/pod/pictures/normal/"_s + missing);
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    window->downloads().downloadLimits.firstRetryPauseMs = 20;
+    window->downloads().downloadLimits.maxRetryPauseMs = 200;
+    QVERIFY(window.start());
+    QSignalSpy days(&window->harvest(), &HarvestEngine::DayProcessed);
+
+    SecondStart collect(folder.path(),
+                        {u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-22"_s},
+                        m_config.path());
+    QVERIFY(collect.finished());
+    QVERIFY2(collect.exitCode() == exitCode, qPrintable(collect.out + collect.err));
+    // The window's own harvest ran, and its report came back through the unattended command.
+    QCOMPARE(days.size(), 2);
+    QVERIFY(IsDateRecorded(QDate(2001, 4, 21)));
+    QVERIFY(IsDateRecorded(QDate(2001, 4, 22)));
+    QVERIFY(!IsDateRecorded(QDate(2001, 4, 23)));
+    const QStringList lines = {u"2001-04-21  recorded\n"_s, u"2001-04-22  recorded\n"_s,
+                               u"days: 2 recorded, 0 already recorded, 0 failed\n"_s,
+                               photos + u'\n'};
+    for (const QString& line : lines)
+        QVERIFY2(collect.out.contains(line), qPrintable(collect.out));
+    QCOMPARE(collect.err.contains(u"failed: photo failed: "_s), photoMissing);
+    if (photoMissing)
+        QVERIFY2(collect.err.contains(missing), qPrintable(collect.err));
+    // The window goes on: its downloads still run and it can harvest again.
+    QVERIFY(!window->harvest().Harvesting);
+    QVERIFY(QFileInfo(NormalPhotoFolder + SamplePublisher::dayFor(QDate(2001, 4, 21)).photoFileName)
+                .isFile());
+}
+
+int main(int argc, char** argv)
+{
+    PodApplication::PrepareBrowser();
+    PodApplication app(argc, argv);
+    tst_Instance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_instance.moc"
