@@ -1,3 +1,4 @@
+#include "app/FolderOffer.h"
 #include "app/PodApplication.h"
 #include "app/PodSettings.h"
 #include "app/PodTray.h"
@@ -10,13 +11,17 @@
 #include "support/WindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +56,8 @@ private slots:
     void roundTrip();
     void chooseWorkingFolder_data();
     void chooseWorkingFolder();
+    void offerDialog_data();
+    void offerDialog();
     void dialogShowsAndSaves();
     void dialogRefusesBadHost();
     void windowOpensTheDialog();
@@ -66,6 +73,7 @@ private:
 
     QTemporaryDir m_config;
     QTemporaryDir m_home;
+    QTemporaryDir m_tmp;
 };
 
 void tst_Settings::initTestCase()
@@ -86,6 +94,8 @@ void tst_Settings::startPod(QProcess& pod, const QString& folder, const QStringL
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_s, m_config.path());
     environment.insert(u"HOME"_s, m_home.path());
+    // The window's socket, left behind when the test ends it by force, goes with the test.
+    environment.insert(u"TMPDIR"_s, m_tmp.path());
     pod.setProcessEnvironment(environment);
     pod.setWorkingDirectory(folder);
     pod.start(QStringLiteral(POD_PROGRAM), arguments);
@@ -188,6 +198,40 @@ void tst_Settings::chooseWorkingFolder()
                                                                        : rememberedFolder);
     if (answer.isEmpty())
         QVERIFY(!QFileInfo::exists(dir.filePath(u"Pictures"_s)));
+}
+
+void tst_Settings::offerDialog_data()
+{
+    QTest::addColumn<QString>("typed"); // "" keeps the proposed folder
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("as proposed") << QString() << true << u"/home/u/Pictures/Photo of the day"_s;
+    QTest::newRow("another folder") << u" /srv/photos "_s << true << u"/srv/photos"_s;
+    QTest::newRow("declined") << QString() << false << QString();
+}
+
+void tst_Settings::offerDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(QString, expected);
+    // Before any working folder exists: the texts come from the files a new folder receives.
+    QString caption;
+    QString proposedShown;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        caption = dialog->windowTitle();
+        auto* folder = dialog->findChild<QLineEdit*>(u"edFolder"_s);
+        proposedShown = folder->text();
+        if (!typed.isEmpty())
+            folder->setText(typed);
+        accept ? dialog->accept() : dialog->reject();
+    });
+    QCOMPARE(OfferWorkingFolder(u"/home/u/Pictures/Photo of the day"_s), expected);
+    QCOMPARE(caption, u"Working folder"_s);
+    QCOMPARE(proposedShown, u"/home/u/Pictures/Photo of the day"_s);
 }
 
 void tst_Settings::dialogShowsAndSaves()
