@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +52,18 @@ public:
                m_process.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return m_process.exitCode(); }
+    // Waits, with the event loop running, for a line on standard output that holds `part`.
+    bool printed(const QString& part)
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       out += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+                       return out.contains(part) || m_process.state() == QProcess::NotRunning;
+                   },
+                   RunTimeoutMs) &&
+               out.contains(part);
+    }
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
 
     QString out;
     QString err;
@@ -74,6 +87,7 @@ private slots:
     void secondStartActivatesTheWindow();
     void collectHandedToTheWindow_data();
     void collectHandedToTheWindow();
+    void interruptedHandOverStopsTheWindowsRun();
 
 private:
     QTemporaryDir m_config;
@@ -183,6 +197,33 @@ void tst_Instance::collectHandedToTheWindow()
     QVERIFY(!window->harvest().Harvesting);
     QVERIFY(QFileInfo(NormalPhotoFolder + SamplePublisher::dayFor(QDate(2001, 4, 21)).photoFileName)
                 .isFile());
+}
+
+void tst_Instance::interruptedHandOverStopsTheWindowsRun()
+{
+    SamplePublisher publisher(QDate(2001, 4, 24));
+    QVERIFY(publisher.start());
+    // The second day's page keeps the run busy until the signal comes.
+    publisher.setPathDelayMs(SamplePublisher::dayPagePath(QDate(2001, 4, 22)), 20000);
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+
+    SecondStart collect(folder.path(), {u"--collect"_s, u"--from"_s, u"2001-04-21"_s},
+                        m_config.path());
+    QVERIFY2(collect.printed(u"2001-04-21  recorded"_s), qPrintable(collect.out));
+    QVERIFY(window->harvest().Harvesting);
+    collect.signal(SIGINT);
+    QVERIFY(collect.finished());
+    QCOMPARE(collect.exitCode(), 1);
+    QVERIFY2(collect.err.contains(u"interrupted"_s), qPrintable(collect.err));
+    QVERIFY2(collect.out.contains(u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(collect.out));
+    // The window's harvest has stopped and the window is free for the next run.
+    QTRY_VERIFY(!window->harvest().Harvesting);
+    QVERIFY(!IsDateRecorded(QDate(2001, 4, 24)));
 }
 
 int main(int argc, char** argv)
