@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <curl/curl.h>
@@ -194,6 +195,8 @@ void CollectRun::failed(const std::exception& e)
 
 CollectRun::~CollectRun()
 {
+    if (m_pageCheck)
+        m_pageCheck->wait();
     giveBackWindow();
     if (signalPipe[0] >= 0) {
         std::signal(SIGINT, SIG_DFL);
@@ -295,15 +298,29 @@ void CollectRun::startHarvest()
     // new, which is no failure.
     const QString url = DayPageUrl(from, m_context.options().publisherHost);
     if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
-        const long status = PageStatus(url);
-        if (terminationRequested)
-            return; // the signal's notifier ends the run from the event loop
-        if (status == 404) {
-            line(m_out, u"no day after "_s + latest.toString(Qt::ISODate) + u" is published yet"_s);
-            waitForDownloads();
-            return;
-        }
+        // Asked in a thread of its own, so that a window hosting the run stays responsive.
+        auto status = std::make_shared<long>(0);
+        m_pageCheck.reset(QThread::create([url, status] { *status = PageStatus(url); }));
+        connect(m_pageCheck.get(), &QThread::finished, this, [this, url, latest, status] {
+            // A signal's notifier or an interrupt ends the run from the event loop.
+            if (terminationRequested || m_phase == Phase::Done)
+                return;
+            if (*status == 404) {
+                line(m_out,
+                     u"no day after "_s + latest.toString(Qt::ISODate) + u" is published yet"_s);
+                waitForDownloads();
+                return;
+            }
+            beginHarvest(url);
+        });
+        m_pageCheck->start();
+        return;
     }
+    beginHarvest(url);
+}
+
+void CollectRun::beginHarvest(const QString& url)
+{
     m_phase = Phase::Harvest;
     m_harvest.logDays = true;
     m_harvest.recordDays = true;

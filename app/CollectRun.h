@@ -17,6 +17,7 @@ class HarvestEngine;
 class InstanceLock;
 class PodContext;
 class QSocketNotifier;
+class QThread;
 
 // What an unattended run does.
 struct CollectOptions
@@ -75,6 +76,7 @@ signals:
 
 private:
     void startHarvest();
+    void beginHarvest(const QString& url);
     void onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
                         const QString& detail);
     void onHarvestStopped();
@@ -116,7 +118,8 @@ private:
     QStringList m_failures;
     int m_status = 0;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    LineSink m_sink; // set for a run inside the window
+    std::unique_ptr<QThread> m_pageCheck; // asks whether the next day is published yet
+    LineSink m_sink;                      // set for a run inside the window
     bool m_inWindow = false;
     struct Borrowed
     {

@@ -87,6 +87,7 @@ private slots:
     void secondStartActivatesTheWindow();
     void collectHandedToTheWindow_data();
     void collectHandedToTheWindow();
+    void newDaysHandedToTheWindow();
     void interruptedHandOverStopsTheWindowsRun();
 
 private:
@@ -197,6 +198,32 @@ void tst_Instance::collectHandedToTheWindow()
     QVERIFY(!window->harvest().Harvesting);
     QVERIFY(QFileInfo(NormalPhotoFolder + SamplePublisher::dayFor(QDate(2001, 4, 21)).photoFileName)
                 .isFile());
+}
+
+void tst_Instance::newDaysHandedToTheWindow()
+{
+    // As a daily timer runs it: the days after the newest recorded one, then nothing new.
+    SamplePublisher publisher(QDate(2001, 4, 22));
+    QVERIFY(publisher.start());
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+
+    SecondStart first(folder.path(), {u"--collect"_s}, m_config.path());
+    QVERIFY(first.finished());
+    QVERIFY2(first.exitCode() == 0, qPrintable(first.out + first.err));
+    QVERIFY2(first.out.contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(first.out));
+
+    SecondStart second(folder.path(), {u"--collect"_s}, m_config.path());
+    QVERIFY(second.finished());
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.out + second.err));
+    QVERIFY2(second.out.contains(u"no day after 2001-04-22 is published yet\n"_s),
+             qPrintable(second.out));
+    QVERIFY2(second.out.contains(u"days: 0 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(second.out));
 }
 
 void tst_Instance::interruptedHandOverStopsTheWindowsRun()
