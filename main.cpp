@@ -1,8 +1,12 @@
 #include "app/CollectRun.h"
+#include "app/FolderOffer.h"
+#include "app/InstanceChannel.h"
 #include "app/PodApplication.h"
 #include "app/PodContext.h"
 #include "app/PodError.h"
 #include "app/PodOptions.h"
+#include "app/PodSettings.h"
+#include "app/StartFolder.h"
 #include "app/TfmMain.h"
 #include "app/WorkingFolder.h"
 #include "download/DownloadEngine.h"
@@ -12,6 +16,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -40,13 +46,20 @@ bool hasArgument(int argc, char** argv, const char* name)
 void addOptions(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
-        u"Collects a publisher's photo-of-the-day archive into the working folder "
-        "(the current directory)."_s);
+        u"Collects a publisher's photo-of-the-day archive into the working folder (the "
+        "current directory when it is one, else the remembered one)."_s);
     parser.addHelpOption();
-    parser.addOption({u"publisher-host"_s, u"The publisher's web host."_s, u"host[:port]"_s,
-                      QString::fromLatin1(PodOptions::DefaultPublisherHost)});
-    parser.addOption({u"home-host"_s, u"The program's home-page host."_s, u"host[:port]"_s,
-                      QString::fromLatin1(PodOptions::DefaultHomeHost)});
+    parser.addOption({u"publisher-host"_s,
+                      u"The publisher's web host for this run (default: the remembered one, "
+                      "else %1)."_s.arg(QLatin1StringView(PodOptions::DefaultPublisherHost)),
+                      u"host[:port]"_s});
+    parser.addOption({u"home-host"_s,
+                      u"The program's home-page host for this run (default: the remembered "
+                      "one, else %1)."_s.arg(QLatin1StringView(PodOptions::DefaultHomeHost)),
+                      u"host[:port]"_s});
+    parser.addOption({u"folder"_s,
+                      u"The working folder for this run, wherever the program was started."_s,
+                      u"directory"_s});
     parser.addOption({u"setup"_s, u"Make a ready working folder in the given directory and exit."_s,
                       u"directory"_s});
     parser.addOption({u"collect"_s,
@@ -133,6 +146,9 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
     DownloadLimits limits;
     if (!readDownloadOptions(parser, limits))
         return 2;
+    // The window holds the folder: it runs the request with its own engines and reports back.
+    if (const std::optional<int> status = RelayCollectToWindow(QDir::currentPath(), collect))
+        return *status;
     PodContext context(options);
     HarvestEngine harvest(context);
     DownloadEngine downloads(context);
@@ -165,6 +181,62 @@ void applyPageTimings(PodOptions& options)
         if (ok && ms > 0)
             *value = ms;
     }
+}
+
+// Moves into the working folder of this run: the one --folder names, else the current
+// directory when it is one, else the remembered one, else (for the window) one the user accepts
+// to make. When there is none the run stays where it is, and its start-up says what is missing.
+// False, with the reason on standard error, when --folder names no folder or the accepted
+// folder cannot be made.
+bool enterWorkingFolder(const QCommandLineParser& parser, bool window)
+{
+    QString folder;
+    if (parser.isSet(u"folder"_s)) {
+        folder = parser.value(u"folder"_s);
+        if (!QFileInfo(folder).isDir()) {
+            std::fprintf(stderr, "pod: --folder needs a folder, not \"%s\"\n", qPrintable(folder));
+            return false;
+        }
+    } else {
+        PodSettings settings = PodSettings::Load();
+        FolderOfferFn offer;
+        if (window) {
+            // Without a screen nobody can answer: the proposed folder is taken.
+            offer = QGuiApplication::platformName() == u"offscreen"_s
+                        ? FolderOfferFn([](const QString& proposed) { return proposed; })
+                        : FolderOfferFn(
+                              [](const QString& proposed) { return OfferWorkingFolder(proposed); });
+        }
+        try {
+            folder = ChooseWorkingFolder(QDir::currentPath(), settings, offer);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
+            return false;
+        }
+    }
+    if (!folder.isEmpty() && !QDir::setCurrent(folder)) {
+        std::fprintf(stderr, "pod: cannot enter the working folder %s\n", qPrintable(folder));
+        return false;
+    }
+    return true;
+}
+
+// A host from the command line, else the remembered one, else the default; in the form the
+// browser gives it back. Empty (with the reason on standard error) when it is no host[:port].
+QString chosenHost(const QCommandLineParser& parser, const char* option, const QString& remembered,
+                   const char* fallback)
+{
+    const QString name = QString::fromLatin1(option);
+    const QString given = parser.isSet(name)      ? parser.value(name)
+                          : !remembered.isEmpty() ? remembered
+                                                  : QString::fromLatin1(fallback);
+    const QString host = NormalHostAndPort(given);
+    if (host.isEmpty())
+        std::fprintf(stderr,
+                     "pod: %s needs a web host with an optional port (host[:port]), not \"%s\"%s\n",
+                     parser.isSet(name) ? qPrintable(u"--"_s + name) : "the remembered host",
+                     qPrintable(given), parser.isSet(name) ? "" : " (change it in Settings)");
+    return host;
 }
 
 // Makes a working folder without starting the window (no display needed).
@@ -211,7 +283,7 @@ int main(int argc, char** argv)
     PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     PodApplication::setQuitOnLastWindowClosed(false);
-    QCoreApplication::setApplicationName(u"pod"_s);
+    UseProgramSettingsFile();
 
     QCommandLineParser parser;
     addOptions(parser);
@@ -227,17 +299,16 @@ int main(int argc, char** argv)
         return 2;
     }
     PodOptions options;
-    options.homeHost = parser.value(u"home-host"_s);
+    const PodSettings settings = PodSettings::Load();
+    options.homeHost = parser.isSet(u"home-host"_s)   ? parser.value(u"home-host"_s)
+                       : !settings.homeHost.isEmpty() ? settings.homeHost
+                                                      : options.homeHost;
     // The publisher's host in the form the browser gives it back, so that the pages it loads
     // are known as the publisher's.
-    options.publisherHost = NormalHostAndPort(parser.value(u"publisher-host"_s));
-    if (options.publisherHost.isEmpty()) {
-        std::fprintf(stderr,
-                     "pod: --publisher-host needs a web host with an optional port "
-                     "(host[:port]), not \"%s\"\n",
-                     qPrintable(parser.value(u"publisher-host"_s)));
+    options.publisherHost = chosenHost(parser, "publisher-host", settings.publisherHost,
+                                       PodOptions::DefaultPublisherHost);
+    if (options.publisherHost.isEmpty())
         return 2;
-    }
     applyPageTimings(options);
     if (parser.isSet(u"pages"_s)) {
         bool ok = false;
@@ -248,9 +319,14 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (!enterWorkingFolder(parser, !isUnattended(argc, argv)))
+        return 2;
     if (isUnattended(argc, argv))
         return runCollect(app, parser, options);
 
+    // A window already open for this folder comes to the front instead.
+    if (ActivateRunningWindow(QDir::currentPath()))
+        return 0;
     TfmMain window(options);
     // Without a screen nobody can answer a box: it is answered at once instead of waiting
     // forever. A box that ends the program is also written to standard error.

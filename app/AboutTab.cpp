@@ -1,11 +1,12 @@
 #include "app/AboutTab.h"
 
+#include "app/ControlMaking.h"
 #include "app/PodContext.h"
 #include "app/Resource.h"
-#include "app/ControlMaking.h"
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +51,9 @@ AboutTab::AboutTab(PodContext& context, QWidget* parent) : QWidget(parent), m_co
     stHome->setGeometry(88, 11, 250, 25);
     stDonate = named(new QLabel(plABottom), "stDonate", 34002);
     stDonate->setGeometry(490, 11, 219, 25);
+    btnSettings = named(new QPushButton(plABottom), "btnSettings");
+    btnSettings->setGeometry(350, 11, 100, 25);
+    connect(btnSettings, &QPushButton::clicked, this, &AboutTab::settingsRequested);
 
     // The picture at its own size, and the two links.
     initGuiAssets();
@@ -87,6 +91,7 @@ void AboutTab::tsAboutShow()
 void AboutTab::plABottomResize()
 {
     stDonate->move(plABottom->width() - ScaleByDpi(294), stDonate->y());
+    btnSettings->move((plABottom->width() - btnSettings->width()) / 2, btnSettings->y());
 }
 
 void AboutTab::stHomeMouseMove(QLabel* sender, int x, int y)

@@ -5,9 +5,11 @@
 class PodContext;
 class QFrame;
 class QLabel;
+class QPushButton;
 
 // The About tab (tsAbout): the program's picture centred in the tab, and the links to the
-// program's home page and its donation page along the bottom.
+// program's home page and its donation page along the bottom, with the Settings button between
+// them.
 class AboutTab : public QWidget
 {
     Q_OBJECT
@@ -30,6 +32,11 @@ public:
     QFrame* plABottom = nullptr;
     QLabel* stHome = nullptr;
     QLabel* stDonate = nullptr;
+    QPushButton* btnSettings = nullptr;
+
+signals:
+    // The Settings button was pressed.
+    void settingsRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

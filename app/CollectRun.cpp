@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <curl/curl.h>
@@ -116,10 +117,7 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
         QString flat = text;
         flat.replace(u"\r\n"_s, u" "_s);
         line(m_err, caption + u": "_s + flat);
-        if (icon == QMessageBox::Critical && m_phase == Phase::Harvest) {
-            m_harvestError = true;
-            m_failures << flat;
-        }
+        noteBox(icon, text);
         if (buttons.testFlag(QMessageBox::Yes))
             return QMessageBox::Yes;
         return QMessageBox::Ok;
@@ -128,13 +126,47 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
         return QString();
     };
     m_context.seams.openUrl = [](const QUrl&) {};
+    // Every photo the harvest finds is queued, as the Get tab's check box does by default.
+    connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
+    connectEngines();
+}
+
+CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+                       const CollectOptions& options, LineSink sink)
+    : m_context(context), m_harvest(harvest), m_downloads(downloads), m_options(options),
+      m_out(stdout), m_err(stderr), m_sink(std::move(sink)), m_inWindow(true)
+{
+    connectEngines();
+}
+
+void CollectRun::connectEngines()
+{
     connect(&m_harvest, &HarvestEngine::DayProcessed, this, &CollectRun::onDayProcessed);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &CollectRun::onHarvestStopped);
     connect(&m_harvest, &HarvestEngine::PageDateNote, this, &CollectRun::onPageDateNote);
-    // Every photo the harvest finds is queued, as the Get tab's check box does by default.
-    connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
     connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this,
             &CollectRun::checkDownloadsDone);
+}
+
+void CollectRun::noteBox(QMessageBox::Icon icon, const QString& text)
+{
+    if (icon != QMessageBox::Critical || m_phase != Phase::Harvest)
+        return;
+    QString flat = text;
+    flat.replace(u"\r\n"_s, u" "_s);
+    m_harvestError = true;
+    m_failures << flat;
+}
+
+void CollectRun::giveBackWindow()
+{
+    if (!m_borrowed)
+        return;
+    m_context.seams.messageBox = std::move(m_borrowed->messageBox);
+    m_harvest.logDays = m_borrowed->logDays;
+    m_harvest.recordDays = m_borrowed->recordDays;
+    m_harvest.queuePhotos = m_borrowed->queuePhotos;
+    m_borrowed.reset();
 }
 
 bool CollectRun::Prepare()
@@ -163,6 +195,9 @@ void CollectRun::failed(const std::exception& e)
 
 CollectRun::~CollectRun()
 {
+    if (m_pageCheck)
+        m_pageCheck->wait();
+    giveBackWindow();
     if (signalPipe[0] >= 0) {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
@@ -181,6 +216,11 @@ void CollectRun::CatchTerminationSignalsEarly()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+bool CollectRun::TerminationRequested()
+{
+    return terminationRequested != 0;
+}
+
 void CollectRun::catchTerminationSignals()
 {
     CatchTerminationSignalsEarly();
@@ -196,6 +236,10 @@ void CollectRun::catchTerminationSignals()
 
 void CollectRun::line(FILE* stream, const QString& text)
 {
+    if (m_sink) {
+        m_sink(stream == m_err, text);
+        return;
+    }
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
 }
@@ -211,6 +255,24 @@ void CollectRun::start()
         return;
     }
     m_photosAtStart = m_downloads.DownloadEntries().size();
+    if (m_inWindow) {
+        // The window's boxes still show; the failures among them also count for this run.
+        m_borrowed = std::make_unique<Borrowed>();
+        m_borrowed->messageBox = m_context.seams.messageBox;
+        m_borrowed->logDays = m_harvest.logDays;
+        m_borrowed->recordDays = m_harvest.recordDays;
+        m_borrowed->queuePhotos = m_harvest.queuePhotos;
+        m_context.seams.messageBox =
+            [this, shown = m_borrowed->messageBox](QWidget* owner, QMessageBox::Icon icon,
+                                                   const QString& caption, const QString& text,
+                                                   QMessageBox::StandardButtons buttons) {
+                QString flat = text;
+                flat.replace(u"\r\n"_s, u" "_s);
+                line(m_err, caption + u": "_s + flat);
+                noteBox(icon, text);
+                return shown(owner, icon, caption, text, buttons);
+            };
+    }
     if (m_options.collect)
         startHarvest();
     else
@@ -236,15 +298,29 @@ void CollectRun::startHarvest()
     // new, which is no failure.
     const QString url = DayPageUrl(from, m_context.options().publisherHost);
     if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
-        const long status = PageStatus(url);
-        if (terminationRequested)
-            return; // the signal's notifier ends the run from the event loop
-        if (status == 404) {
-            line(m_out, u"no day after "_s + latest.toString(Qt::ISODate) + u" is published yet"_s);
-            waitForDownloads();
-            return;
-        }
+        // Asked in a thread of its own, so that a window hosting the run stays responsive.
+        auto status = std::make_shared<long>(0);
+        m_pageCheck.reset(QThread::create([url, status] { *status = PageStatus(url); }));
+        connect(m_pageCheck.get(), &QThread::finished, this, [this, url, latest, status] {
+            // A signal's notifier or an interrupt ends the run from the event loop.
+            if (terminationRequested || m_phase == Phase::Done)
+                return;
+            if (*status == 404) {
+                line(m_out,
+                     u"no day after "_s + latest.toString(Qt::ISODate) + u" is published yet"_s);
+                waitForDownloads();
+                return;
+            }
+            beginHarvest(url);
+        });
+        m_pageCheck->start();
+        return;
     }
+    beginHarvest(url);
+}
+
+void CollectRun::beginHarvest(const QString& url)
+{
     m_phase = Phase::Harvest;
     m_harvest.logDays = true;
     m_harvest.recordDays = true;
@@ -346,7 +422,8 @@ void CollectRun::interrupt()
 {
     if (m_phase == Phase::Done)
         return;
-    line(m_err, u"interrupted: unfinished downloads are kept for the next run"_s);
+    line(m_err, m_inWindow ? u"interrupted: the window carries on with the unfinished downloads"_s
+                           : u"interrupted: unfinished downloads are kept for the next run"_s);
     if (m_harvest.Harvesting)
         m_harvest.Stop();
     finish(true);
@@ -375,9 +452,12 @@ void CollectRun::finish(bool interrupted)
     const int fetched = qMax(0, total - failed - substituted - unfinished);
 
     // Keep what is unfinished for the next run (the close question answers Yes), then stop
-    // the downloads and tidy up as a close of the window does.
+    // the downloads and tidy up as a close of the window does. Inside the window, the window
+    // goes on as it was.
+    giveBackWindow();
     try {
-        close();
+        if (!m_inWindow)
+            close();
     } catch (const std::exception& e) {
         line(m_err, ErrorText(e));
         m_failures << ErrorText(e);

@@ -4,10 +4,12 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 class DownloadEngine;
@@ -15,6 +17,7 @@ class HarvestEngine;
 class InstanceLock;
 class PodContext;
 class QSocketNotifier;
+class QThread;
 
 // What an unattended run does.
 struct CollectOptions
@@ -34,8 +37,17 @@ class CollectRun : public QObject
 {
     Q_OBJECT
 public:
+    // Where a line of the report goes: standard output, or standard error when `error`.
+    using LineSink = std::function<void(bool error, const QString& text)>;
+
     CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
                const CollectOptions& options, FILE* out = stdout, FILE* err = stderr);
+    // The same run inside the window that holds the working folder, for a `pod --collect` that
+    // handed its request over: it uses the window's engines as they are (the window already
+    // queues the photos found), its boxes still show at the window, nothing is closed at the
+    // end, and each line of the report goes to `sink`.
+    CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+               const CollectOptions& options, LineSink sink);
     ~CollectRun() override;
 
     // The window's start-up without the window: the shared checks, the lock, the error
@@ -53,6 +65,8 @@ public:
     // Catches SIGINT and SIGTERM before anything else is set up; a signal that comes before
     // catchTerminationSignals() is kept and ends the run as soon as it can.
     static void CatchTerminationSignalsEarly();
+    // True once SIGINT or SIGTERM has come (after CatchTerminationSignalsEarly()).
+    static bool TerminationRequested();
 
     int exitStatus() const { return m_status; }
 
@@ -62,6 +76,7 @@ signals:
 
 private:
     void startHarvest();
+    void beginHarvest(const QString& url);
     void onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
                         const QString& detail);
     void onHarvestStopped();
@@ -76,6 +91,12 @@ private:
     void close();
     void failed(const std::exception& e);
     void line(FILE* stream, const QString& text);
+    void connectEngines();
+    // Notes a box of the harvest that tells of a failure, for the report and the status.
+    void noteBox(QMessageBox::Icon icon, const QString& text);
+    // Puts back what a run inside the window borrowed: the window's boxes and its Get tab's
+    // choices of logging, recording and photo downloads.
+    void giveBackWindow();
 
     PodContext& m_context;
     HarvestEngine& m_harvest;
@@ -97,4 +118,17 @@ private:
     QStringList m_failures;
     int m_status = 0;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    std::unique_ptr<QThread> m_pageCheck; // asks whether the next day is published yet
+    LineSink m_sink;                      // set for a run inside the window
+    bool m_inWindow = false;
+    struct Borrowed
+    {
+        std::function<QMessageBox::StandardButton(QWidget*, QMessageBox::Icon, const QString&,
+                                                  const QString&, QMessageBox::StandardButtons)>
+            messageBox;
+        bool logDays = true;
+        bool recordDays = true;
+        bool queuePhotos = true;
+    };
+    std::unique_ptr<Borrowed> m_borrowed;
 };

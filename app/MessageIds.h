@@ -88,4 +88,20 @@ inline constexpr int StoredTextUnreadable = 61105;
 // Status bar.
 inline constexpr int Ready = 61201;
 
+// Settings and the first working folder.
+inline constexpr int SettingsCaption = 61301;
+inline constexpr int SettingsPublisherHost = 61302;
+inline constexpr int SettingsHomeHost = 61303;
+inline constexpr int SettingsWorkingFolder = 61304;
+inline constexpr int SettingsChooseFolder = 61305;
+inline constexpr int SettingsCollectAutomatically = 61306;
+inline constexpr int SettingsTakeEffectAtStart = 61307;
+inline constexpr int SettingsEntry = 61308;
+inline constexpr int SettingsBadHost = 61309;
+inline constexpr int SettingsFolderTitle = 61310;
+inline constexpr int FirstFolderCaption = 61311;
+inline constexpr int FirstFolderText = 61312;
+inline constexpr int FirstFolderMake = 61313;
+inline constexpr int FirstFolderNotMade = 61314;
+
 } // namespace Msg

@@ -33,7 +33,9 @@ PodTray::PodTray(QMainWindow* window) : QObject(window), m_window(window)
     pmTray = named(new QMenu(window), "pmTray");
     miRestore = named(new QAction(this), "miRestore", 32301);
     miClose = named(new QAction(this), "miClose", 32302);
+    miSettings = named(new QAction(this), "miSettings");
     pmTray->addAction(miRestore);
+    pmTray->addAction(miSettings);
     pmTray->addAction(miClose);
     tiPod = named(new QSystemTrayIcon(this), "tiPod");
     tiPod->setContextMenu(pmTray);

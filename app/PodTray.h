@@ -9,7 +9,7 @@ class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
 
-// The tray icon of the main window (tiPod) with its menu (pmTray: Restore, Close) and the
+// The tray icon of the main window (tiPod) with its menu (pmTray: Restore, Settings, Close) and the
 // images of ilTray. A minimised window goes into the tray when the desktop has one.
 class PodTray : public QObject
 {
@@ -28,6 +28,7 @@ public:
     QSystemTrayIcon* tiPod = nullptr;
     QMenu* pmTray = nullptr;
     QAction* miRestore = nullptr;
+    QAction* miSettings = nullptr; // opens the Settings dialog (the window connects it)
     QAction* miClose = nullptr;
     // The images in their fixed order: 0 Restore, 1 Close, 2 Get, 3 View, 4 Search, 5 About.
     QList<QIcon> ilTray;

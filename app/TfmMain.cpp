@@ -3,6 +3,7 @@
 #include "app/AboutTab.h"
 #include "app/ControlMaking.h"
 #include "app/InstanceLock.h"
+#include "app/InstanceServer.h"
 #include "app/Language.h"
 #include "app/MessageIds.h"
 #include "app/PodApplication.h"
@@ -12,6 +13,7 @@
 #include "app/ProcessLog.h"
 #include "app/RenderedPages.h"
 #include "app/Resource.h"
+#include "app/SettingsDialog.h"
 #include "app/Startup.h"
 #include "download/DownloadEngine.h"
 #include "export/UrlListExport.h"
@@ -22,9 +24,11 @@
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -95,6 +99,8 @@ bool TfmMain::FormCreate()
         });
     }
     m_tray->tiPod->setIcon(windowIcon());
+    m_tray->miSettings->setText(MessageText(Msg::SettingsEntry));
+    tsAbout->btnSettings->setText(MessageText(Msg::SettingsEntry));
 
     // Steps 13 to 16: the download queue, the saved queue and the manager.
     m_downloads->StartDownloads();
@@ -104,6 +110,12 @@ bool TfmMain::FormCreate()
     tsGet->plGetTopResize();
     m_started = true;
     m_context.started = true;
+
+    // A second start for this folder brings this window forward or hands its run over.
+    m_instanceServer = std::make_unique<InstanceServer>(m_context, *m_harvest, *m_downloads);
+    connect(m_instanceServer.get(), &InstanceServer::activateRequested, m_tray,
+            &PodTray::miRestoreClick);
+    m_instanceServer->listen(QDir::currentPath());
     return true;
 }
 
@@ -253,9 +265,22 @@ void TfmMain::wireOtherTabs()
                                  static_cast<QWidget*>(tsView), static_cast<QWidget*>(tsAbout)})
             control->setEnabled(!running);
     });
+    connect(m_tray->miSettings, &QAction::triggered, this, &TfmMain::ShowSettings);
+    connect(tsAbout, &AboutTab::settingsRequested, this, &TfmMain::ShowSettings);
     // A day double-clicked in the search results opens in the View tab.
     connect(tsSearch, &SearchTab::dayChosen, this, [this](const QDate& day) {
         pcMain->setCurrentWidget(tsView);
         tsView->showDay(day);
     });
+}
+
+void TfmMain::ShowSettings()
+{
+    if (!m_settingsDialog) {
+        m_settingsDialog = new SettingsDialog(m_context, this);
+        m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_settingsDialog->show();
+    m_settingsDialog->raise();
+    m_settingsDialog->activateWindow();
 }

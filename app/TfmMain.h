@@ -3,6 +3,7 @@
 #include "app/AboutTab.h"
 #include "app/PodContext.h"
 #include "app/PodOptions.h"
+#include "app/SettingsDialog.h"
 #include "app/UiSeams.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
@@ -10,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <memory>
 
 class QDateEdit;
@@ -21,6 +23,7 @@ class PodStatusBar;
 class PodTray;
 class UrlListExport;
 class InstanceLock;
+class InstanceServer;
 
 // The main window, a conductor: it runs start-up and shutdown, builds the tabs into pcMain, and
 // wires the parts together. The Get tab drives the harvest engine; the download engine's values
@@ -58,6 +61,9 @@ public:
     PodTray* tray() const { return m_tray; }
     // The close question for unfinished downloads: true when the close may go on.
     bool ConfirmUnfinishedDownloads();
+    // Opens the Settings dialog (from the tray menu or the About tab), or brings it to the front.
+    void ShowSettings();
+    SettingsDialog* settingsDialog() const { return m_settingsDialog; }
 
     // ---- window and layout (app/TfmMainWindow.cpp) ----
     void CenterOnMonitor(QWidget* form);
@@ -103,4 +109,7 @@ private:
     void buildOtherTabs(); // the View, Search and About tabs and the URL list export
     void wireOtherTabs();  // their signals, after the window's own set-up
     UrlListExport* m_urlListExport = nullptr;
+    QPointer<SettingsDialog> m_settingsDialog;
+    // Reached by a second start for the same folder (after the engines: it goes first).
+    std::unique_ptr<InstanceServer> m_instanceServer;
 };

@@ -3,6 +3,7 @@
 #include "app/PodError.h"
 #include "store/RecordStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -37,32 +38,43 @@ void CreateRecordStore(const QString& path)
     }
 }
 
-QStringList CreateWorkingFolder(const QString& folder)
+QString WorkingFolderSource()
+{
+    initAssets();
+    if (QCoreApplication::instance()) {
+        const QDir installed(QCoreApplication::applicationDirPath() + u'/' +
+                             QString::fromUtf8(POD_WORKFOLDER_FROM_BINDIR));
+        if (QFileInfo(installed.filePath(u"pod.htt"_s)).isFile())
+            return installed.absolutePath() + u'/';
+    }
+    return u":/workfolder/"_s;
+}
+
+QStringList CreateWorkingFolder(const QString& folder, const QString& source)
 {
     initAssets();
     QStringList created;
     QDir dir(folder);
     if (!dir.mkpath(u"."_s))
         throw PodError(u"Cannot create the folder "_s + folder);
-    for (const QString& sub : {u"pod/pictures/normal"_s, u"pod/pictures/lg_wallpaper"_s,
-                              u"language"_s}) {
+    for (const QString& sub :
+         {u"pod/pictures/normal"_s, u"pod/pictures/lg_wallpaper"_s, u"language"_s}) {
         if (!dir.exists(sub)) {
             if (!dir.mkpath(sub))
                 throw PodError(u"Cannot create the folder "_s + dir.filePath(sub));
             created << sub + u'/';
         }
     }
-    // The files of the working folder are held as resources under :/workfolder/.
-    const QString root = u":/workfolder/"_s;
+    const QString root = source.endsWith(u'/') ? source : source + u'/';
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString source = it.next();
-        const QString relative = source.mid(root.size());
+        const QString from = it.next();
+        const QString relative = from.mid(root.size());
         const QString target = dir.filePath(relative);
         if (QFileInfo::exists(target))
             continue;
         dir.mkpath(QFileInfo(relative).path());
-        if (!QFile::copy(source, target))
+        if (!QFile::copy(from, target))
             throw PodError(u"Cannot write "_s + target);
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ReadGroup | QFileDevice::ReadOther);

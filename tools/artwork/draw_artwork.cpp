@@ -1,5 +1,5 @@
 // Draws the program's images with QPainter and writes them as PNG files:
-//   <assets>/icons/pod-16.png ... pod-256.png   the application icon
+//   <assets>/icons/pod-16.png ... pod-256.png   the application icon (16 to 256 pixels)
 //   <assets>/icons/restore.png close.png get.png view.png search.png about.png   16 x 16 images
 //   <assets>/about/about.png                     the About picture, 700 x 402
 // Usage: draw_artwork <assets folder>
@@ -365,7 +365,7 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    for (int size : {16, 32, 48, 256})
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
         ok &= save(appIcon(size), assets.filePath(QStringLiteral("icons/pod-%1.png").arg(size)));
     ok &= save(restoreImage(), assets.filePath(QStringLiteral("icons/restore.png")));
     ok &= save(closeImage(), assets.filePath(QStringLiteral("icons/close.png")));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/CollectRun.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <cstdio>
+#include <optional>
+
+// The way a second start reaches the window that holds a working folder: a local socket named
+// after the user and the folder. A request is one line of JSON ({"request": "activate"} or
+// {"request": "collect", "from": ..., "to": ..., "repair": ...}, later {"request":
+// "interrupt"}); the window answers with lines {"out": text}, {"err": text} and last
+// {"status": n}.
+
+// The socket's name for `folder` (its canonical path) and the current user.
+QString InstanceServerName(const QString& folder);
+
+// One line of the exchange.
+QByteArray ChannelLine(const QJsonObject& message);
+
+// The request of an unattended run, and back.
+QJsonObject CollectRequest(const CollectOptions& options);
+CollectOptions CollectOptionsFromRequest(const QJsonObject& request);
+
+// Asks the window that holds `folder` to come to the front; true when one answered.
+bool ActivateRunningWindow(const QString& folder);
+
+// Hands an unattended run to the window that holds `folder` and copies the window's report to
+// `out` and `err` as it comes. The run's exit status, or nothing when no window holds the folder.
+// SIGINT or SIGTERM (see CollectRun::CatchTerminationSignalsEarly) interrupt the window's run.
+std::optional<int> RelayCollectToWindow(const QString& folder, const CollectOptions& options,
+                                        FILE* out = stdout, FILE* err = stderr);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// What the program remembers between runs, in the user's configuration (Qt's settings in the
+// XDG config folder: ~/.config/pod/pod.conf). An empty host or folder means none remembered:
+// the built-in default applies. A command-line option overrides its setting for one run and
+// leaves it as it is.
+struct PodSettings
+{
+    QString publisherHost;
+    QString homeHost;
+    QString workingFolder;
+    // New days are collected while the program runs.
+    bool collectAutomatically = false;
+
+    static PodSettings Load();
+    void Save() const;
+};
+
+// The keys in the configuration file.
+namespace SettingsKey {
+inline constexpr const char* PublisherHost = "Hosts/Publisher";
+inline constexpr const char* HomeHost = "Hosts/Home";
+inline constexpr const char* WorkingFolder = "Folder/Working";
+inline constexpr const char* CollectAutomatically = "Collect/Automatic";
+} // namespace SettingsKey
+
+// Names the application so that QSettings uses the program's own file (pod/pod.conf).
+void UseProgramSettingsFile();

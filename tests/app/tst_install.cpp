@@ -1,0 +1,155 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The installed tree: `cmake --install` of this build into a staging folder (DESTDIR), once for
+// the whole suite.
+class tst_Install : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void programAndManualPage();
+    void desktopEntryValidates();
+    void iconSizes_data();
+    void iconSizes();
+    void scalableIcon();
+    void manualPageNamesEveryOption();
+    void setupCopiesTheInstalledFiles();
+
+private:
+    // A path under the installed prefix, inside the staging folder.
+    QString staged(const char* installedPath) const
+    {
+        return m_stage.path() + QString::fromUtf8(installedPath);
+    }
+    QString run(const QString& program, const QStringList& arguments, int* status);
+
+    QTemporaryDir m_stage;
+};
+
+QString tst_Install::run(const QString& program, const QStringList& arguments, int* status)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(120000);
+    *status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+void tst_Install::initTestCase()
+{
+    QVERIFY(m_stage.isValid());
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DESTDIR"_s, m_stage.path());
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(CMAKE_COMMAND), {u"--install"_s, QStringLiteral(BUILD_DIR)});
+    QVERIFY(install.waitForFinished(120000));
+    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+}
+
+void tst_Install::programAndManualPage()
+{
+    QVERIFY(QFileInfo(staged(BIN_DIR "/pod")).isExecutable());
+    QVERIFY(QFileInfo(staged(MAN_DIR "/man1/pod.1")).size() > 0);
+    for (const char* file :
+         {"pod.htt", "language/enu.ini", "language/chs.ini", "ENUhelp.html", "CHShelp.html"})
+        QVERIFY2(QFileInfo(staged(DATA_DIR "/pod/workfolder/") + QString::fromUtf8(file)).isFile(),
+                 file);
+}
+
+void tst_Install::desktopEntryValidates()
+{
+    const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+    if (validator.isEmpty())
+        QSKIP("desktop-file-validate is not installed (package desktop-file-utils)");
+    const QString entry = staged(DATA_DIR "/applications/pod.desktop");
+    QVERIFY(QFileInfo(entry).isFile());
+    int status = 0;
+    const QString output = run(validator, {entry}, &status);
+    QVERIFY2(status == 0 && output.trimmed().isEmpty(), qPrintable(output));
+}
+
+void tst_Install::iconSizes_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+void tst_Install::iconSizes()
+{
+    QFETCH(int, size);
+    const QString path = staged(DATA_DIR "/icons/hicolor/") + u"%1x%1/apps/pod.png"_s.arg(size);
+    const QImage icon(path);
+    QVERIFY2(!icon.isNull(), qPrintable(path));
+    QCOMPARE(icon.size(), QSize(size, size));
+}
+
+void tst_Install::scalableIcon()
+{
+    QFile file(staged(DATA_DIR "/icons/hicolor/scalable/apps/pod.svg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.name(), u"svg"_s);
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+}
+
+void tst_Install::manualPageNamesEveryOption()
+{
+    int status = 0;
+    const QString help = run(staged(BIN_DIR "/pod"), {u"--help"_s}, &status);
+    QCOMPARE(status, 0);
+    QString manual = QString::fromUtf8([this] {
+        QFile file(staged(MAN_DIR "/man1/pod.1"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }());
+    manual.remove(u'\\');
+    const QRegularExpression option(u"(?:^|\\s)(--[a-z][a-z-]+)"_s);
+    QStringList options;
+    for (auto it = option.globalMatch(help); it.hasNext();)
+        options << it.next().captured(1);
+    QVERIFY(options.contains(u"--collect"_s));
+    for (const QString& name : std::as_const(options))
+        QVERIFY2(manual.contains(name), qPrintable(name + u" is not in the manual page"_s));
+}
+
+void tst_Install::setupCopiesTheInstalledFiles()
+{
+    // A change to the installed template shows that setup copies from there.
+    const QString installedTemplate = staged(DATA_DIR "/pod/workfolder/pod.htt");
+    QFile::setPermissions(installedTemplate, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        QFile file(installedTemplate);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("<!-- installed copy -->\n");
+    }
+    QTemporaryDir target;
+    int status = 0;
+    const QString output =
+        run(staged(BIN_DIR "/pod"), {u"--setup"_s, target.filePath(u"work"_s)}, &status);
+    QVERIFY2(status == 0, qPrintable(output));
+    QFile copied(target.filePath(u"work/pod.htt"_s));
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QVERIFY(copied.readAll().endsWith("<!-- installed copy -->\n"));
+    QVERIFY(QFileInfo(target.filePath(u"work/pod.mdb"_s)).isFile());
+}
+
+QTEST_GUILESS_MAIN(tst_Install)
+#include "tst_install.moc"
