@@ -13,6 +13,7 @@
 #include "download/TDownloadInfo.h"
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/HarvestEngine.h"
+#include "harvest/PageStatus.h"
 #include "store/DateForms.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
@@ -20,10 +21,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QSqlQuery>
 #include <QTimer>
 #include <csignal>
-#include <curl/curl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,49 +40,13 @@ void onTerminationSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-// Ends a transfer once SIGINT or SIGTERM has come, so that the run ends within a second.
-int abortWhenTerminated(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return terminationRequested ? 1 : 0;
-}
-
-// The HTTP status of a page, or 0 when the server cannot be reached or the run is ending.
-long PageStatus(const QString& url)
-{
-    struct Easy
-    {
-        CURL* handle = curl_easy_init();
-        ~Easy() { curl_easy_cleanup(handle); }
-    } easy;
-    if (!easy.handle)
-        return 0;
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(easy.handle, CURLOPT_URL, address.constData());
-    curl_easy_setopt(easy.handle, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(easy.handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy.handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy.handle, CURLOPT_XFERINFOFUNCTION, &abortWhenTerminated);
-    if (curl_easy_perform(easy.handle) != CURLE_OK)
-        return 0;
-    long status = 0;
-    curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &status);
-    return status;
-}
-
 // The photo name recorded for a day (as stored), or an empty string when it has none or it cannot
 // be read.
 QString storedPhotoName(const QDate& day)
 {
     try {
-        StoreConnection connection;
-        connection.open();
-        QSqlQuery query(connection.database());
-        query.prepare(u"Select Pod_Photo from POD where Pod_Date = ?"_s);
-        query.addBindValue(StoreDateText(day));
-        if (query.exec() && query.next())
-            return query.value(0).toString();
+        if (const std::optional<DayTexts> row = ReadRecordedDay(day))
+            return row->Photo;
     } catch (const std::exception&) {
     }
     return QString();
@@ -222,12 +185,8 @@ void CollectRun::startHarvest()
     const QDate today = QDate::currentDate();
     // A row dated after tomorrow cannot be right; it does not hide the days still to come.
     const QDate latest = LatestRecordedDateUpTo(today.addDays(1));
-    QDate from = m_options.from.isValid() ? m_options.from : NextHarvestDate(latest, today);
-    if (from < FirstArchiveDay)
-        from = FirstArchiveDay;
-    if (IsInArchiveGap(from))
-        from = ArchiveResumeDay;
-    if (from > today || (m_options.to.isValid() && from > m_options.to)) {
+    const QDate from = CollectionStartDay(latest, today, m_options.from);
+    if (!from.isValid() || (m_options.to.isValid() && from > m_options.to)) {
         line(m_out, u"no day to harvest"_s);
         waitForDownloads();
         return;
@@ -236,7 +195,7 @@ void CollectRun::startHarvest()
     // new, which is no failure.
     const QString url = DayPageUrl(from, m_context.options().publisherHost);
     if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
-        const long status = PageStatus(url);
+        const long status = PageStatus(url, [] { return terminationRequested != 0; });
         if (terminationRequested)
             return; // the signal's notifier ends the run from the event loop
         if (status == 404) {
@@ -264,6 +223,7 @@ void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, Recor
     switch (outcome) {
     case roRecorded:
         ++m_recorded;
+        m_recordedDays.append(day);
         reportMissingPhotoName(day);
         break;
     case roAlreadyRecorded:
@@ -401,6 +361,7 @@ void CollectRun::finish(bool interrupted)
     const bool allWell =
         !interrupted && m_failures.isEmpty() && m_failedDays == 0 && failed == 0 && !m_harvestError;
     m_status = allWell ? 0 : 1;
+    m_completed = !interrupted && !m_failed;
     emit Finished(m_status);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,10 @@ public:
     static void CatchTerminationSignalsEarly();
 
     int exitStatus() const { return m_status; }
+    // The run went to its end, neither interrupted nor ended by a fatal error.
+    bool completed() const { return m_completed; }
+    // The days this run recorded.
+    const QList<QDate>& recordedDays() const { return m_recordedDays; }
 
 signals:
     // The run is over; the event loop is told to end with the same status.
@@ -96,5 +101,7 @@ private:
     bool m_harvestError = false;
     QStringList m_failures;
     int m_status = 0;
+    bool m_completed = false;
+    QList<QDate> m_recordedDays;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
 };

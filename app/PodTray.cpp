@@ -33,7 +33,14 @@ PodTray::PodTray(QMainWindow* window) : QObject(window), m_window(window)
     pmTray = named(new QMenu(window), "pmTray");
     miRestore = named(new QAction(this), "miRestore", 32301);
     miClose = named(new QAction(this), "miClose", 32302);
+    miAutoCollect = named(new QAction(this), "miAutoCollect");
+    miAutoCollect->setCheckable(true);
+    miWallpaper = named(new QAction(this), "miWallpaper");
     pmTray->addAction(miRestore);
+    pmTray->addSeparator();
+    pmTray->addAction(miAutoCollect);
+    pmTray->addAction(miWallpaper);
+    pmTray->addSeparator();
     pmTray->addAction(miClose);
     tiPod = named(new QSystemTrayIcon(this), "tiPod");
     tiPod->setContextMenu(pmTray);
