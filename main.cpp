@@ -1,6 +1,7 @@
 #include "app/CollectRun.h"
 #include "app/FolderOffer.h"
 #include "app/InstanceChannel.h"
+#include "app/MessageIds.h"
 #include "app/PodApplication.h"
 #include "app/PodContext.h"
 #include "app/PodError.h"
@@ -8,6 +9,7 @@
 #include "app/PodSettings.h"
 #include "app/StartFolder.h"
 #include "app/TfmMain.h"
+#include "app/WallpaperSetter.h"
 #include "app/WorkingFolder.h"
 #include "download/DownloadEngine.h"
 #include "harvest/ArchiveCalendar.h"
@@ -17,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -69,6 +72,9 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption({u"repair"_s,
                       u"Without a window: fetch the photos of recorded days whose files are "
                       "missing or empty (after the harvest with --collect)."_s});
+    parser.addOption({u"set-wallpaper"_s,
+                      u"With --collect: set the newest day's photo as the desktop's wallpaper "
+                      "when the run recorded it."_s});
     parser.addOption({u"from"_s, u"With --collect: the first day to harvest."_s, u"yyyy-MM-dd"_s});
     parser.addOption({u"to"_s, u"With --collect: the last day to harvest."_s, u"yyyy-MM-dd"_s});
     parser.addOption({u"start"_s, u"Start harvesting as soon as the window opens."_s});
@@ -120,6 +126,42 @@ bool isUnattended(int argc, char** argv)
     return hasArgument(argc, argv, "--collect") || hasArgument(argc, argv, "--repair");
 }
 
+// After an unattended run: the newest day's photo as the wallpaper, when the run recorded that
+// day. 0 when it is set or there is nothing new to set, 1 when it could not be set.
+int setNewestWallpaper(const PodContext& context, const CollectRun& run)
+{
+    QDate newest;
+    try {
+        newest = LatestRecordedDate();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wallpaper: %s\n", ErrorText(e).toLocal8Bit().constData());
+        return 1;
+    }
+    if (!run.recordedDays().contains(newest)) {
+        std::printf("wallpaper: no new day was recorded, the wallpaper is left as it is\n");
+        return 0;
+    }
+    const QString file = DayWallpaperFile(newest);
+    if (file.isEmpty()) {
+        std::fprintf(stderr, "wallpaper: %s\n",
+                     context.MessageText(Msg::NoPhotoForWallpaper).toLocal8Bit().constData());
+        return 1;
+    }
+    WallpaperSetter setter(context);
+    QEventLoop loop;
+    bool set = false;
+    QObject::connect(&setter, &WallpaperSetter::Finished, &loop,
+                     [&](bool ok, const QString& message) {
+                         set = ok;
+                         std::fprintf(ok ? stdout : stderr, "wallpaper: %s\n",
+                                      message.toLocal8Bit().constData());
+                         loop.quit();
+                     });
+    setter.start(file);
+    loop.exec();
+    return set ? 0 : 1;
+}
+
 // The unattended run: the same start-up, harvest and downloads as the window, without any
 // window or widget. Exit status 0 when everything was collected, 1 when something failed, 2 for bad
 // usage or a failed start.
@@ -143,6 +185,7 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
         std::fprintf(stderr, "pod: --from and --to go with --collect\n");
         return 2;
     }
+    const bool setWallpaper = parser.isSet(u"set-wallpaper"_s);
     DownloadLimits limits;
     if (!readDownloadOptions(parser, limits))
         return 2;
@@ -165,17 +208,21 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
     run.catchTerminationSignals();
     QTimer::singleShot(0, &run, &CollectRun::start);
     // A fatal error ends the event loop with status 1 before the run could finish.
-    const int status = app.exec();
-    return qMax(status, run.exitStatus());
+    const int status = qMax(app.exec(), run.exitStatus());
+    if (!setWallpaper || !run.completed())
+        return status;
+    return qMax(status, setNewestWallpaper(context, run));
 }
 
-// The page time limit and the pause before a page is loaded again may be shortened through
-// the environment (tests use this, so that a page that never comes takes seconds).
+// The page time limit, the pause before a page is loaded again and the interval of the automatic
+// collection may be shortened through the environment (tests use this, so that a page that never
+// comes takes seconds).
 void applyPageTimings(PodOptions& options)
 {
     for (const auto& [name, value] :
          {std::pair{"POD_PAGE_TIME_LIMIT_MS", &options.pageTimeLimitMs},
-          std::pair{"POD_PAGE_RETRY_PAUSE_MS", &options.pageRetryPauseMs}}) {
+          std::pair{"POD_PAGE_RETRY_PAUSE_MS", &options.pageRetryPauseMs},
+          std::pair{"POD_COLLECT_INTERVAL_MS", &options.collectIntervalMs}}) {
         bool ok = false;
         const int ms = qEnvironmentVariableIntValue(name, &ok);
         if (ok && ms > 0)
@@ -296,6 +343,10 @@ int main(int argc, char** argv)
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "pod: unexpected argument %s\n",
                      qPrintable(parser.positionalArguments().constFirst()));
+        return 2;
+    }
+    if (parser.isSet(u"set-wallpaper"_s) && !parser.isSet(u"collect"_s)) {
+        std::fprintf(stderr, "pod: --set-wallpaper goes with --collect\n");
         return 2;
     }
     PodOptions options;

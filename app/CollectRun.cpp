@@ -13,6 +13,7 @@
 #include "download/TDownloadInfo.h"
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/HarvestEngine.h"
+#include "harvest/PageStatus.h"
 #include "store/DateForms.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
@@ -20,11 +21,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
-#include <curl/curl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,49 +41,13 @@ void onTerminationSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-// Ends a transfer once SIGINT or SIGTERM has come, so that the run ends within a second.
-int abortWhenTerminated(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return terminationRequested ? 1 : 0;
-}
-
-// The HTTP status of a page, or 0 when the server cannot be reached or the run is ending.
-long PageStatus(const QString& url)
-{
-    struct Easy
-    {
-        CURL* handle = curl_easy_init();
-        ~Easy() { curl_easy_cleanup(handle); }
-    } easy;
-    if (!easy.handle)
-        return 0;
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(easy.handle, CURLOPT_URL, address.constData());
-    curl_easy_setopt(easy.handle, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(easy.handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy.handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy.handle, CURLOPT_XFERINFOFUNCTION, &abortWhenTerminated);
-    if (curl_easy_perform(easy.handle) != CURLE_OK)
-        return 0;
-    long status = 0;
-    curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &status);
-    return status;
-}
-
 // The photo name recorded for a day (as stored), or an empty string when it has none or it cannot
 // be read.
 QString storedPhotoName(const QDate& day)
 {
     try {
-        StoreConnection connection;
-        connection.open();
-        QSqlQuery query(connection.database());
-        query.prepare(u"Select Pod_Photo from POD where Pod_Date = ?"_s);
-        query.addBindValue(StoreDateText(day));
-        if (query.exec() && query.next())
-            return query.value(0).toString();
+        if (const std::optional<DayTexts> row = ReadRecordedDay(day))
+            return row->Photo;
     } catch (const std::exception&) {
     }
     return QString();
@@ -284,12 +247,8 @@ void CollectRun::startHarvest()
     const QDate today = QDate::currentDate();
     // A row dated after tomorrow cannot be right; it does not hide the days still to come.
     const QDate latest = LatestRecordedDateUpTo(today.addDays(1));
-    QDate from = m_options.from.isValid() ? m_options.from : NextHarvestDate(latest, today);
-    if (from < FirstArchiveDay)
-        from = FirstArchiveDay;
-    if (IsInArchiveGap(from))
-        from = ArchiveResumeDay;
-    if (from > today || (m_options.to.isValid() && from > m_options.to)) {
+    const QDate from = CollectionStartDay(latest, today, m_options.from);
+    if (!from.isValid() || (m_options.to.isValid() && from > m_options.to)) {
         line(m_out, u"no day to harvest"_s);
         waitForDownloads();
         return;
@@ -300,7 +259,9 @@ void CollectRun::startHarvest()
     if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
         // Asked in a thread of its own, so that a window hosting the run stays responsive.
         auto status = std::make_shared<long>(0);
-        m_pageCheck.reset(QThread::create([url, status] { *status = PageStatus(url); }));
+        m_pageCheck.reset(QThread::create([url, status] {
+            *status = PageStatus(url, [] { return terminationRequested != 0; });
+        }));
         connect(m_pageCheck.get(), &QThread::finished, this, [this, url, latest, status] {
             // A signal's notifier or an interrupt ends the run from the event loop.
             if (terminationRequested || m_phase == Phase::Done)
@@ -340,6 +301,7 @@ void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, Recor
     switch (outcome) {
     case roRecorded:
         ++m_recorded;
+        m_recordedDays.append(day);
         reportMissingPhotoName(day);
         break;
     case roAlreadyRecorded:
@@ -481,6 +443,7 @@ void CollectRun::finish(bool interrupted)
     const bool allWell =
         !interrupted && m_failures.isEmpty() && m_failedDays == 0 && failed == 0 && !m_harvestError;
     m_status = allWell ? 0 : 1;
+    m_completed = !interrupted && !m_failed;
     emit Finished(m_status);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -69,6 +70,10 @@ public:
     static bool TerminationRequested();
 
     int exitStatus() const { return m_status; }
+    // The run went to its end, neither interrupted nor ended by a fatal error.
+    bool completed() const { return m_completed; }
+    // The days this run recorded.
+    const QList<QDate>& recordedDays() const { return m_recordedDays; }
 
 signals:
     // The run is over; the event loop is told to end with the same status.
@@ -117,6 +122,8 @@ private:
     bool m_harvestError = false;
     QStringList m_failures;
     int m_status = 0;
+    bool m_completed = false;
+    QList<QDate> m_recordedDays;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<QThread> m_pageCheck; // asks whether the next day is published yet
     LineSink m_sink;                      // set for a run inside the window

@@ -103,5 +103,21 @@ inline constexpr int FirstFolderCaption = 61311;
 inline constexpr int FirstFolderText = 61312;
 inline constexpr int FirstFolderMake = 61313;
 inline constexpr int FirstFolderNotMade = 61314;
+// Automatic collection and the wallpaper.
+inline constexpr int NewDayNotice = 61350;
+inline constexpr int AutomaticCollectionAction = 61351;
+inline constexpr int SetWallpaperAction = 61352;
+inline constexpr int WallpaperCaption = 61353;
+inline constexpr int WallpaperSet = 61354;
+inline constexpr int WallpaperCancelled = 61355;
+inline constexpr int NoPhotoForWallpaper = 61356;
+inline constexpr int NoWallpaperTool = 61357;
+inline constexpr int WallpaperToolMissing = 61358;
+inline constexpr int WallpaperToolFailed = 61359;
+inline constexpr int WallpaperToolNotStarted = 61360;
+inline constexpr int WallpaperToolTooSlow = 61361;
+inline constexpr int NoXfceMonitor = 61362;
+inline constexpr int WallpaperPortalTooSlow = 61363;
+inline constexpr int WallpaperPhotoUnreadable = 61364;
 
 } // namespace Msg

@@ -34,8 +34,15 @@ PodTray::PodTray(QMainWindow* window) : QObject(window), m_window(window)
     miRestore = named(new QAction(this), "miRestore", 32301);
     miClose = named(new QAction(this), "miClose", 32302);
     miSettings = named(new QAction(this), "miSettings");
+    miAutoCollect = named(new QAction(this), "miAutoCollect");
+    miAutoCollect->setCheckable(true);
+    miWallpaper = named(new QAction(this), "miWallpaper");
     pmTray->addAction(miRestore);
+    pmTray->addSeparator();
+    pmTray->addAction(miAutoCollect);
+    pmTray->addAction(miWallpaper);
     pmTray->addAction(miSettings);
+    pmTray->addSeparator();
     pmTray->addAction(miClose);
     tiPod = named(new QSystemTrayIcon(this), "tiPod");
     tiPod->setContextMenu(pmTray);

@@ -9,8 +9,9 @@ class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
 
-// The tray icon of the main window (tiPod) with its menu (pmTray: Restore, Settings, Close) and the
-// images of ilTray. A minimised window goes into the tray when the desktop has one.
+// The tray icon of the main window (tiPod) with its menu (pmTray: Restore, the automatic
+// collection, Set as wallpaper, Settings, Close) and the images of ilTray. A minimised window goes
+// into the tray when the desktop has one.
 class PodTray : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     QAction* miRestore = nullptr;
     QAction* miSettings = nullptr; // opens the Settings dialog (the window connects it)
     QAction* miClose = nullptr;
+    // Checkable: collect new days by themselves while the program runs.
+    QAction* miAutoCollect = nullptr;
+    // The newest recorded day's photo as the desktop's wallpaper.
+    QAction* miWallpaper = nullptr;
     // The images in their fixed order: 0 Restore, 1 Close, 2 Get, 3 View, 4 Search, 5 About.
     QList<QIcon> ilTray;
 

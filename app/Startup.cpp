@@ -4,6 +4,7 @@
 #include "app/Language.h"
 #include "app/MessageIds.h"
 #include "app/PodContext.h"
+#include "app/QtTranslations.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
 
@@ -86,6 +87,8 @@ bool RunStartupChecks(PodContext& context, InstanceLock& lock)
 {
     // Step 2: the language of the user's locale.
     context.LanguageCode = LanguageCodeForLocale(QLocale::system());
+    // Qt's own buttons and dialogs speak the language of the program's texts.
+    InstallQtTranslations(context.LanguageCode);
     // Step 5: the working files.
     context.LogPath = u"pod.log"_s;
     context.TemplatePath = u"pod.htt"_s;

@@ -2,6 +2,7 @@
 
 #include "app/AboutTab.h"
 #include "app/ControlMaking.h"
+#include "app/DailyCollector.h"
 #include "app/InstanceLock.h"
 #include "app/InstanceServer.h"
 #include "app/Language.h"
@@ -15,6 +16,7 @@
 #include "app/Resource.h"
 #include "app/SettingsDialog.h"
 #include "app/Startup.h"
+#include "app/WallpaperSetter.h"
 #include "download/DownloadEngine.h"
 #include "export/UrlListExport.h"
 #include "harvest/ArchiveCalendar.h"
@@ -37,6 +39,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -58,6 +61,7 @@ TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
     buildControls();
     setupWindow();
     wireOtherTabs();
+    setupCollectorAndWallpaper();
 }
 
 TfmMain::~TfmMain()
@@ -86,6 +90,8 @@ bool TfmMain::FormCreate()
     // Step 8 to 12.
     m_harvest->Harvesting = false;
     ApplyLanguage(this, m_context.LanguageCode);
+    m_tray->miAutoCollect->setText(MessageText(Msg::AutomaticCollectionAction));
+    m_tray->miWallpaper->setText(MessageText(Msg::SetWallpaperAction));
     CenterOnMonitor(this);
     if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance())) {
         // The application may outlive the window: then the failure only ends the program.
@@ -116,6 +122,7 @@ bool TfmMain::FormCreate()
     connect(m_instanceServer.get(), &InstanceServer::activateRequested, m_tray,
             &PodTray::miRestoreClick);
     m_instanceServer->listen(QDir::currentPath());
+    ApplyAutomaticCollection();
     return true;
 }
 
@@ -239,6 +246,54 @@ bool TfmMain::ConfirmUnfinishedDownloads()
     return m_downloads->ConfirmUnfinishedDownloads();
 }
 
+// ---- automatic collection and the wallpaper ----
+
+void TfmMain::setupCollectorAndWallpaper()
+{
+    m_collector = new DailyCollector(m_context, *m_harvest, this);
+    connect(m_tray->miAutoCollect, &QAction::triggered, this, [this](bool on) {
+        QSettings().setValue(AutomaticCollectionKey, on);
+        m_collector->setEnabled(on);
+    });
+    connect(m_tray->miWallpaper, &QAction::triggered, this, [this] {
+        QDate newest;
+        try {
+            newest = LatestRecordedDate();
+        } catch (const std::exception&) {
+            // An unreadable store has no photo to offer; the box says so.
+        }
+        SetWallpaper(newest);
+    });
+    connect(tsView, &ViewTab::wallpaperRequested, this, &TfmMain::SetWallpaper);
+}
+
+void TfmMain::ApplyAutomaticCollection()
+{
+    const bool on = QSettings().value(AutomaticCollectionKey, false).toBool();
+    m_tray->miAutoCollect->setChecked(on);
+    m_collector->setEnabled(on);
+}
+
+void TfmMain::SetWallpaper(const QDate& day)
+{
+    const QString file = DayWallpaperFile(day);
+    if (file.isEmpty()) {
+        ShowBox(QMessageBox::Warning, MessageText(Msg::WallpaperCaption),
+                MessageText(Msg::NoPhotoForWallpaper));
+        return;
+    }
+    if (!m_wallpaper) {
+        m_wallpaper = std::make_unique<WallpaperSetter>(m_context);
+        connect(m_wallpaper.get(), &WallpaperSetter::Finished, this,
+                [this](bool ok, const QString& message) {
+                    ShowBox(ok ? QMessageBox::Information : QMessageBox::Warning,
+                            MessageText(Msg::WallpaperCaption), message);
+                });
+    }
+    // A request while the wallpaper is being set is dropped: the first one's box follows.
+    m_wallpaper->start(file);
+}
+
 // ---- View, Search, About and export ----
 // The tabs after the Get tab, each a class of its own, and the export of the URL lists. The
 // window only puts them in place and carries what one of them reports to another.
@@ -279,6 +334,8 @@ void TfmMain::ShowSettings()
     if (!m_settingsDialog) {
         m_settingsDialog = new SettingsDialog(m_context, this);
         m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
+        // The automatic collection follows a saved change at once; the rest at the next start.
+        connect(m_settingsDialog, &QDialog::accepted, this, &TfmMain::ApplyAutomaticCollection);
     }
     m_settingsDialog->show();
     m_settingsDialog->raise();

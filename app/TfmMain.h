@@ -24,6 +24,8 @@ class PodTray;
 class UrlListExport;
 class InstanceLock;
 class InstanceServer;
+class DailyCollector;
+class WallpaperSetter;
 
 // The main window, a conductor: it runs start-up and shutdown, builds the tabs into pcMain, and
 // wires the parts together. The Get tab drives the harvest engine; the download engine's values
@@ -65,6 +67,15 @@ public:
     void ShowSettings();
     SettingsDialog* settingsDialog() const { return m_settingsDialog; }
 
+    // ---- automatic collection and the wallpaper ----
+    // Collects new days by itself while the setting is on (app/DailyCollector.h).
+    DailyCollector& collector() const { return *m_collector; }
+    // Follows the user's setting "Collect new days automatically": the tray's check mark and
+    // the collector.
+    void ApplyAutomaticCollection();
+    // Sets a recorded day's photo as the desktop's wallpaper; the result is shown in a box.
+    void SetWallpaper(const QDate& day);
+
     // ---- window and layout (app/TfmMainWindow.cpp) ----
     void CenterOnMonitor(QWidget* form);
     void FormKeyDown(QKeyEvent* event);
@@ -104,6 +115,11 @@ private:
     PodTray* m_tray = nullptr;
     // Shows the downloads' values in the status bar and the tray's tool-tip.
     void ShowDownloadStatus(const QString& workersText, const QString& countText);
+
+    // ---- automatic collection and the wallpaper ----
+    void setupCollectorAndWallpaper();
+    DailyCollector* m_collector = nullptr;
+    std::unique_ptr<WallpaperSetter> m_wallpaper; // made when first needed
 
     // ---- View, Search, About and export ----
     void buildOtherTabs(); // the View, Search and About tabs and the URL list export

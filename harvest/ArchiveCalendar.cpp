@@ -20,6 +20,16 @@ QDate NextHarvestDate(const QDate& day, const QDate& today)
     return n;
 }
 
+QDate CollectionStartDay(const QDate& latest, const QDate& today, const QDate& from)
+{
+    QDate day = from.isValid() ? from : NextHarvestDate(latest, today);
+    if (day < FirstArchiveDay)
+        day = FirstArchiveDay;
+    if (IsInArchiveGap(day))
+        day = ArchiveResumeDay;
+    return day > today ? QDate() : day;
+}
+
 QString DayPageUrl(const QDate& day, const QString& publisherHost)
 {
     auto two = [](int v) { return QString::number(v).rightJustified(2, u'0'); };

@@ -13,6 +13,10 @@ bool IsInArchiveGap(const QDate& day);
 // The day to fetch after `day`: the next calendar day, past the gap, never later than `today`.
 QDate NextHarvestDate(const QDate& day, const QDate& today = QDate::currentDate());
 
+// The day a collection starts at: `from` when given, else the day after `latest` (the newest
+// recorded day); brought past the archive's start and its gap. Invalid when it lies after `today`.
+QDate CollectionStartDay(const QDate& latest, const QDate& today, const QDate& from = QDate());
+
 // The address of a day's page on the publisher's host (host[:port]).
 QString DayPageUrl(const QDate& day, const QString& publisherHost);
 

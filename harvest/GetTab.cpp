@@ -55,6 +55,7 @@ GetTab::GetTab(PodContext& context, HarvestEngine& harvest, QWidget* parent)
     m_harvest.queuePhotos = cbDownPhoto->isChecked();
 
     connect(&m_harvest, &HarvestEngine::NextDayProposed, this, &GetTab::ShowNextDay);
+    connect(&m_harvest, &HarvestEngine::HarvestStarted, this, &GetTab::HarvestStarted);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &GetTab::HarvestStopped);
     connect(dtpGet, &QDateEdit::dateChanged, this, &GetTab::dtpGetChange);
     new PickerCloseUp(dtpGet, [this] { dtpGetCloseUp(); });
@@ -154,8 +155,6 @@ void GetTab::btnGetClick()
         m_harvest.Stop();
         return;
     }
-    btnGet->setProperty("Tag", 32107);
-    ApplyCaptions();
     m_harvest.Start(QUrl(edURL->text()));
 }
 
@@ -164,6 +163,13 @@ void GetTab::ShowNextDay(const QDate& day)
     dtpGet->setMaximumDate(QDate::currentDate());
     SetPickerDate(dtpGet, day);
     dtpGetChange();
+}
+
+void GetTab::HarvestStarted()
+{
+    // Also for a run the tab did not start: its button stops any run.
+    btnGet->setProperty("Tag", 32107);
+    ApplyCaptions();
 }
 
 void GetTab::HarvestStopped()

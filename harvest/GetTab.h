@@ -56,6 +56,7 @@ private:
     void buildControls();
     // The harvest has moved on to `day`: the picker and the address follow it.
     void ShowNextDay(const QDate& day);
+    void HarvestStarted();
     void HarvestStopped();
     // Captions the window the tab is in (Start or Stop on btnGet).
     void ApplyCaptions();

@@ -92,6 +92,7 @@ void HarvestEngine::Start(const QUrl& url)
     m_daysInRun = 0;
     m_pageLimit = qMax(1, pagesInFlight);
     m_busyPauseMs = 0;
+    emit HarvestStarted();
     LoadPage(url);
 }
 
@@ -413,8 +414,9 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         FollowLink(QUrl(next));
         return;
     }
-    m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
-                      m_context.MessageText(Msg::NewestDayReached));
+    if (announceEnd)
+        m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
+                          m_context.MessageText(Msg::NewestDayReached));
     StopHarvest();
 }
 

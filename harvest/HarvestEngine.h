@@ -48,6 +48,8 @@ public:
     bool logDays = true;
     bool recordDays = true;
     bool queuePhotos = true;
+    // Whether reaching the archive's last day is told in a box (a quiet run ends without one).
+    bool announceEnd = true;
     // How many day pages a run may load at once (1: one after the other).
     int pagesInFlight;
     // The pages a run loads at once now: pagesInFlight, halved whenever the publisher says it
@@ -64,6 +66,8 @@ public:
     void wbGetDocumentComplete(bool ok);
 
 signals:
+    // A run has started.
+    void HarvestStarted();
     // A day page has been handled: the day, its date text, the outcome and its detail.
     void DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
                       const QString& detail);

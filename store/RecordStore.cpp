@@ -151,6 +151,24 @@ bool IsDateRecorded(const QDate& day, const QString& path)
     return query.next();
 }
 
+std::optional<DayTexts> ReadRecordedDay(const QDate& day, const QString& path)
+{
+    StoreConnection connection(path);
+    connection.open();
+    QSqlQuery query(connection.database());
+    if (!query.prepare(u"Select Pod_Title, Pod_Date, Pod_Where, Pod_When, Pod_Who, Pod_Disc, "
+                       "Pod_Related, Pod_Photo from POD Where Pod_Date = ?"_s))
+        ThrowStoreError(query.lastError());
+    query.addBindValue(StoreDateText(day));
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
+    if (!query.next())
+        return std::nullopt;
+    return DayTexts{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                    query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                    query.value(6).toString(), query.value(7).toString()};
+}
+
 void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day)
 {
     QSqlQuery command(connection.database());

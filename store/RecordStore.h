@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 class QSqlError;
 
@@ -49,6 +50,9 @@ QDate LatestRecordedDate(const QString& path = DefaultStorePath);
 QDate LatestRecordedDateUpTo(const QDate& last, const QString& path = DefaultStorePath);
 // True when a row for the day exists. Opens its own connection.
 bool IsDateRecorded(const QDate& day, const QString& path = DefaultStorePath);
+// The stored texts of a day's row (stored forms, the photo name as found), nothing when the day
+// has no row. Opens its own connection; raises the store's errors.
+std::optional<DayTexts> ReadRecordedDay(const QDate& day, const QString& path = DefaultStorePath);
 // Inserts one day's row through an open connection. `texts` holds the stored forms of the
 // texts (title, where, when, who, description, related) and the photo file name; the day
 // goes into Pod_Date. Raises StoreProviderError or StoreEngineError.

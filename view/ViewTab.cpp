@@ -1,11 +1,11 @@
 #include "view/ViewTab.h"
 
+#include "app/ControlMaking.h"
 #include "app/MessageIds.h"
 #include "app/PickerCloseUp.h"
 #include "app/PodContext.h"
 #include "app/PodError.h"
 #include "app/Resource.h"
-#include "app/ControlMaking.h"
 #include "download/PhotoUrls.h"
 #include "view/DayPage.h"
 #include "view/PageAddress.h"
@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -129,6 +130,10 @@ void ViewTab::buildControls()
     plViewBottom->setFixedHeight(26);
     cbKeep = named(new QCheckBox(plViewBottom), "cbKeep", 32202);
     cbKeep->setGeometry(624, 6, 153, 17);
+    btnWallpaper = named(new QPushButton(plViewBottom), "btnWallpaper");
+    btnWallpaper->setGeometry(8, 2, 129, 22);
+    connect(btnWallpaper, &QPushButton::clicked, this,
+            [this] { emit wallpaperRequested(dtpView->date()); });
 
     layout->addWidget(plViewTop);
     layout->addWidget(plViewBw, 1);
@@ -225,6 +230,13 @@ void ViewTab::plViewTopResize()
 void ViewTab::plViewBottomResize()
 {
     moveLeftTo(cbKeep, plViewBottom->width() - ScaleByDpi(160));
+}
+
+void ViewTab::showEvent(QShowEvent* event)
+{
+    // Captioned once the user's language is known.
+    btnWallpaper->setText(m_context.MessageText(Msg::SetWallpaperAction));
+    QWidget::showEvent(event);
 }
 
 bool ViewTab::eventFilter(QObject* watched, QEvent* event)

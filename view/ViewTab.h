@@ -10,6 +10,7 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWebEngineView;
 class TViewPage;
 
@@ -48,9 +49,16 @@ public:
     QWebEngineView* wbView = nullptr;
     QFrame* plViewBottom = nullptr;
     QCheckBox* cbKeep = nullptr;
+    // Asks for the shown day's photo as the desktop's wallpaper.
+    QPushButton* btnWallpaper = nullptr;
+
+signals:
+    // The user asks for this day's photo as the wallpaper.
+    void wallpaperRequested(const QDate& day);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();

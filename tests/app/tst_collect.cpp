@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -189,6 +190,7 @@ private slots:
     void unusableStore();
     void signalInTheFirstMoments_data();
     void signalInTheFirstMoments();
+    void setsTheNewestDaysWallpaper();
 
 private:
     QStringList podArguments(const QStringList& extra) const;
@@ -675,6 +677,10 @@ void tst_Collect::badUsage_data()
         << QStringList{u"--collect"_s, u"--to=2001-02-30"_s} << u"--to needs a date"_s;
     QTest::newRow("from without collect")
         << QStringList{u"--repair"_s, u"--from"_s, u"2001-04-21"_s} << u"go with --collect"_s;
+    QTest::newRow("wallpaper without collect") << QStringList{u"--repair"_s, u"--set-wallpaper"_s}
+                                               << u"--set-wallpaper goes with --collect"_s;
+    QTest::newRow("wallpaper from the window")
+        << QStringList{u"--set-wallpaper"_s} << u"--set-wallpaper goes with --collect"_s;
     QTest::newRow("unknown option")
         << QStringList{u"--collect"_s, u"--frm=2001-04-21"_s} << u"frm"_s;
     QTest::newRow("stray argument")
@@ -1067,6 +1073,38 @@ void tst_Collect::signalInTheFirstMoments()
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.process().exitCode(), 1);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+void tst_Collect::setsTheNewestDaysWallpaper()
+{
+    // The desktop's tool, a fake that records its arguments; no session bus, so no portal.
+    QTemporaryDir tools;
+    const QString log = tools.filePath(u"calls.log"_s);
+    WriteTextFile(tools.filePath(u"gsettings"_s),
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
+                      QFile::encodeName(log) + "\"\n");
+    QFile::setPermissions(tools.filePath(u"gsettings"_s),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s, tools.path() + u':' + environment.value(u"PATH"_s));
+    environment.insert(u"XDG_CURRENT_DESKTOP"_s, u"MATE"_s);
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + tools.filePath(u"none"_s));
+
+    PodProcess first(podArguments({u"--collect"_s, u"--set-wallpaper"_s}), environment);
+    QVERIFY(first.finish());
+    QCOMPARE(first.process().exitCode(), 0);
+    QVERIFY2(first.out().contains(u"wallpaper: "_s + MessageText(u"ENU"_s, 61354) + u'\n'),
+             qPrintable(first.out() + first.err()));
+    const QString large = QDir::current().absoluteFilePath(LargePhotoFolder + photoName(LastDay));
+    const QByteArray call = "set\norg.mate.background\npicture-filename\n" + large.toUtf8() + '\n';
+    QCOMPARE(ReadFileBytes(log), call);
+
+    // A run that records nothing new leaves the wallpaper alone.
+    PodProcess second(podArguments({u"--collect"_s, u"--set-wallpaper"_s}), environment);
+    QVERIFY(second.finish());
+    QCOMPARE(second.process().exitCode(), 0);
+    QVERIFY2(second.out().contains(u"wallpaper: no new day"_s), qPrintable(second.out()));
+    QCOMPARE(ReadFileBytes(log), call);
 }
 
 QTEST_MAIN(tst_Collect)

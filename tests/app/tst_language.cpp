@@ -1,6 +1,7 @@
 #include "app/IniFile.h"
 #include "app/Language.h"
 #include "app/PodError.h"
+#include "app/QtTranslations.h"
 #include "app/Resource.h"
 #include "support/TestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -40,6 +42,8 @@ private slots:
     void nothingIsCached();
     void applyLanguageByClass();
     void applyLanguageStopsAtUnknownClass();
+    void qtTranslationsFollowTheLanguageFile_data();
+    void qtTranslationsFollowTheLanguageFile();
 };
 
 void tst_Language::languageCode_data()
@@ -243,6 +247,47 @@ void tst_Language::applyLanguageStopsAtUnknownClass()
     QCOMPARE(before->text(), u"one"_s);
     QCOMPARE(edit->text(), u"designed"_s);
     QCOMPARE(after->text(), u"designed"_s);
+}
+
+void tst_Language::qtTranslationsFollowTheLanguageFile_data()
+{
+    QTest::addColumn<QString>("before"); // the code loaded first ("" none)
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("chsFile");
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("Chinese file") << QString() << u"CHS"_s << true << true;
+    QTest::newRow("Chinese without its file") << QString() << u"CHS"_s << false << false;
+    QTest::newRow("English after Chinese") << u"CHS"_s << u"ENU"_s << true << false;
+    QTest::newRow("unmapped after Chinese") << u"CHS"_s << QString() << true << false;
+}
+
+void tst_Language::qtTranslationsFollowTheLanguageFile()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, code);
+    QFETCH(bool, chsFile);
+    QFETCH(bool, chinese);
+
+    WorkingFolderFixture folder(false);
+    WriteTextFile(u"language/enu.ini"_s, "[Message]\n1=one\n");
+    if (chsFile)
+        WriteTextFile(u"language/chs.ini"_s, "[Message]\n1=one\n");
+    if (!before.isEmpty())
+        QVERIFY(InstallQtTranslations(before));
+    QCOMPARE(InstallQtTranslations(code), chinese);
+
+    // A standard button of Qt's own speaks the language file's language.
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    const QString yes = box.button(QMessageBox::Yes)->text();
+    const QString no = box.button(QMessageBox::No)->text();
+    if (chinese) {
+        QVERIFY2(yes.contains(u"是"_s), qPrintable(yes));
+        QVERIFY2(no.contains(u"否"_s), qPrintable(no));
+    } else {
+        QCOMPARE(yes, u"&Yes"_s);
+        QCOMPARE(no, u"&No"_s);
+    }
 }
 
 QTEST_MAIN(tst_Language)

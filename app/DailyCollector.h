@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/DayTexts.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <thread>
+
+class HarvestEngine;
+class PodContext;
+
+// The user's setting "Collect new days automatically" (a bool, off when missing).
+inline const QString AutomaticCollectionKey = QStringLiteral("Collect/Automatic");
+
+// Collects new days by itself while the program runs. Switched on, it asks the publisher at once
+// and then every interval for the day after the newest recorded one; once that day is published
+// it starts the harvest there, quietly (no box at the archive's last day), with recording, the
+// log and the photos on, and announces each new day with a notice carrying the day's title. It
+// never starts while a harvest is going on. It builds no widget.
+class DailyCollector : public QObject
+{
+    Q_OBJECT
+public:
+    DailyCollector(PodContext& context, HarvestEngine& harvest, QObject* parent = nullptr);
+    ~DailyCollector() override;
+
+    void setEnabled(bool on);
+    bool isEnabled() const { return m_enabled; }
+    // Asks for the next day now, unless a question or a harvest is going on already.
+    void CheckNow();
+    // A harvest started here is going on.
+    bool isCollecting() const { return m_collecting; }
+
+signals:
+    // A check has ended: the day asked for (invalid when there was none to ask for) and whether
+    // a harvest was started for it.
+    void Checked(const QDate& day, bool started);
+
+private:
+    void PageAnswered(const QDate& day, long status);
+    void DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome);
+    void HarvestStopped();
+
+    PodContext& m_context;
+    HarvestEngine& m_harvest;
+    QTimer m_timer;
+    bool m_enabled = false;
+    bool m_asking = false;
+    bool m_collecting = false;
+    // The harvest's switches as they were before a quiet run, given back after it.
+    bool m_logDays = true;
+    bool m_recordDays = true;
+    bool m_queuePhotos = true;
+    // The question to the publisher runs on a thread of its own, so that a slow publisher never
+    // holds up the window; destroyed (asked to stop, then joined) before anything it reports to.
+    std::jthread m_question;
+};

@@ -1,0 +1,196 @@
+#include "app/DailyCollector.h"
+#include "app/MessageIds.h"
+#include "app/PodApplication.h"
+#include "app/PodTray.h"
+#include "app/TfmMain.h"
+#include "download/PhotoUrls.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
+#include "samplepub/SamplePublisher.h"
+#include "store/ArchiveDays.h"
+#include "store/RecordStore.h"
+#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The short archive at first (13 March, 21 and 22 April 2001), and the day published later.
+const QDate FirstLastDay{2001, 4, 22};
+const QDate LaterDay{2001, 4, 23};
+constexpr int WaitMs = 30000;
+
+// A ready working folder, the sample publisher and the window talking to it, with its boxes and
+// its notices recorded.
+class Rig
+{
+public:
+    explicit Rig(int intervalMs) : fixture(optionsFor(intervalMs))
+    {
+        fixture.boxes.warnEach = true;
+        fixture->context().seams.notify = [this](const QString& title, const QString& text) {
+            notices.append({title, text});
+        };
+    }
+
+    // The notice of each day, as the window announces a new one.
+    QList<QStringList> noticesOf(const QList<QDate>& days) const
+    {
+        QList<QStringList> result;
+        for (const QDate& day : days)
+            result.append(
+                {fixture->MessageText(Msg::NewDayNotice), SamplePublisher::dayFor(day).title});
+        return result;
+    }
+
+    WorkingFolderFixture folder;
+    SamplePublisher publisher{FirstLastDay};
+    bool serving = publisher.start();
+    WindowFixture fixture;
+    QList<QStringList> notices;
+
+private:
+    PodOptions optionsFor(int intervalMs)
+    {
+        PodOptions options;
+        options.publisherHost = publisher.hostPort();
+        options.homeHost = publisher.hostPort();
+        options.collectIntervalMs = intervalMs;
+        return options;
+    }
+};
+
+QStringList logLines()
+{
+    return QString::fromUtf8(ReadFileBytes(u"pod.log"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class tst_DailyCollect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void collectsEachNewDayQuietly();
+    void trayActionKeepsTheSetting();
+    void leavesTheUsersHarvestAlone();
+};
+
+void tst_DailyCollect::initTestCase()
+{
+    // The settings of this suite stay apart from the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
+}
+
+void tst_DailyCollect::cleanup()
+{
+    QSettings().clear();
+}
+
+void tst_DailyCollect::collectsEachNewDayQuietly()
+{
+    QSettings().setValue(AutomaticCollectionKey, true);
+    Rig rig(200);
+    QVERIFY(rig.serving);
+    QVERIFY(rig.fixture.start());
+    QVERIFY(rig.fixture->tray()->miAutoCollect->isChecked());
+
+    // At start: nothing is recorded, so the whole archive comes, each day announced.
+    QList<QDate> days = SamplePublisher::archiveDays(FirstLastDay);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.notices, rig.noticesOf(days), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().Harvesting, WaitMs);
+    QCOMPARE(rig.fixture->tsGet->btnGet->property("Tag").toInt(), 32106);
+
+    // A later check finds the day published since, records it and fetches its photos.
+    rig.publisher.setLastDay(LaterDay);
+    days.append(LaterDay);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.notices, rig.noticesOf(days), WaitMs);
+    QVERIFY(IsDateRecorded(LaterDay));
+    const QString photo = SamplePublisher::dayFor(LaterDay).photoFileName;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(NormalPhotoFolder + photo).size() > 0 &&
+                                 QFileInfo(LargePhotoFolder + photo).size() > 0,
+                             WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().Harvesting, WaitMs);
+
+    // Quietly: no box, not even at the archive's end. The checks in between only asked: one log
+    // line per day, none harvested twice.
+    QVERIFY2(rig.fixture.boxes.boxes.isEmpty(), qPrintable(rig.fixture.boxes.summary()));
+    QCOMPARE(logLines().size(), days.size());
+    QVERIFY(rig.publisher.requestCount(SamplePublisher::dayPagePath(LaterDay)) >= 2);
+    // The Get tab's switches are the user's again.
+    QVERIFY(rig.fixture->harvest().announceEnd);
+}
+
+void tst_DailyCollect::trayActionKeepsTheSetting()
+{
+    Rig rig(60000);
+    QVERIFY(rig.serving);
+    QVERIFY(rig.fixture.start());
+    QAction* action = rig.fixture->tray()->miAutoCollect;
+    // Off by default.
+    QVERIFY(action->isCheckable());
+    QVERIFY(!action->isChecked());
+    QVERIFY(!rig.fixture->collector().isEnabled());
+    QCOMPARE(action->text(), rig.fixture->MessageText(Msg::AutomaticCollectionAction));
+
+    for (const bool on : {true, false}) {
+        action->trigger();
+        QCOMPARE(action->isChecked(), on);
+        QCOMPARE(QSettings().value(AutomaticCollectionKey).toBool(), on);
+        QCOMPARE(rig.fixture->collector().isEnabled(), on);
+    }
+    // Switched on elsewhere (the settings dialog), the window follows.
+    QSettings().setValue(AutomaticCollectionKey, true);
+    rig.fixture->ApplyAutomaticCollection();
+    QVERIFY(action->isChecked());
+    QVERIFY(rig.fixture->collector().isEnabled());
+}
+
+void tst_DailyCollect::leavesTheUsersHarvestAlone()
+{
+    Rig rig(60000);
+    QVERIFY(rig.serving);
+    QVERIFY(rig.fixture.start());
+    rig.fixture.boxes.warnEach = false;
+    // The question about the first day takes a while; the user presses Start meanwhile.
+    const QString firstPage = SamplePublisher::dayPagePath(FirstArchiveDay);
+    rig.publisher.setPathDelayMs(firstPage, 1500);
+    QSignalSpy checked(&rig.fixture->collector(), &DailyCollector::Checked);
+    rig.fixture->tray()->miAutoCollect->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.publisher.requestCount(firstPage), 1, WaitMs);
+    rig.fixture->tsGet->tsGetShow();
+    rig.fixture->tsGet->btnGetClick();
+    QVERIFY(rig.fixture->harvest().Harvesting);
+
+    // The answer finds the user's harvest going: no second start, no notices.
+    QVERIFY(checked.wait(WaitMs));
+    QCOMPARE(checked.first().at(1).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().Harvesting, WaitMs);
+    QVERIFY(rig.notices.isEmpty());
+    QCOMPARE(logLines().size(), SamplePublisher::archiveDays(FirstLastDay).size());
+    // The user's harvest ends with its box at the archive's last day.
+    QCOMPARE(rig.fixture.boxes.boxes.size(), 1);
+    QCOMPARE(rig.fixture.boxes.boxes.first().text, rig.fixture->MessageText(Msg::NewestDayReached));
+}
+
+int main(int argc, char** argv)
+{
+    PodApplication::PrepareBrowser();
+    PodApplication app(argc, argv);
+    tst_DailyCollect test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_dailycollect.moc"
