@@ -6,6 +6,7 @@
 #include "app/PodContext.h"
 #include "app/PodError.h"
 #include "app/RenderedPages.h"
+#include "app/RunReport.h"
 #include "app/Startup.h"
 #include "download/DownloadEngine.h"
 #include "download/PhotoRepair.h"
@@ -131,6 +132,19 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
     connect(&m_harvest, &HarvestEngine::DayProcessed, this, &CollectRun::onDayProcessed);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &CollectRun::onHarvestStopped);
     connect(&m_harvest, &HarvestEngine::PageDateNote, this, &CollectRun::onPageDateNote);
+    connect(&m_harvest, &HarvestEngine::UpToDate, this, [this](const QDate& newest) {
+        line(m_out, u"no day after "_s + newest.toString(Qt::ISODate) + u" is published yet"_s);
+    });
+    // A page that could not be had is a day not collected; its box gives the cause.
+    connect(&m_harvest, &HarvestEngine::PageGivenUp, this, [this] { ++m_failedDays; });
+    m_terminal = out && ::isatty(::fileno(out)) == 1;
+    if (m_terminal) {
+        connect(&m_harvest, &HarvestEngine::ProgressChanged, this, &CollectRun::showProgress);
+        connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this, [this] {
+            if (m_phase == Phase::Harvest)
+                showProgress();
+        });
+    }
     // Every photo the harvest finds is queued, as the Get tab's check box does by default.
     connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
     connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this,
@@ -196,8 +210,34 @@ void CollectRun::catchTerminationSignals()
 
 void CollectRun::line(FILE* stream, const QString& text)
 {
+    // A line goes above the progress line, which then follows it again.
+    const QString progress = m_progressLine;
+    clearProgress();
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
+    if (!progress.isEmpty() && m_phase == Phase::Harvest) {
+        m_progressLine = progress;
+        std::fprintf(m_out, "%s", progress.toLocal8Bit().constData());
+        std::fflush(m_out);
+    }
+}
+
+void CollectRun::showProgress()
+{
+    m_progressLine =
+        ProgressText(m_context, m_harvest.progress(), m_downloads.Tally().Since(m_photoTallyStart));
+    // Back to the start of the line, the new text, and the rest of the old one cleared.
+    std::fprintf(m_out, "\r%s\x1b[K", m_progressLine.toLocal8Bit().constData());
+    std::fflush(m_out);
+}
+
+void CollectRun::clearProgress()
+{
+    if (m_progressLine.isEmpty())
+        return;
+    m_progressLine.clear();
+    std::fprintf(m_out, "\r\x1b[K");
+    std::fflush(m_out);
 }
 
 void CollectRun::start()
@@ -211,6 +251,7 @@ void CollectRun::start()
         return;
     }
     m_photosAtStart = m_downloads.DownloadEntries().size();
+    m_photoTallyStart = m_downloads.Tally();
     if (m_options.collect)
         startHarvest();
     else
@@ -355,6 +396,7 @@ void CollectRun::interrupt()
 void CollectRun::finish(bool interrupted)
 {
     m_phase = Phase::Done;
+    clearProgress();
     int failed = 0;
     int substituted = 0;
     int unfinished = 0;

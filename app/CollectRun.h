@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/PhotoTally.h"
 #include "store/DayTexts.h"
 
 #include <QDate>
@@ -76,6 +77,9 @@ private:
     void close();
     void failed(const std::exception& e);
     void line(FILE* stream, const QString& text);
+    // The one updating progress line on a terminal: shown again, or taken away.
+    void showProgress();
+    void clearProgress();
 
     PodContext& m_context;
     HarvestEngine& m_harvest;
@@ -97,4 +101,7 @@ private:
     QStringList m_failures;
     int m_status = 0;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    bool m_terminal = false;      // standard output is a terminal: progress on one line
+    QString m_progressLine;       // the progress line on show, "" when none
+    PhotoTally m_photoTallyStart; // the downloads' tally when the run began
 };

@@ -33,7 +33,10 @@ PodTray::PodTray(QMainWindow* window) : QObject(window), m_window(window)
     pmTray = named(new QMenu(window), "pmTray");
     miRestore = named(new QAction(this), "miRestore", 32301);
     miClose = named(new QAction(this), "miClose", 32302);
+    miRetry = new QAction(this);
+    miRetry->setObjectName(u"miRetry"_s);
     pmTray->addAction(miRestore);
+    pmTray->addAction(miRetry);
     pmTray->addAction(miClose);
     tiPod = named(new QSystemTrayIcon(this), "tiPod");
     tiPod->setContextMenu(pmTray);
@@ -47,6 +50,7 @@ PodTray::PodTray(QMainWindow* window) : QObject(window), m_window(window)
                 if (reason == QSystemTrayIcon::DoubleClick)
                     tiPodDblClick();
             });
+    connect(tiPod, &QSystemTrayIcon::messageClicked, this, &PodTray::miRestoreClick);
     tiPod->setIcon(window->windowIcon());
     tiPod->hide();
 
@@ -71,6 +75,11 @@ void PodTray::Notify(const QString& title, const QString& text)
         if (m_window->isVisible())
             tiPod->hide();
     });
+}
+
+bool PodTray::IsHiddenInTray() const
+{
+    return !m_window->isVisible() && tiPod->isVisible();
 }
 
 void PodTray::miRestoreClick()

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The HTTP status with its standard reason phrase ("404 Not Found"); the bare number for a
+// status without a well-known phrase.
+QString HttpStatusWithReason(int status);
+
+// Whether an HTTP status says the publisher wants fewer requests for now.
+inline bool IsBusyHttpStatus(int status)
+{
+    return status == 429 || status == 503;
+}
