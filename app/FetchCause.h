@@ -5,9 +5,3 @@
 // The HTTP status with its standard reason phrase ("404 Not Found"); the bare number for a
 // status without a well-known phrase.
 QString HttpStatusWithReason(int status);
-
-// Whether an HTTP status says the publisher wants fewer requests for now.
-inline bool IsBusyHttpStatus(int status)
-{
-    return status == 429 || status == 503;
-}

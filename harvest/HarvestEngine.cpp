@@ -38,7 +38,7 @@ constexpr int AheadCheckMs = 250;
 // The answers of a publisher that wants fewer requests.
 bool IsBusyStatus(int status)
 {
-    return IsBusyHttpStatus(status);
+    return status == 429 || status == 503;
 }
 
 // The browser's network error numbers that say why a page did not come.
