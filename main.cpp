@@ -52,6 +52,7 @@ void addOptions(QCommandLineParser& parser)
         u"Collects a publisher's photo-of-the-day archive into the working folder (the "
         "current directory when it is one, else the remembered one)."_s);
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({u"publisher-host"_s,
                       u"The publisher's web host for this run (default: the remembered one, "
                       "else %1)."_s.arg(QLatin1StringView(PodOptions::DefaultPublisherHost)),
@@ -286,13 +287,37 @@ QString chosenHost(const QCommandLineParser& parser, const char* option, const Q
     return host;
 }
 
+// The help: the options with their defaults, then examples.
+void printHelp(const QCommandLineParser& parser)
+{
+    const QString examples =
+        u"\nExamples:\n"
+        "  pod --setup ~/photos && cd ~/photos && pod --publisher-host publisher.example:80\n"
+        "      make a working folder, then collect in the window\n"
+        "  cd ~/photos && pod --collect --repair --publisher-host publisher.example:80\n"
+        "      collect the new days and fetch missing photos without a window (daily timer)\n"_s;
+    // Read before the application exists, the help cannot know the program's own name.
+    QString help = parser.helpText();
+    help.replace(u"<executable_name>"_s, u"pod"_s);
+    std::fputs((help + examples).toLocal8Bit().constData(), stdout);
+}
+
+// Drops what Qt and the browser engine say about their own set-up (runtime folders, graphics)
+// from an unattended run's output; the program's own warnings begin with "pod:".
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtFatalMsg && !message.startsWith(u"pod:"_s))
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
 // Makes a working folder without starting the window (no display needed).
-int runSetup(int argc, char** argv)
+int runSetup(int argc, char** argv, const QCommandLineParser& parser)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    addOptions(parser);
-    parser.process(app);
     const QString folder = parser.value(u"setup"_s);
     try {
         const QStringList created = CreateWorkingFolder(folder);
@@ -310,8 +335,38 @@ int runSetup(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (hasArgument(argc, argv, "--setup"))
-        return runSetup(argc, argv);
+    // The command line is read before anything needs a display, so that --help, --version,
+    // --setup and a wrong option work anywhere.
+    QCoreApplication::setApplicationName(u"pod"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(POD_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "pod: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(u"help"_s) || parser.isSet(u"help-all"_s)) {
+        printHelp(parser);
+        return 0;
+    }
+    if (parser.isSet(u"version"_s)) {
+        std::printf("pod %s\n", POD_VERSION);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "pod: unexpected argument %s\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return 2;
+    }
+    if (parser.isSet(u"set-wallpaper"_s) && !parser.isSet(u"collect"_s)) {
+        std::fprintf(stderr, "pod: --set-wallpaper goes with --collect\n");
+        return 2;
+    }
+    if (parser.isSet(u"setup"_s))
+        return runSetup(argc, argv, parser);
     // SIGINT and SIGTERM end an unattended run with its status from the first moment on, also
     // while the browser engine is still being started.
     if (isUnattended(argc, argv))
@@ -326,29 +381,17 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
             qputenv("QT_QUICK_BACKEND", "software");
         QLoggingCategory::setFilterRules(u"qt.webenginecontext*=false"_s);
+        qInstallMessageHandler(quietMessages);
+        // The browser engine's own log lines go nowhere either.
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags += " --disable-logging --log-level=3";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     }
     PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     PodApplication::setQuitOnLastWindowClosed(false);
     UseProgramSettingsFile();
 
-    QCommandLineParser parser;
-    addOptions(parser);
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "pod: %s\n", qPrintable(parser.errorText()));
-        return 2;
-    }
-    if (parser.isSet(u"help"_s))
-        parser.showHelp(0);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "pod: unexpected argument %s\n",
-                     qPrintable(parser.positionalArguments().constFirst()));
-        return 2;
-    }
-    if (parser.isSet(u"set-wallpaper"_s) && !parser.isSet(u"collect"_s)) {
-        std::fprintf(stderr, "pod: --set-wallpaper goes with --collect\n");
-        return 2;
-    }
     PodOptions options;
     const PodSettings settings = PodSettings::Load();
     options.homeHost = parser.isSet(u"home-host"_s)   ? parser.value(u"home-host"_s)

@@ -6,6 +6,7 @@
 #include "app/PodContext.h"
 #include "app/PodError.h"
 #include "app/RenderedPages.h"
+#include "app/RunReport.h"
 #include "app/Startup.h"
 #include "download/DownloadEngine.h"
 #include "download/PhotoRepair.h"
@@ -107,6 +108,20 @@ void CollectRun::connectEngines()
     connect(&m_harvest, &HarvestEngine::DayProcessed, this, &CollectRun::onDayProcessed);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &CollectRun::onHarvestStopped);
     connect(&m_harvest, &HarvestEngine::PageDateNote, this, &CollectRun::onPageDateNote);
+    connect(&m_harvest, &HarvestEngine::UpToDate, this, [this](const QDate& newest) {
+        line(m_out, u"no day after "_s + newest.toString(Qt::ISODate) + u" is published yet"_s);
+    });
+    // A page that could not be had is a day not collected; its box gives the cause.
+    connect(&m_harvest, &HarvestEngine::PageGivenUp, this, [this] { ++m_failedDays; });
+    // Inside the window the lines go to the command that handed the run over: no progress line.
+    m_terminal = !m_sink && m_out && ::isatty(::fileno(m_out)) == 1;
+    if (m_terminal) {
+        connect(&m_harvest, &HarvestEngine::ProgressChanged, this, &CollectRun::showProgress);
+        connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this, [this] {
+            if (m_phase == Phase::Harvest)
+                showProgress();
+        });
+    }
     connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this,
             &CollectRun::checkDownloadsDone);
 }
@@ -203,8 +218,34 @@ void CollectRun::line(FILE* stream, const QString& text)
         m_sink(stream == m_err, text);
         return;
     }
+    // A line goes above the progress line, which then follows it again.
+    const QString progress = m_progressLine;
+    clearProgress();
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
+    if (!progress.isEmpty() && m_phase == Phase::Harvest) {
+        m_progressLine = progress;
+        std::fprintf(m_out, "%s", progress.toLocal8Bit().constData());
+        std::fflush(m_out);
+    }
+}
+
+void CollectRun::showProgress()
+{
+    m_progressLine =
+        ProgressText(m_context, m_harvest.progress(), m_downloads.Tally().Since(m_photoTallyStart));
+    // Back to the start of the line, the new text, and the rest of the old one cleared.
+    std::fprintf(m_out, "\r%s\x1b[K", m_progressLine.toLocal8Bit().constData());
+    std::fflush(m_out);
+}
+
+void CollectRun::clearProgress()
+{
+    if (m_progressLine.isEmpty())
+        return;
+    m_progressLine.clear();
+    std::fprintf(m_out, "\r\x1b[K");
+    std::fflush(m_out);
 }
 
 void CollectRun::start()
@@ -236,6 +277,7 @@ void CollectRun::start()
                 return shown(owner, icon, caption, text, buttons);
             };
     }
+    m_photoTallyStart = m_downloads.Tally();
     if (m_options.collect)
         startHarvest();
     else
@@ -394,6 +436,7 @@ void CollectRun::interrupt()
 void CollectRun::finish(bool interrupted)
 {
     m_phase = Phase::Done;
+    clearProgress();
     int failed = 0;
     int substituted = 0;
     int unfinished = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/PhotoTally.h"
 #include "store/DayTexts.h"
 
 #include <QDate>
@@ -102,6 +103,9 @@ private:
     // Puts back what a run inside the window borrowed: the window's boxes and its Get tab's
     // choices of logging, recording and photo downloads.
     void giveBackWindow();
+    // The one updating progress line on a terminal: shown again, or taken away.
+    void showProgress();
+    void clearProgress();
 
     PodContext& m_context;
     HarvestEngine& m_harvest;
@@ -138,4 +142,7 @@ private:
         bool queuePhotos = true;
     };
     std::unique_ptr<Borrowed> m_borrowed;
+    bool m_terminal = false;      // standard output is a terminal: progress on one line
+    QString m_progressLine;       // the progress line on show, "" when none
+    PhotoTally m_photoTallyStart; // the downloads' tally when the run began
 };

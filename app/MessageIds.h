@@ -119,5 +119,33 @@ inline constexpr int WallpaperToolTooSlow = 61361;
 inline constexpr int NoXfceMonitor = 61362;
 inline constexpr int WallpaperPortalTooSlow = 61363;
 inline constexpr int WallpaperPhotoUnreadable = 61364;
+// Why a page or a photo could not be fetched, and what a run ended with.
+inline constexpr int CauseHostNotFound = 61401;
+inline constexpr int CauseConnectionRefused = 61402;
+inline constexpr int CauseTimedOut = 61403;
+inline constexpr int PublisherUnreachable = 61404;
+inline constexpr int CollectionUpToDate = 61405;
+inline constexpr int CauseHead = 61406;
+
+// Progress of a harvest.
+inline constexpr int ProgressDays = 61410;
+inline constexpr int ProgressPhotos = 61411;
+inline constexpr int ProgressTimeLeft = 61412;
+inline constexpr int DurationHoursMinutes = 61413;
+inline constexpr int DurationMinutes = 61414;
+inline constexpr int DurationSeconds = 61415;
+
+// The end of a run.
+inline constexpr int SummaryDays = 61420;
+inline constexpr int SummaryPhotos = 61421;
+
+// Notices while the window is in the tray.
+inline constexpr int NewDayCollected = 61430;
+
+// Recovering downloads.
+inline constexpr int RetryFailedDownloads = 61440;
+inline constexpr int RepairMissingPhotos = 61441;
+inline constexpr int RepairQueued = 61442;
+inline constexpr int RetryQueued = 61443;
 
 } // namespace Msg

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 PodContext::PodContext(const PodOptions& options) : m_options(options) {}
 
 QString PodContext::MessageText(int number) const
@@ -20,7 +22,25 @@ QMessageBox::StandardButton PodContext::ShowBox(QMessageBox::Icon icon, const QS
 {
     if (!started && icon == QMessageBox::Critical && !seams.printsBoxes)
         WriteBoxToStandardError(caption, text);
+    if (started && buttons == QMessageBox::Ok && seams.notify && WindowHidden()) {
+        QString flat = text;
+        flat.replace(u"\r\n"_s, u"\n"_s);
+        Notify(caption, flat);
+        return QMessageBox::Ok;
+    }
     return seams.messageBox(boxOwner, icon, caption, text, buttons);
+}
+
+QMessageBox::StandardButton PodContext::ShowFatalBox(const QString& caption, const QString& text)
+{
+    if (!started && !seams.printsBoxes)
+        WriteBoxToStandardError(caption, text);
+    return seams.messageBox(boxOwner, QMessageBox::Critical, caption, text, QMessageBox::Ok);
+}
+
+bool PodContext::WindowHidden() const
+{
+    return seams.hiddenInTray && seams.hiddenInTray();
 }
 
 void PodContext::Notify(const QString& title, const QString& text)

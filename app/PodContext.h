@@ -35,10 +35,16 @@ public:
     QString MessageText(int number) const;
     // Shows a message box through the seams and returns the button pressed. Before start-up
     // has finished, a box that ends the program also goes to standard error, for runs without
-    // a screen (unless the seams already print every box).
+    // a screen (unless the seams already print every box). While the window is hidden in the
+    // tray, a box that only informs (OK alone) becomes a notice instead.
     QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& caption,
                                         const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // A box after which the program ends: always a box (never a notice), and on standard error
+    // too when nobody may see it.
+    QMessageBox::StandardButton ShowFatalBox(const QString& caption, const QString& text);
+    // Whether a box now would pop up on an empty desktop: the window is hidden in the tray.
+    bool WindowHidden() const;
     // Shows a passing notice through the seams; nothing when no notice can be shown.
     void Notify(const QString& title, const QString& text);
     // Appends the line of one harvested day to the process log.

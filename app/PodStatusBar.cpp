@@ -4,6 +4,7 @@
 #include "app/Resource.h"
 
 #include <QLabel>
+#include <QProgressBar>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +33,27 @@ PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
     sbPanel[3]->setMaximumWidth(QWIDGETSIZE_MAX);
     sbPanel[3]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     addWidget(sbPanel[3]);
+    // After the panels, so that they keep their places and widths.
+    pbHarvest = new QProgressBar(this);
+    pbHarvest->setObjectName(u"pbHarvest"_s);
+    pbHarvest->setFixedWidth(120);
+    pbHarvest->setMaximumHeight(16);
+    pbHarvest->setFormat(u"%v / %m"_s);
+    pbHarvest->hide();
+    addPermanentWidget(pbHarvest);
+}
+
+void PodStatusBar::ShowProgress(int done, int toGo, const QString& text)
+{
+    pbHarvest->setRange(0, qMax(1, toGo));
+    pbHarvest->setValue(qMin(done, qMax(1, toGo)));
+    pbHarvest->setToolTip(text);
+    pbHarvest->show();
+}
+
+void PodStatusBar::HideProgress()
+{
+    pbHarvest->hide();
 }
 
 void PodStatusBar::sbPodResize()

@@ -3,6 +3,7 @@
 #include <QStatusBar>
 
 class QLabel;
+class QProgressBar;
 
 // The main window's status bar (sbPod) and its four panels: the harvest's state, a spare
 // panel, the download workers (stretching) and the queue count.
@@ -13,8 +14,13 @@ public:
     explicit PodStatusBar(QWidget* parent = nullptr);
 
     void sbPodResize();
+    // Shows how far a harvest has come beside the panels; `text` says it in full (tool-tip).
+    void ShowProgress(int done, int toGo, const QString& text);
+    void HideProgress();
 
     QLabel* sbPanel[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The harvest's progress, shown only while a harvest runs.
+    QProgressBar* pbHarvest = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

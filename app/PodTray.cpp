@@ -37,10 +37,12 @@ PodTray::PodTray(QMainWindow* window) : QObject(window), m_window(window)
     miAutoCollect = named(new QAction(this), "miAutoCollect");
     miAutoCollect->setCheckable(true);
     miWallpaper = named(new QAction(this), "miWallpaper");
+    miRetry = named(new QAction(this), "miRetry");
     pmTray->addAction(miRestore);
     pmTray->addSeparator();
     pmTray->addAction(miAutoCollect);
     pmTray->addAction(miWallpaper);
+    pmTray->addAction(miRetry);
     pmTray->addAction(miSettings);
     pmTray->addSeparator();
     pmTray->addAction(miClose);
@@ -56,6 +58,7 @@ PodTray::PodTray(QMainWindow* window) : QObject(window), m_window(window)
                 if (reason == QSystemTrayIcon::DoubleClick)
                     tiPodDblClick();
             });
+    connect(tiPod, &QSystemTrayIcon::messageClicked, this, &PodTray::miRestoreClick);
     tiPod->setIcon(window->windowIcon());
     tiPod->hide();
 
@@ -80,6 +83,11 @@ void PodTray::Notify(const QString& title, const QString& text)
         if (m_window->isVisible())
             tiPod->hide();
     });
+}
+
+bool PodTray::IsHiddenInTray() const
+{
+    return !m_window->isVisible() && tiPod->isVisible();
 }
 
 void PodTray::miRestoreClick()

@@ -24,7 +24,10 @@ public:
     // Shows the icon and hides the window.
     void HideToTray();
     // Shows a balloon from the tray icon (the icon shows for it when the window is not hidden).
+    // Clicking the balloon restores the window.
     void Notify(const QString& title, const QString& text);
+    // The window is hidden with its icon in the tray: a box now would stand alone on the desktop.
+    bool IsHiddenInTray() const;
 
     QSystemTrayIcon* tiPod = nullptr;
     QMenu* pmTray = nullptr;
@@ -35,6 +38,8 @@ public:
     QAction* miAutoCollect = nullptr;
     // The newest recorded day's photo as the desktop's wallpaper.
     QAction* miWallpaper = nullptr;
+    // Puts the failed downloads back to waiting (its caption is set with the language).
+    QAction* miRetry = nullptr;
     // The images in their fixed order: 0 Restore, 1 Close, 2 Get, 3 View, 4 Search, 5 About.
     QList<QIcon> ilTray;
 

@@ -8,6 +8,7 @@
 #include "store/PodError.h"
 #include "store/RecordStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -25,21 +26,22 @@ bool CheckWorkingFiles(PodContext& context)
         bool folder;
         int message; // 0: the fixed English text of a missing language file
     };
+    // The language files come first: without them no other message could be read.
     const Check checks[] = {
+        {u"language"_s, true, 0},
+        {u"language/enu.ini"_s, false, 0},
         {DefaultStorePath, false, Msg::StoreMissing},
         {context.TemplatePath, false, Msg::TemplateMissing},
         {u"pod/pictures/lg_wallpaper"_s, true, Msg::PhotoFolderMissing},
         {u"pod/pictures/normal"_s, true, Msg::PhotoFolderMissing},
-        {u"language"_s, true, 0},
-        {u"language/enu.ini"_s, false, 0},
     };
     for (const Check& check : checks) {
         const QFileInfo info(check.path);
         if (check.folder ? info.isDir() : info.isFile())
             continue;
         if (check.message == 0)
-            context.ShowBox(QMessageBox::Critical, u"ERROR"_s,
-                            u"CAN NOT find Language file(s), the program will terminate!"_s);
+            context.ShowBox(QMessageBox::Critical, u"pod"_s,
+                            MissingLanguageFilesText(QDir::currentPath()));
         else
             context.ShowBox(QMessageBox::Critical, context.MessageText(Msg::ErrorCaption),
                             context.MessageText(check.message));
@@ -82,6 +84,13 @@ bool CheckRecordStore(PodContext& context)
 }
 
 } // namespace
+
+QString MissingLanguageFilesText(const QString& folder)
+{
+    return u"No language files (language/enu.ini) in "_s + QDir::toNativeSeparators(folder) +
+           u": this is not a working folder. Make one with \"pod --setup DIR\" and start pod "
+           "in DIR."_s;
+}
 
 bool RunStartupChecks(PodContext& context, InstanceLock& lock)
 {

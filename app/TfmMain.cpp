@@ -14,6 +14,7 @@
 #include "app/ProcessLog.h"
 #include "app/RenderedPages.h"
 #include "app/Resource.h"
+#include "app/RunReport.h"
 #include "app/SettingsDialog.h"
 #include "app/Startup.h"
 #include "app/WallpaperSetter.h"
@@ -111,6 +112,11 @@ bool TfmMain::FormCreate()
     // Steps 13 to 16: the download queue, the saved queue and the manager.
     m_downloads->StartDownloads();
 
+    // The recovery actions, captioned in the user's language.
+    tsGet->miRetryFailed->setText(MessageText(Msg::RetryFailedDownloads));
+    m_tray->miRetry->setText(MessageText(Msg::RetryFailedDownloads));
+    tsGet->miRepairPhotos->setText(MessageText(Msg::RepairMissingPhotos));
+
     // Steps 17 and 18.
     sbPod->sbPanel[0]->setText(MessageText(Msg::Ready));
     tsGet->plGetTopResize();
@@ -136,7 +142,7 @@ void TfmMain::AppException(const std::exception& e)
     // Before start-up has finished, ShowBox already copies an error box to standard error.
     if (m_started && !m_context.seams.printsBoxes)
         WriteBoxToStandardError(caption, text);
-    ShowBox(QMessageBox::Critical, caption, text);
+    m_context.ShowFatalBox(caption, text);
     // No close question, no saved queue, no deleted pages: the program just ends.
     QCoreApplication::exit(1);
 }
@@ -226,7 +232,30 @@ void TfmMain::setupGetAndDownloads()
             m_tray->Notify(title, text);
         };
 
+    m_context.seams.hiddenInTray = [this] { return m_tray->IsHiddenInTray(); };
+
     connect(m_harvest.get(), &HarvestEngine::StatusText, sbPod->sbPanel[0], &QLabel::setText);
+    connect(m_harvest.get(), &HarvestEngine::HarvestStarted, this, [this] {
+        m_runEndPending = false;
+        m_photosAtStart = m_downloads->Tally();
+        ShowHarvestProgress();
+    });
+    connect(m_harvest.get(), &HarvestEngine::ProgressChanged, this, &TfmMain::ShowHarvestProgress);
+    connect(m_harvest.get(), &HarvestEngine::HarvestStopped, this, [this] {
+        m_progressText.clear();
+        sbPod->HideProgress();
+    });
+    connect(m_harvest.get(), &HarvestEngine::UpToDate, this, &TfmMain::ShowUpToDate);
+    connect(m_harvest.get(), &HarvestEngine::ArchiveEndReached, this, [this] {
+        m_runEndPending = true;
+        ShowRunEndWhenFetched();
+    });
+    connect(m_downloads.get(), &DownloadEngine::DownloadStatusChanged, this,
+            &TfmMain::ShowRunEndWhenFetched);
+    connect(m_harvest.get(), &HarvestEngine::DayProcessed, this, &TfmMain::NotifyNewDay);
+    connect(tsGet->miRetryFailed, &QAction::triggered, this, &TfmMain::RetryFailedDownloads);
+    connect(m_tray->miRetry, &QAction::triggered, this, &TfmMain::RetryFailedDownloads);
+    connect(tsGet->miRepairPhotos, &QAction::triggered, this, &TfmMain::RepairMissingPhotos);
     connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),
             &DownloadEngine::EnqueuePhoto);
     connect(m_downloads.get(), &DownloadEngine::StatusChanged, this, &TfmMain::ShowDownloadStatus);
@@ -234,11 +263,82 @@ void TfmMain::setupGetAndDownloads()
 
 void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& countText)
 {
-    m_tray->tiPod->setToolTip(m_harvest->Harvesting
-                                  ? sbPod->sbPanel[0]->text() + u"\r\n"_s + countText
-                                  : ApplicationTitle());
+    // The photos fetched move a running harvest's progress on too.
+    if (m_harvest->Harvesting && !m_progressText.isEmpty())
+        ShowHarvestProgress();
+    QString tip = ApplicationTitle();
+    if (m_harvest->Harvesting) {
+        tip = sbPod->sbPanel[0]->text() + u"\r\n"_s + countText;
+        if (!m_progressText.isEmpty())
+            tip += u"\r\n"_s + m_progressText;
+    }
+    m_tray->tiPod->setToolTip(tip);
     sbPod->sbPanel[2]->setText(workersText);
     sbPod->sbPanel[3]->setText(countText);
+}
+
+void TfmMain::ShowHarvestProgress()
+{
+    if (!m_harvest->Harvesting)
+        return;
+    const HarvestProgress progress = m_harvest->progress();
+    m_progressText = ProgressText(m_context, progress, m_downloads->Tally().Since(m_photosAtStart));
+    sbPod->ShowProgress(progress.daysDone, progress.daysToGo, m_progressText);
+    m_tray->tiPod->setToolTip(sbPod->sbPanel[0]->text() + u"\r\n"_s + m_progressText);
+}
+
+void TfmMain::ShowUpToDate(const QDate& newest)
+{
+    ShowBox(
+        QMessageBox::Information, MessageText(Msg::InformationCaption),
+        MessageText(Msg::CollectionUpToDate).arg(QLocale().toString(newest, QLocale::LongFormat)));
+}
+
+void TfmMain::ShowRunEndWhenFetched()
+{
+    if (!m_runEndPending || m_downloads->ActiveDownloads() > 0)
+        return;
+    m_runEndPending = false;
+    ShowRunEnd();
+}
+
+void TfmMain::ShowRunEnd()
+{
+    ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
+            MessageText(Msg::NewestDayReached) + u"\r\n"_s +
+                RunSummaryText(m_context, m_harvest->tally(),
+                               m_downloads->Tally().Since(m_photosAtStart)));
+}
+
+void TfmMain::NotifyNewDay(const QDate&, const QString& dateText, RecordOutcome outcome)
+{
+    // One notice now and then is news; one per day of a long catch-up would be noise.
+    constexpr qint64 DayNoticeSpacingMs = 30000;
+    if (outcome != roRecorded || !m_context.WindowHidden())
+        return;
+    if (m_lastDayNotice.isValid() && m_lastDayNotice.elapsed() < DayNoticeSpacingMs)
+        return;
+    m_lastDayNotice.start();
+    m_context.Notify(MessageText(Msg::NewDayCollected), dateText);
+}
+
+void TfmMain::RetryFailedDownloads()
+{
+    const int retried = m_downloads->RetryFailedDownloads();
+    ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
+            MessageText(Msg::RetryQueued).arg(retried));
+}
+
+void TfmMain::RepairMissingPhotos()
+{
+    try {
+        const int queued = m_downloads->QueueMissingPhotos();
+        ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
+                MessageText(Msg::RepairQueued).arg(queued));
+    } catch (const std::exception& e) {
+        ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption),
+                MessageText(Msg::StoreUnusable) + u"\r\n"_s + ErrorText(e));
+    }
 }
 
 bool TfmMain::ConfirmUnfinishedDownloads()

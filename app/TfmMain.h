@@ -5,10 +5,12 @@
 #include "app/PodOptions.h"
 #include "app/SettingsDialog.h"
 #include "app/UiSeams.h"
+#include "download/PhotoTally.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -115,6 +117,22 @@ private:
     PodTray* m_tray = nullptr;
     // Shows the downloads' values in the status bar and the tray's tool-tip.
     void ShowDownloadStatus(const QString& workersText, const QString& countText);
+    // The harvest's progress in the status bar and the tray's tool-tip.
+    void ShowHarvestProgress();
+    // The ends of a run that are good news: nothing new yet, or the archive's last day read.
+    void ShowUpToDate(const QDate& newest);
+    // The end box waits for the run's photos, so that it can say what became of them.
+    void ShowRunEnd();
+    void ShowRunEndWhenFetched();
+    bool m_runEndPending = false;
+    // A day recorded while the window is in the tray is told as a notice.
+    void NotifyNewDay(const QDate& day, const QString& dateText, RecordOutcome outcome);
+    // The queue list's and the tray's recovery actions.
+    void RetryFailedDownloads();
+    void RepairMissingPhotos();
+    PhotoTally m_photosAtStart; // the downloads' tally when the harvest began
+    QString m_progressText;     // the harvest's progress while it runs
+    QElapsedTimer m_lastDayNotice;
 
     // ---- automatic collection and the wallpaper ----
     void setupCollectorAndWallpaper();

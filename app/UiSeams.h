@@ -28,6 +28,9 @@ struct UiSeams
     // A passing notice; the window sets it to its tray icon's balloon unless a test has set
     // it already. Empty where nobody could see one (call PodContext::Notify).
     NotifyFn notify;
+    // Whether the window is hidden in the tray, so that nobody would see a box on the desktop;
+    // empty where there is no window.
+    std::function<bool()> hiddenInTray;
     // Set when messageBox itself reports every box (an unattended run): the window then does
     // not also write the boxes that end the program to standard error.
     bool printsBoxes = false;

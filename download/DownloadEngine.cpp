@@ -5,12 +5,14 @@
 #include "app/PodError.h"
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
+#include "download/PhotoRepair.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "download/QueueKeeper.h"
 #include "download/QueueListModel.h"
 #include "download/StalePartFiles.h"
 #include "download/TManageThread.h"
+#include "store/RecordStore.h"
 
 #include <QDir>
 #include <QTimer>
@@ -56,7 +58,7 @@ void DownloadEngine::StartDownloads()
     for (int state = 0; state < 4; ++state)
         texts.stateName[state] = m_context.MessageText(Msg::StateWaiting + state);
     texts.countLabel = m_context.MessageText(Msg::QueueCount);
-    for (int reason = frNone + 1; reason <= frNotSaved; ++reason)
+    for (int reason = frNone + 1; reason <= frLastReason; ++reason)
         texts.failReason[reason] = m_context.MessageText(FailReasonMessage(reason));
     m_queueModel->SetTexts(texts);
 
@@ -131,6 +133,64 @@ QList<TDownloadInfo> DownloadEngine::DownloadEntries() const
 int DownloadEngine::ActiveDownloads() const
 {
     return m_queue ? m_queue->CountActive() : 0;
+}
+
+PhotoTally DownloadEngine::Tally() const
+{
+    PhotoTally tally;
+    if (!m_queue)
+        return tally;
+    tally.queued = m_filesLoaded + m_filesQueued;
+    QMutexLocker lock(&m_queue->QueueLock);
+    tally.fetched = m_queue->Fetched();
+    for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
+        switch (entry.State) {
+        case dsFailed:
+            ++tally.failed;
+            break;
+        case dsSubstituted:
+            ++tally.substituted;
+            break;
+        default:
+            ++tally.pending;
+            break;
+        }
+    }
+    return tally;
+}
+
+int DownloadEngine::RetryFailedDownloads()
+{
+    if (!m_queue || !ManageThread)
+        return 0;
+    const int retried = m_queue->RetryFailed();
+    if (retried > 0) {
+        if (m_queueKeeper)
+            m_queueKeeper->Changed();
+        ManageThread->Wake();
+        UpdateStatus();
+    }
+    return retried;
+}
+
+int DownloadEngine::QueueMissingPhotos()
+{
+    if (!ManageThread)
+        return 0;
+    int queued = 0;
+    for (const MissingPhoto& photo : FindMissingPhotos(DefaultStorePath, u"."_s)) {
+        if (ManageThread->EnqueueFile(photo.fileName, photo.large)) {
+            ++m_filesQueued;
+            ++queued;
+        }
+    }
+    if (queued > 0) {
+        if (m_queueKeeper)
+            m_queueKeeper->Changed();
+        ManageThread->Wake();
+        UpdateStatus();
+    }
+    return queued;
 }
 
 QString DownloadEngine::DownloadFailureText(const FetchFailure& failure) const
@@ -228,6 +288,7 @@ void DownloadEngine::LoadQueue()
     // The file stays while it is read; the keeper then writes it again from the queue.
     const QueueFileLoad load =
         ReadQueueFile(*m_queue, QueueFileName, RejectedQueueFileName, m_queueKeeper != nullptr);
+    m_filesLoaded = m_queue->Count();
     for (const QString& dropped : load.dropped)
         qWarning("pod: dropped from %s: %s", qPrintable(QueueFileName), qPrintable(dropped));
     if (load.rejected > 0)

@@ -2,6 +2,7 @@
 
 #include "download/DownloadLimits.h"
 #include "download/FetchFailure.h"
+#include "download/PhotoTally.h"
 #include "download/TDownloadInfo.h"
 
 #include <QList>
@@ -40,6 +41,14 @@ public:
     int FilesQueued() const { return m_filesQueued; }
     // Entries waiting or being fetched.
     int ActiveDownloads() const;
+    // The files of this engine's life so far: those loaded from the saved queue and those
+    // queued since, by what became of them.
+    PhotoTally Tally() const;
+    // Puts every failed entry back to waiting and wakes the manager; returns how many.
+    int RetryFailedDownloads();
+    // Queues the files of recorded days that are missing or empty in the photo folders (as
+    // --repair does); returns how many were queued. Raises when the store cannot be read.
+    int QueueMissingPhotos();
     // The close question for unfinished downloads: true when the close may go on.
     bool ConfirmUnfinishedDownloads();
     // Why a file failed, in the user's language; empty when no reason is known.
@@ -69,6 +78,7 @@ private:
     std::unique_ptr<DownloadQueue> m_queue;
     std::unique_ptr<TManageThread> ManageThread;
     int m_filesQueued = 0;
+    int m_filesLoaded = 0; // entries read from the saved queue
     QueueListModel* m_queueModel = nullptr;
     quint64 m_shownQueueRevision = ~quint64(0);
     quint8 m_workersBusy = 0;

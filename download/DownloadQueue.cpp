@@ -173,9 +173,37 @@ bool DownloadQueue::RemoveEntry(quint64 id)
     m_entries.removeAt(i);
     if (i < m_firstWaiting)
         --m_firstWaiting;
+    ++m_fetched;
     ++m_revision;
     ++m_keptRevision;
     return true;
+}
+
+int DownloadQueue::RetryFailed()
+{
+    QMutexLocker lock(&QueueLock);
+    int retried = 0;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        TDownloadInfo& entry = m_entries[i];
+        if (entry.State != dsFailed)
+            continue;
+        entry.State = dsWaiting;
+        entry.Failure = FetchFailure();
+        ++m_waiting;
+        m_firstWaiting = qMin(m_firstWaiting, i);
+        ++retried;
+    }
+    if (retried > 0) {
+        ++m_revision;
+        ++m_keptRevision;
+    }
+    return retried;
+}
+
+int DownloadQueue::Fetched() const
+{
+    QMutexLocker lock(&QueueLock);
+    return m_fetched;
 }
 
 QList<TDownloadInfo> DownloadQueue::Entries() const

@@ -47,6 +47,11 @@ public:
     // A worker's report that the entry numbered `id` is done: it leaves the queue.
     bool RemoveEntry(quint64 id);
 
+    // Puts every failed entry back to waiting, its reason forgotten; returns how many.
+    int RetryFailed();
+    // How many entries have been fetched (and left the queue) since it was made.
+    int Fetched() const;
+
     // A copy of the entries, for saving and for tests.
     QList<TDownloadInfo> Entries() const;
     // The entries themselves; only while the caller holds QueueLock.
@@ -71,6 +76,7 @@ private:
     qsizetype m_firstWaiting = 0;
     int m_waiting = 0;
     int m_fetching = 0;
+    int m_fetched = 0;
     quint64 m_revision = 0;
     quint64 m_keptRevision = 0;
 };

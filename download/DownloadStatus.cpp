@@ -1,5 +1,6 @@
 #include "download/DownloadStatus.h"
 
+#include "app/FetchCause.h"
 #include "download/TDownloadInfo.h"
 
 using namespace Qt::StringLiterals;
@@ -17,10 +18,12 @@ QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerC
 
 QString FailureText(const DownloadTexts& texts, const FetchFailure& failure)
 {
-    if (failure.Reason == frNone || failure.Reason > frNotSaved)
+    if (failure.Reason == frNone || failure.Reason > frLastReason)
         return QString();
     QString text = texts.failReason[failure.Reason];
-    text.replace(u"%1"_s, QString::number(failure.Status));
+    // An error status the publisher gave is named with its reason ("404 Not Found").
+    text.replace(u"%1"_s, failure.Reason == frHttpStatus ? HttpStatusWithReason(failure.Status)
+                                                         : QString::number(failure.Status));
     text.replace(u"%2"_s, QString::number(failure.RetryAfterSecs));
     return text;
 }

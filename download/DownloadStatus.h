@@ -16,13 +16,20 @@ struct DownloadTexts
     QString countLabel;   // before the number of entries
     // Why a file failed, by TFailReason (index 0 unused); "%1" stands for the HTTP status and
     // "%2" for the seconds a server asked to wait.
-    QString failReason[frNotSaved + 1];
+    QString failReason[frLastReason + 1];
 };
 
 // The language file's number of the text for a failure reason.
 constexpr int FailReasonMessage(int reason)
 {
-    return 61009 + reason;
+    switch (reason) {
+    case frHostNotFound:
+        return 61401;
+    case frConnectionRefused:
+        return 61402;
+    default:
+        return 61009 + reason;
+    }
 }
 
 // The worker panel: the head text, then one bracketed word per worker in index order (bit i of

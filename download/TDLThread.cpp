@@ -319,6 +319,10 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
                 } else if (retryAfter > 0) {
                     pauseMs = std::max<qint64>(pauseMs, qint64(retryAfter) * 1000);
                 }
+            } else if (code == CURLE_COULDNT_RESOLVE_HOST) {
+                why = failure(frHostNotFound);
+            } else if (code == CURLE_COULDNT_CONNECT) {
+                why = failure(frConnectionRefused);
             } else {
                 why = failure(frNetwork, int(status));
             }

@@ -8,6 +8,7 @@
 #include "harvest/HarvestEngine.h"
 #include "store/RecordStore.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -96,6 +97,13 @@ void GetTab::buildControls()
     mLog->setUniformItemSizes(true);
     mLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mLog->setSelectionMode(QAbstractItemView::NoSelection);
+    mLog->setContextMenuPolicy(Qt::ActionsContextMenu);
+    miRetryFailed = new QAction(mLog);
+    miRetryFailed->setObjectName(u"miRetryFailed"_s);
+    miRepairPhotos = new QAction(mLog);
+    miRepairPhotos->setObjectName(u"miRepairPhotos"_s);
+    mLog->addAction(miRetryFailed);
+    mLog->addAction(miRepairPhotos);
     bwLayout->addWidget(wbGet, 1);
     bwLayout->addWidget(mLog);
 

@@ -5,6 +5,7 @@
 class HarvestEngine;
 class PodContext;
 class QAbstractItemModel;
+class QAction;
 class QCheckBox;
 class QDate;
 class QDateEdit;
@@ -48,6 +49,10 @@ public:
     QCheckBox* cbLog = nullptr;
     QCheckBox* cbWriteDB = nullptr;
     QCheckBox* cbDownPhoto = nullptr;
+    // The queue list's menu: put the failed downloads back to waiting, and queue the photos
+    // of recorded days whose files are missing. The window carries them out.
+    QAction* miRetryFailed = nullptr;
+    QAction* miRepairPhotos = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "harvest/HarvestEngine.h"
 
+#include "app/FetchCause.h"
 #include "app/MessageIds.h"
 #include "app/PodContext.h"
 #include "app/PodError.h"
@@ -9,6 +10,7 @@
 #include "harvest/PageReader.h"
 #include "harvest/RetryAfter.h"
 #include "harvest/TGetPage.h"
+#include "store/ArchiveDays.h"
 #include "store/PhotoFileName.h"
 #include "store/StoreError.h"
 #include "store/StoredForm.h"
@@ -42,6 +44,27 @@ constexpr qint64 MaxRetryAfterSeconds = 600;
 bool IsBusyStatus(int status)
 {
     return status == 429 || status == 503;
+}
+
+// The browser's network error numbers that say why a page did not come.
+enum NetError {
+    ErrTimedOut = -7,
+    ErrConnectionClosed = -100,
+    ErrConnectionReset = -101,
+    ErrConnectionRefused = -102,
+    ErrNameNotResolved = -105,
+    ErrInternetDisconnected = -106,
+    ErrAddressUnreachable = -109,
+    ErrConnectionTimedOut = -118,
+    ErrNameResolutionFailed = -137,
+    ErrEmptyResponse = -324,
+    ErrContentLengthMismatch = -354,
+    ErrIncompleteChunkedEncoding = -355,
+};
+
+int HttpStatusOf(const QWebEngineLoadingInfo& info)
+{
+    return info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0;
 }
 
 } // namespace
@@ -84,12 +107,42 @@ QWebEnginePage* HarvestEngine::page() const
     return m_page.get();
 }
 
+HarvestProgress HarvestEngine::progress() const
+{
+    const QDate today = QDate::currentDate();
+    const QDate last = HarvestLastDay.isValid() && HarvestLastDay < today ? HarvestLastDay : today;
+    HarvestProgress progress;
+    progress.daysDone = m_daysInRun;
+    progress.daysToGo = qMax(m_daysInRun, ArchiveDayCount(m_firstDay, last));
+    progress.msLeft = m_runClock.isValid()
+                          ? EstimateMsLeft(m_daysInRun, progress.daysToGo, m_runClock.elapsed())
+                          : -1;
+    return progress;
+}
+
 void HarvestEngine::Start(const QUrl& url)
 {
     Harvesting = true;
     m_runEnded = false;
     m_pageRetries = 0;
     m_daysInRun = 0;
+    m_tally = HarvestTally();
+    m_pageCause.clear();
+    m_pageUnreachable = false;
+    m_firstDay = DayOfPageUrl(url.toString());
+    m_runClock.start();
+    // Starting at the day after the newest recorded one, a missing page means nothing new.
+    const QDate today = QDate::currentDate();
+    m_newestRecorded = QDate();
+    try {
+        const QDate latest = LatestRecordedDateUpTo(today.addDays(1));
+        if (latest >= FirstArchiveDay && m_firstDay.isValid() &&
+            m_firstDay == NextHarvestDate(latest, today))
+            m_newestRecorded = latest;
+    } catch (const std::exception&) {
+        // A store that cannot be read shows up when the first day is recorded.
+    }
+    emit HarvestStarted();
     m_pageLimit = qMax(1, pagesInFlight);
     m_busyPauseMs = 0;
     emit HarvestStarted();
@@ -179,6 +232,8 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
         return;
     // A page loaded ahead is only read when its turn comes.
     const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && httpStatus < 400;
+    bool unreachable = false;
+    ahead->cause = ok ? QString() : LoadFailureCause(info, &unreachable);
     ahead->finishedUrl = info.url();
     ahead->state = ok ? AheadPage::State::Loaded : AheadPage::State::Failed;
     if (IsBusyStatus(httpStatus))
@@ -263,15 +318,24 @@ void HarvestEngine::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
         return;
     }
     // The page is handled from the event loop, so that whatever it raises reaches the
-    // application's error handler rather than the browser engine's call stack.
-    const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    // application's error handler rather than the browser engine's call stack. An error status
+    // is a page that could not be loaded, whatever the publisher sent with it.
+    const int httpStatus = HttpStatusOf(info);
+    const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+                    (httpStatus == 0 || httpStatus < 400);
+    bool unreachable = false;
+    const QString cause = ok ? QString() : LoadFailureCause(info, &unreachable);
     const quint64 serial = m_pageSerial;
     QMetaObject::invokeMethod(
         this,
-        [this, ok, serial, url = info.url()] {
+        [this, ok, serial, httpStatus, cause, unreachable, url = info.url()] {
             if (serial != m_pageSerial || m_runEnded)
                 return;
             m_pageUrl = url;
+            m_pageCause = cause;
+            m_pageUnreachable = unreachable;
+            if (!ok && EndsUpToDate(url, httpStatus))
+                return;
             wbGetDocumentComplete(ok);
         },
         Qt::QueuedConnection);
@@ -300,11 +364,64 @@ void HarvestEngine::wbGetDocumentComplete(bool ok)
     });
 }
 
+QString HarvestEngine::LoadFailureCause(const QWebEngineLoadingInfo& info, bool* unreachable) const
+{
+    *unreachable = false;
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return m_context.MessageText(Msg::FailHttpStatus)
+            .replace(u"%1"_s, HttpStatusWithReason(info.errorCode()));
+    switch (-qAbs(info.errorCode())) {
+    case ErrNameNotResolved:
+    case ErrNameResolutionFailed:
+        *unreachable = true;
+        return m_context.MessageText(Msg::CauseHostNotFound);
+    case ErrConnectionRefused:
+        *unreachable = true;
+        return m_context.MessageText(Msg::CauseConnectionRefused);
+    case ErrConnectionTimedOut:
+        *unreachable = true;
+        return m_context.MessageText(Msg::CauseTimedOut);
+    case ErrTimedOut:
+        return m_context.MessageText(Msg::CauseTimedOut);
+    case ErrAddressUnreachable:
+    case ErrInternetDisconnected:
+        *unreachable = true;
+        break;
+    case ErrConnectionClosed:
+    case ErrConnectionReset:
+    case ErrEmptyResponse:
+    case ErrContentLengthMismatch:
+    case ErrIncompleteChunkedEncoding:
+        return m_context.MessageText(Msg::FailCutShort);
+    default:
+        if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain)
+            return QString();
+        break;
+    }
+    const QString text = m_context.MessageText(Msg::FailNetwork);
+    return info.errorString().isEmpty() ? text : text + u" ("_s + info.errorString() + u')';
+}
+
+bool HarvestEngine::EndsUpToDate(const QUrl& url, int httpStatus)
+{
+    if (httpStatus != 404 || m_daysInRun > 0 || !m_newestRecorded.isValid() ||
+        DayOfPageUrl(url.toString()) != m_firstDay)
+        return false;
+    const QDate newest = m_newestRecorded;
+    const bool announce = announceEnd;
+    StopHarvest();
+    if (announce)
+        emit UpToDate(newest);
+    return true;
+}
+
 void HarvestEngine::PageLoadTimedOut()
 {
     // Whatever the browser still reports of this load is dropped; the page counts as one that
     // could not be read, so the bounded reloads apply.
     m_loadAbandoned = true;
+    m_pageCause = m_context.MessageText(Msg::CauseTimedOut);
+    m_pageUnreachable = false;
     ++m_pageSerial;
     m_page->triggerAction(QWebEnginePage::Stop);
     if (!m_runEnded)
@@ -327,8 +444,25 @@ void HarvestEngine::RetryUnreadablePage(const QUrl& url)
         m_pageRetries = 0;
     }
     if (m_pageRetries >= MaxPageRetries) {
-        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                          m_context.MessageText(Msg::PageNotReadable) + u"\r\n"_s + url.toString());
+        // The box, and the log, say why when the browser said it.
+        QString text;
+        if (m_pageUnreachable) {
+            text = m_context.MessageText(Msg::PublisherUnreachable).replace(u"%1"_s, m_pageCause) +
+                   u"\r\n"_s + url.toString();
+        } else {
+            text = m_context.MessageText(Msg::PageNotReadable) + u"\r\n"_s + url.toString();
+            if (!m_pageCause.isEmpty())
+                text += u"\r\n"_s + m_context.MessageText(Msg::CauseHead) + m_pageCause;
+        }
+        if (logDays) {
+            QString line = text;
+            line.replace(u"\r\n"_s, u" "_s);
+            AppendLogLine(m_context.LogPath,
+                          line + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
+                          m_context.MessageText(Msg::LogNotCreated));
+        }
+        emit PageGivenUp(url, text);
+        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption), text);
         StopHarvest();
         return;
     }
@@ -345,6 +479,8 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
                                      ? DayToRecord(claimed, DayOfPageUrl(url.toString()), today)
                                      : RecordedDay();
     if (!recorded.day.isValid()) {
+        m_pageCause.clear();
+        m_pageUnreachable = false;
         RetryUnreadablePage(url);
         return;
     }
@@ -394,7 +530,19 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         m_context.WriteLog(row.Date, detail, outcome);
     if (recorded.noted)
         NoteClaimedDate(day, row.Date);
+    switch (outcome) {
+    case roRecorded:
+        ++m_tally.recorded;
+        break;
+    case roAlreadyRecorded:
+        ++m_tally.already;
+        break;
+    case roFailed:
+        ++m_tally.failed;
+        break;
+    }
     emit DayProcessed(day, page->dateText, outcome, detail);
+    emit ProgressChanged(progress());
     if (stopped)
         return;
 
@@ -414,10 +562,11 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         FollowLink(QUrl(next));
         return;
     }
-    if (announceEnd)
-        m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
-                          m_context.MessageText(Msg::NewestDayReached));
+    // A quiet run ends without telling; its owner sets announceEnd back when it has stopped.
+    const bool announce = announceEnd;
     StopHarvest();
+    if (announce)
+        emit ArchiveEndReached();
 }
 
 void HarvestEngine::FollowLink(const QUrl& url)
@@ -457,6 +606,8 @@ void HarvestEngine::FollowLink(const QUrl& url)
         break;
     }
     case AheadPage::State::Failed:
+        m_pageCause = next.cause;
+        m_pageUnreachable = false;
         RetryUnreadablePage(next.url);
         break;
     case AheadPage::State::Refused:
@@ -523,6 +674,7 @@ void HarvestEngine::CheckAheadTimes()
         if (ahead.state == AheadPage::State::Loading && ahead.clock.elapsed() >= limit) {
             // Counted as a page that could not be read, when its turn comes.
             ahead.state = AheadPage::State::Failed;
+            ahead.cause = m_context.MessageText(Msg::CauseTimedOut);
             ahead.page->triggerAction(QWebEnginePage::Stop);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harvest/HarvestProgress.h"
 #include "store/DayTexts.h"
 #include "store/RecordStore.h"
 
@@ -48,13 +49,18 @@ public:
     bool logDays = true;
     bool recordDays = true;
     bool queuePhotos = true;
-    // Whether reaching the archive's last day is told in a box (a quiet run ends without one).
+    // Whether the end of a run at the archive's last day, or at once because the collection is
+    // up to date, is told (ArchiveEndReached, UpToDate); a quiet run ends without either.
     bool announceEnd = true;
     // How many day pages a run may load at once (1: one after the other).
     int pagesInFlight;
     // The pages a run loads at once now: pagesInFlight, halved whenever the publisher says it
     // is busy (429 or 503) for the rest of the run.
     int pageLimit() const { return m_pageLimit; }
+
+    // What the current (or last) run made of its days, and how far it has come.
+    const HarvestTally& tally() const { return m_tally; }
+    HarvestProgress progress() const;
 
     // Starts a run at a day page.
     void Start(const QUrl& url);
@@ -84,6 +90,17 @@ signals:
     void PhotoFound(const QString& fileName);
     // page() is another browser page now.
     void PageChanged(QWebEnginePage* page);
+    // The run began at the day after the newest recorded one, which the publisher has no page
+    // for yet: the collection is up to date. The run has ended (after HarvestStopped).
+    void UpToDate(const QDate& newestRecorded);
+    // The run read the archive's last day (a page without a next-day link) and has ended
+    // (after HarvestStopped).
+    void ArchiveEndReached();
+    // A page could not be loaded or read after the retries; the run ends. `text` says which and
+    // why, as the box does.
+    void PageGivenUp(const QUrl& url, const QString& text);
+    // A day was read: how far the run has come.
+    void ProgressChanged(const HarvestProgress& progress);
 
 private:
     // A page loaded ahead of the day being harvested.
@@ -96,6 +113,7 @@ private:
         bool started = false; // the browser has begun this load (earlier loads' ends are not it)
         enum class State { Loading, Loaded, Failed, Refused } state = State::Loading;
         QUrl refusedUrl;
+        QString cause; // why it failed, as the user reads it
     };
 
     std::unique_ptr<TGetPage> MakePage();
@@ -122,6 +140,10 @@ private:
     void NoteClaimedDate(const QDate& day, const QString& claimedText);
     void RecordPage(const QUrl& url, const PageSnapshot& snapshot);
     void RetryUnreadablePage(const QUrl& url);
+    // Why a load failed, in the user's language; "" when the browser gave no reason.
+    QString LoadFailureCause(const QWebEngineLoadingInfo& info, bool* unreachable) const;
+    // A failed load of the run's first page that means there is nothing new yet.
+    bool EndsUpToDate(const QUrl& url, int httpStatus);
 
     PodContext& m_context;
     StoreConnection WriteConnection;
@@ -143,8 +165,14 @@ private:
     std::deque<AheadPage> m_ahead; // the pages of the days after the one being harvested
     std::vector<std::unique_ptr<TGetPage>> m_spare; // pages not in use, kept for later loads
     QTimer* m_aheadTimer = nullptr; // the time limits of the pages loaded ahead, and the pause
-    QElapsedTimer m_busyClock;      // since the publisher last said it was busy
-    qint64 m_busyPauseMs = 0;       // how long no page is asked for after that
+    QString m_pageCause;            // why the page in hand could not be loaded
+    bool m_pageUnreachable = false; // ... because the publisher could not be reached
+    QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
+    HarvestTally m_tally;
+    QDate m_firstDay; // the run's first day
+    QElapsedTimer m_runClock;
+    QElapsedTimer m_busyClock;                      // since the publisher last said it was busy
+    qint64 m_busyPauseMs = 0;                       // how long no page is asked for after that
     QNetworkAccessManager* m_headerAsker = nullptr; // made for the first Retry-After question
     bool m_askingRetryAfter = false;
 };

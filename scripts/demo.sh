@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the sample publisher and starts the program in a
-# fresh working folder pointed at it.
+# fresh working folder pointed at it. Without a display the program collects without a window
+# (pod --collect) and the script ends when it is done.
 #   POD_DEMO_DIR   the working folder (default: a new folder under /tmp)
 #   POD_DEMO_PORT  the sample publisher's port (default 8471)
 set -euo pipefail
@@ -25,9 +26,16 @@ done
 cd "$work"
 echo "working folder: $work"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "no display found: running under xvfb-run (use a desktop session to see the window)"
-  xvfb-run -a -s "-screen 0 1024x768x24" "$OLDPWD/build/pod" \
-    --publisher-host "127.0.0.1:$port" --home-host "127.0.0.1:$port" --start
+  # Without a display nobody could see the window: collect without one, then say how to look.
+  echo "no display found: collecting without a window (pod --collect)"
+  status=0
+  "$OLDPWD/build/pod" --collect --publisher-host "127.0.0.1:$port" \
+    --home-host "127.0.0.1:$port" || status=$?
+  echo
+  echo "The collection is in $work. To look at it, on a machine with a display:"
+  echo "  $OLDPWD/build/samplepub/pod-samplepub --port $port &"
+  echo "  cd $work && $OLDPWD/build/pod --publisher-host 127.0.0.1:$port --home-host 127.0.0.1:$port"
+  exit "$status"
 else
   "$OLDPWD/build/pod" --publisher-host "127.0.0.1:$port" --home-host "127.0.0.1:$port" --start
 fi

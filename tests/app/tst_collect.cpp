@@ -1,7 +1,9 @@
 #include "app/Language.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
+#include "harvest/ArchiveCalendar.h"
 #include "samplepub/SamplePublisher.h"
+#include "store/ArchiveDays.h"
 #include "store/RecordStore.h"
 #include "support/TestSupport.h"
 
@@ -183,6 +185,7 @@ private slots:
     void nextLinkLeavesTheSite();
     void pageThatNeverFinishes_data();
     void pageThatNeverFinishes();
+    void unreachablePublisherIsAFailure();
     void impossiblePageDate();
     void unreadableLockFile_data();
     void unreadableLockFile();
@@ -335,7 +338,7 @@ void tst_Collect::harvestRange_data()
         << QList<QDate>{mar13, apr21, apr22, apr23, apr24} << QList<QDate>{mar13.addDays(1)};
     QTest::newRow("a page that cannot be read ends the harvest")
         << QStringList() << QStringList{u"--collect"_s} << apr23 << 1
-        << u"days: 3 recorded, 0 already recorded, 0 failed"_s << QList<QDate>{mar13, apr21, apr22}
+        << u"days: 3 recorded, 0 already recorded, 1 failed"_s << QList<QDate>{mar13, apr21, apr22}
         << QList<QDate>{apr24};
 }
 
@@ -908,12 +911,36 @@ void tst_Collect::pageThatNeverFinishes()
     QVERIFY(pod.finish());
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.process().exitCode(), 1);
-    // Loaded, then three times again, then the run gives up naming the page.
+    // Loaded, then three times again, then the run gives up naming the page and the cause; the
+    // page is a day not collected.
     QCOMPARE(m_publisher->requestCount(page), 4);
     QVERIFY2(pod.errHasLine(u"failed:"_s, page), qPrintable(pod.err()));
-    QVERIFY2(pod.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
+    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, 61403)), qPrintable(pod.err()));
+    QVERIFY2(pod.out().contains(u"days: 3 recorded, 0 already recorded, 1 failed\n"_s),
              qPrintable(pod.out()));
     QCOMPARE(m_publisher->requestCount(SamplePublisher::dayPagePath(LastDay)), 0);
+}
+
+void tst_Collect::unreachablePublisherIsAFailure()
+{
+    const QString page = DayPageUrl(FirstArchiveDay, m_publisher->hostPort());
+    const QStringList arguments = podArguments({u"--collect"_s});
+    m_publisher->stop();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess pod(arguments, environment);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitCode(), 1);
+    // Counted and named with its cause; nothing but the run's own lines.
+    QVERIFY2(pod.out().contains(u"days: 0 recorded, 0 already recorded, 1 failed\n"_s),
+             qPrintable(pod.out()));
+    const QString cause =
+        MessageText(u"ENU"_s, 61404).replace(u"%1"_s, MessageText(u"ENU"_s, 61402));
+    QVERIFY2(pod.errHasLine(u"failed:"_s, cause + u' ' + page), qPrintable(pod.err()));
+    for (const QString& line : pod.err().split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(MessageText(u"ENU"_s, 60002) + u": "_s) ||
+                     line.startsWith(u"failed: "_s),
+                 qPrintable(pod.err()));
 }
 
 void tst_Collect::impossiblePageDate()

@@ -3,6 +3,7 @@
 #include "app/PodStatusBar.h"
 #include "app/PodTray.h"
 #include "app/Resource.h"
+#include "app/Startup.h"
 #include "app/TfmMain.h"
 #include "download/DownloadEngine.h"
 #include "harvest/GetTab.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <unistd.h>
@@ -24,8 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString FixedLanguageText = u"CAN NOT find Language file(s), the program will terminate!"_s;
 
 QString enu(const QString& section, int key)
 {
@@ -56,6 +56,8 @@ private slots:
     void writeLog_data();
     void writeLog();
     void failedStartTellsWhyOnStandardError();
+    void commandLineWithoutDisplay_data();
+    void commandLineWithoutDisplay();
 
 private:
     // A window over the current working folder whose message boxes are recorded.
@@ -94,8 +96,10 @@ void tst_Startup::missingWorkingFiles_data()
     QTest::newRow("large photo folder") << QStringList{u"pod/pictures/lg_wallpaper"_s} << 60103;
     QTest::newRow("normal photo folder") << QStringList{u"pod/pictures/normal"_s} << 60103;
     QTest::newRow("pod.htt and both photo folders") << QStringList{u"pod"_s, u"pod.htt"_s} << 60105;
-    QTest::newRow("photo folders and language folder")
-        << QStringList{u"pod"_s, u"language"_s} << 60103;
+    // Without language files nothing else could be said: that comes first.
+    QTest::newRow("photo folders and language folder") << QStringList{u"pod"_s, u"language"_s} << 0;
+    QTest::newRow("every working file")
+        << QStringList{u"pod"_s, u"language"_s, u"pod.mdb"_s, u"pod.htt"_s} << 0;
     QTest::newRow("language folder") << QStringList{u"language"_s} << 0;
     // The user's own file does not stand in for the fallback file.
     QTest::newRow("enu.ini, chs.ini present") << QStringList{u"language/enu.ini"_s} << 0;
@@ -110,9 +114,10 @@ void tst_Startup::missingWorkingFiles()
     WriteTextFile(u"POD20040101.HTM"_s, "page");
     for (const QString& item : missing)
         removeItem(item);
-    // With the language folder gone as well, a photo folder's message reads "E".
-    const QString caption = message ? enu(u"Message"_s, 60002) : u"ERROR"_s;
-    const QString text = message ? enu(u"Message"_s, message) : FixedLanguageText;
+    // Without language files the built-in English text names the folder and the way out.
+    const QString caption = message ? enu(u"Message"_s, 60002) : u"pod"_s;
+    const QString text =
+        message ? enu(u"Message"_s, message) : MissingLanguageFilesText(QDir::currentPath());
 
     TfmMain& w = window();
     QVERIFY(!w.FormCreate());
@@ -120,6 +125,11 @@ void tst_Startup::missingWorkingFiles()
     QCOMPARE(boxes()[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes()[0].caption, caption);
     QCOMPARE(boxes()[0].text, text);
+    if (message == 0) {
+        QVERIFY(text.contains(QDir::currentPath()));
+        QVERIFY(text.contains(u"pod --setup DIR"_s));
+        QVERIFY(!text.contains(u'\n'));
+    }
     // Nothing of the run happened: the saved queue is still there to be loaded next time.
     QCOMPARE(ReadFileBytes(u"photo.nqf"_s), QByteArray("saved queue\r\n"));
     QVERIFY(QFileInfo::exists(u"POD20040101.HTM"_s));
@@ -201,6 +211,66 @@ void tst_Startup::writeLog()
     QVERIFY2(log.startsWith(start + u"  "_s + today + u' '), qPrintable(log));
     QVERIFY2(log.endsWith(u"\r\n"_s) && log.count(u'\n') == 1, qPrintable(log));
     QVERIFY(log.size() > start.size() + today.size() + 8);
+}
+
+void tst_Startup::commandLineWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("inWorkingFolder");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("outHas"); // standard output contains each
+    QTest::addColumn<QString>("errHas");     // standard error: "" must be empty
+
+    QTest::newRow("help") << QStringList{u"--help"_s} << false << 0
+                          << QStringList{u"--publisher-host"_s,       u"(default:"_s,
+                                         u"127.0.0.1:8471"_s,         u"--version"_s,
+                                         u"pod --collect --repair"_s, u"pod --setup"_s}
+                          << QString();
+    QTest::newRow("version") << QStringList{u"--version"_s} << false << 0 << QStringList{u"pod "_s}
+                             << QString();
+    QTest::newRow("collect in a folder that is no working folder")
+        << QStringList{u"--collect"_s} << false << 2 << QStringList{}
+        << u"pod: No language files"_s;
+    QTest::newRow("bad option") << QStringList{u"--no-such-option"_s} << true << 2 << QStringList{}
+                                << u"no-such-option"_s;
+}
+
+void tst_Startup::commandLineWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, inWorkingFolder);
+    QFETCH(int, status);
+    QFETCH(QStringList, outHas);
+    QFETCH(QString, errHas);
+
+    // No display of any kind, and no platform chosen for the program.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString folder = inWorkingFolder ? m_folder->path() : elsewhere.path();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QProcess pod;
+    pod.setProcessEnvironment(env);
+    pod.setWorkingDirectory(folder);
+    pod.start(QString::fromUtf8(POD_PROGRAM), arguments);
+    QVERIFY(pod.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(pod.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(pod.readAllStandardError());
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.exitCode() == status, qPrintable(out + err));
+    for (const QString& part : outHas)
+        QVERIFY2(out.contains(part), qPrintable(out));
+    if (errHas.isEmpty())
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    else
+        QVERIFY2(err.contains(errHas), qPrintable(err));
+    if (status == 2 && !inWorkingFolder) {
+        // The whole built-in line, naming the folder, and nothing on standard output.
+        QVERIFY2(err.contains(MissingLanguageFilesText(QDir(folder).absolutePath())),
+                 qPrintable(err));
+        QVERIFY(out.isEmpty());
+    }
 }
 
 void tst_Startup::failedStartTellsWhyOnStandardError()

@@ -10,14 +10,18 @@
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
+#include "store/RecordStore.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <memory>
@@ -56,6 +60,7 @@ private slots:
     void closeQuestionSavesAndNextStartResumes();
     void closeWithoutUnfinishedAsksNothing();
     void queueFileThatCannotBeWritten();
+    void retryAndRepairFromTheWindow();
 
 private:
     // A started main window, in place of the one before, whose questions are answered No
@@ -253,3 +258,53 @@ int main(int argc, char** argv)
 }
 
 #include "tst_downloadwindow.moc"
+
+void tst_DownloadWindow::retryAndRepairFromTheWindow()
+{
+    auto w = startWindow();
+    QVERIFY(w);
+    auto* list = w->tsGet->mLog;
+
+    // A photo the publisher does not have: the list says why.
+    const QString name = photoOf(4);
+    const QString path = u"/pod/pictures/normal/"_s + name;
+    m_publisher->setMissingPath(path);
+    w->downloads().EnqueuePhotoFile(name, false);
+    const QString url = NormalPhotoUrlBase(m_publisher->hostPort()) + name;
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QTRY_COMPARE(list->model()->index(0, 0).data().toString(),
+                 w->MessageText(61006) + u" - "_s + url + u" ("_s + w->MessageText(61017) + u')');
+
+    // The publisher has it again: the tray's item (also in the list's menu) retries it.
+    QVERIFY(w->tray()->pmTray->actions().contains(w->tray()->miRetry));
+    QVERIFY(list->actions().contains(w->tsGet->miRetryFailed));
+    m_publisher->resetFaults();
+    w->tray()->miRetry->trigger();
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0].text, w->MessageText(61443).arg(1));
+    QTRY_COMPARE(list->model()->rowCount(), 0);
+    QVERIFY(QFileInfo(NormalPhotoFolder + name).size() > 0);
+
+    // A recorded day whose photo files are missing, and one of them empty: the list's repair
+    // item queues both files and they are fetched.
+    const QDate day = FirstDay.addDays(5);
+    DayTexts texts;
+    texts.Date = u"recorded"_s;
+    texts.Photo = photoOf(5);
+    StoreConnection connection;
+    connection.open();
+    InsertDay(connection, texts, day);
+    connection.close();
+    WriteTextFile(NormalPhotoFolder + texts.Photo, "");
+    boxes().clear();
+    w->tsGet->miRepairPhotos->trigger();
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0].text, w->MessageText(61442).arg(2));
+    QTRY_VERIFY(QFileInfo(NormalPhotoFolder + texts.Photo).size() > 0 &&
+                QFileInfo(LargePhotoFolder + texts.Photo).size() > 0);
+    QTRY_COMPARE(list->model()->rowCount(), 0);
+    // Nothing is missing any more.
+    boxes().clear();
+    w->tsGet->miRepairPhotos->trigger();
+    QCOMPARE(boxes()[0].text, w->MessageText(61442).arg(0));
+}

@@ -1,5 +1,6 @@
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/DateTextReader.h"
+#include "harvest/HarvestProgress.h"
 #include "harvest/PageReader.h"
 #include "harvest/PageSnapshot.h"
 #include "harvest/RetryAfter.h"
@@ -38,6 +39,8 @@ class tst_HarvestCore : public QObject
 {
     Q_OBJECT
 private slots:
+    void archiveDayCount_data();
+    void archiveDayCount();
     void nextHarvestDate_data();
     void nextHarvestDate();
     void checkedPickerDate_data();
@@ -503,4 +506,25 @@ void tst_HarvestCore::retryAfter()
 }
 
 QTEST_APPLESS_MAIN(tst_HarvestCore)
+void tst_HarvestCore::archiveDayCount_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("days");
+    QTest::newRow("one day") << QDate(2001, 4, 21) << QDate(2001, 4, 21) << 1;
+    QTest::newRow("across the gap") << QDate(2001, 3, 13) << QDate(2001, 4, 25) << 6;
+    QTest::newRow("from inside the gap") << QDate(2001, 4, 1) << QDate(2001, 4, 22) << 2;
+    QTest::newRow("all inside the gap") << QDate(2001, 3, 14) << QDate(2001, 4, 20) << 0;
+    QTest::newRow("a leap year") << QDate(2004, 1, 1) << QDate(2004, 12, 31) << 366;
+    QTest::newRow("backwards") << QDate(2001, 4, 25) << QDate(2001, 4, 21) << 0;
+}
+
+void tst_HarvestCore::archiveDayCount()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, days);
+    QCOMPARE(ArchiveDayCount(first, last), days);
+}
+
 #include "tst_harvestcore.moc"

@@ -22,15 +22,18 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QWebEngineView>
@@ -212,6 +215,11 @@ private slots:
     void failingPageAmongPagesAhead();
     void busyPublisherHalvesPagesAhead_data();
     void busyPublisherHalvesPagesAhead();
+    void upToDateEndsAtOnce();
+    void endBoxSaysWhatTheRunDid();
+    void unreachablePublisherNamesTheCause();
+    void progressOfAKnownRange();
+    void hiddenInTrayNotifiesInsteadOfBoxes();
 };
 
 void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
@@ -232,7 +240,10 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
     QCOMPARE(rig.boxes()[0].caption, rig.message(60003));
-    QCOMPARE(rig.boxes()[0].text, rig.message(60403));
+    // The end says what the run did: every day recorded, no photo asked for.
+    QCOMPARE(rig.boxes()[0].text, rig.message(60403) + u"\r\n"_s +
+                                      rig.message(61420).arg(testDays().size()).arg(0).arg(0) +
+                                      u"\r\n"_s + rig.message(61421).arg(0).arg(0).arg(0).arg(0));
     QVERIFY(rig.idle());
     const QDate after = NextHarvestDate(LastDay);
     QCOMPARE(w.tsGet->dtpGet->date(), after);
@@ -290,9 +301,10 @@ void tst_HarvestGui::checkBoxes()
     GetTab& tab = rig.tab();
     tab.cbWriteDB->setChecked(record);
     tab.cbLog->setChecked(log);
+    QSignalSpy archiveEnd(&rig.fixture.harvest, &HarvestEngine::ArchiveEndReached);
     QTest::mouseClick(tab.btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
-    QCOMPARE(rig.boxes().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!archiveEnd.isEmpty(), 30000);
+    QVERIFY(rig.boxes().isEmpty());
     QCOMPARE(rig.rows().size(), record ? testDays().size() : 0);
     QCOMPARE(QFile::exists(u"pod.log"_s), log);
     if (log) {
@@ -376,16 +388,19 @@ void tst_HarvestGui::unreadablePages_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("recovers");
-    QTest::newRow("too few spans") << u"spans"_s << false;
-    QTest::newRow("unreadable date") << u"date"_s << false;
-    QTest::newRow("server error, always") << u"error"_s << false;
-    QTest::newRow("server error, twice") << u"transient"_s << true;
+    QTest::addColumn<QString>("cause"); // the cause the box and the log name, "" none
+    QTest::newRow("too few spans") << u"spans"_s << false << QString();
+    QTest::newRow("unreadable date") << u"date"_s << false << QString();
+    QTest::newRow("server error, always")
+        << u"error"_s << false << u"HTTP 500 Internal Server Error"_s;
+    QTest::newRow("server error, twice") << u"transient"_s << true << QString();
 }
 
 void tst_HarvestGui::unreadablePages()
 {
     QFETCH(QString, fault);
     QFETCH(bool, recovers);
+    QFETCH(QString, cause);
     Rig rig;
     const QDate day{2001, 4, 22};
     const QString path = SamplePublisher::dayPagePath(day);
@@ -415,11 +430,17 @@ void tst_HarvestGui::unreadablePages()
     // is recorded or logged, and Start would try the same day again.
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
     QCOMPARE(rig.boxes()[0].caption, rig.message(60002));
-    QCOMPARE(rig.boxes()[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
+    QString text = rig.message(60404) + u"\r\n"_s + rig.url(day);
+    if (!cause.isEmpty())
+        text += u"\r\n"_s + rig.message(61406) + cause;
+    QCOMPARE(rig.boxes()[0].text, text);
     QCOMPARE(rig.pageRequests(day), 4);
     QCOMPARE(rig.pageRequests(LastDay), 0);
     QCOMPARE(rig.rows().size(), 2);
-    QCOMPARE(rig.logLines().size(), 2);
+    // The log has the two days and the page that stopped the run, with its cause.
+    const QStringList log = rig.logLines();
+    QCOMPARE(log.size(), 3);
+    QVERIFY2(log[2].startsWith(text.replace(u"\r\n"_s, u" "_s) + u"  "_s), qPrintable(log[2]));
     QCOMPARE(w.tsGet->dtpGet->date(), day);
     QCOMPARE(w.tsGet->edURL->text(), rig.url(day));
 }
@@ -511,9 +532,10 @@ void tst_HarvestGui::todaysPageKeepsThePickerOnToday()
     QVERIFY(rig.create());
     GetTab& tab = rig.tab();
     tab.dtpGet->setDate(today);
+    QSignalSpy archiveEnd(&rig.fixture.harvest, &HarvestEngine::ArchiveEndReached);
     QTest::mouseClick(tab.btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
-    QCOMPARE(rig.boxes().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!archiveEnd.isEmpty(), 30000);
+    QVERIFY(rig.boxes().isEmpty());
     QCOMPARE(tab.dtpGet->date(), today);
     QCOMPARE(tab.edURL->text(), rig.url(today));
     QCOMPARE(rig.rows().value(0).value(1), StoreDateText(today));
@@ -579,8 +601,9 @@ void tst_HarvestGui::onlyPublisherPagesLoad()
     QCOMPARE(rig.publisher.totalRequests(), 1);
 
     // A day page opened while idle is read and followed like any other.
+    QSignalSpy archiveEnd(&rig.fixture.harvest, &HarvestEngine::ArchiveEndReached);
     tab.wbGet->load(QUrl(rig.url(testDays()[2])));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!archiveEnd.isEmpty(), 30000);
     QCOMPARE(rig.rows().size(), 2);
     QVERIFY(!rig.hasBox(60404));
 }
@@ -878,14 +901,16 @@ void tst_HarvestGui::stopWithPagesAheadRecordsNothingAfter()
 void tst_HarvestGui::failingPageAmongPagesAhead_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("too few spans") << u"spans"_s;
-    QTest::newRow("server error, always") << u"error"_s;
-    QTest::newRow("never answers") << u"silent"_s;
+    QTest::addColumn<int>("cause"); // the message naming the cause, 0 none, 61016 the status
+    QTest::newRow("too few spans") << u"spans"_s << 0;
+    QTest::newRow("server error, always") << u"error"_s << 61016;
+    QTest::newRow("never answers") << u"silent"_s << 61403;
 }
 
 void tst_HarvestGui::failingPageAmongPagesAhead()
 {
     QFETCH(QString, fault);
+    QFETCH(int, cause);
     Rig rig(LongLastDay);
     const QDate day{2001, 4, 27};
     const QString path = SamplePublisher::dayPagePath(day);
@@ -904,7 +929,13 @@ void tst_HarvestGui::failingPageAmongPagesAhead()
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 60000);
     QCOMPARE(rig.boxes().size(), 1);
-    QCOMPARE(rig.boxes()[0].text, rig.message(60404) + u"\r\n"_s + rig.url(day));
+    QString text = rig.message(60404) + u"\r\n"_s + rig.url(day);
+    if (cause == 61016)
+        text += u"\r\n"_s + rig.message(61406) +
+                rig.message(61016).replace(u"%1"_s, u"500 Internal Server Error"_s);
+    else if (cause != 0)
+        text += u"\r\n"_s + rig.message(61406) + rig.message(cause);
+    QCOMPARE(rig.boxes()[0].text, text);
     QVERIFY(rig.idle());
 
     // Loaded ahead, then three times again; the days before it are in, none after it.
@@ -915,7 +946,7 @@ void tst_HarvestGui::failingPageAmongPagesAhead()
     for (const QDate& d : before)
         expected.append(expectedRow(d));
     QCOMPARE(rig.rows(), expected);
-    QCOMPARE(rig.logLines().size(), before.size());
+    QCOMPARE(rig.logLines().size(), before.size() + 1);
     QCOMPARE(w.tsGet->dtpGet->date(), day);
 }
 
@@ -991,3 +1022,147 @@ int main(int argc, char** argv)
 }
 
 #include "tst_harvestgui.moc"
+
+void tst_HarvestGui::upToDateEndsAtOnce()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    rig.boxes().clear();
+
+    // Start again on the day after the newest: the publisher has no page for it yet. A pause
+    // before a reload as long as this would show in the time taken.
+    w.harvest().pageRetryPauseMs = 5000;
+    const QDate next = NextHarvestDate(LastDay);
+    QCOMPARE(w.tsGet->dtpGet->date(), next);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 5000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(60003));
+    QCOMPARE(rig.boxes()[0].text,
+             rig.message(61405).arg(QLocale().toString(LastDay, QLocale::LongFormat)));
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.pageRequests(next), 1);
+    QCOMPARE(w.tsGet->dtpGet->date(), next);
+    QCOMPARE(rig.rows().size(), testDays().size());
+}
+
+void tst_HarvestGui::unreachablePublisherNamesTheCause()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    const QString address = w.tsGet->edURL->text();
+    rig.publisher.stop();
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(rig.boxes()[0].text,
+             rig.message(61404).replace(u"%1"_s, rig.message(61402)) + u"\r\n"_s + address);
+    QVERIFY(rig.idle());
+    QVERIFY(rig.rows().isEmpty());
+}
+
+void tst_HarvestGui::progressOfAKnownRange()
+{
+    // 13 March, then 21 to 25 April: six days, the gap left out.
+    Rig rig(LongLastDay);
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    w.harvest().HarvestLastDay = QDate(2001, 4, 25);
+    QList<HarvestProgress> seen;
+    QList<int> barMaximum;
+    QStringList tips;
+    QObject::connect(
+        &w.harvest(), &HarvestEngine::ProgressChanged, &w, [&](const HarvestProgress& progress) {
+            seen.append(progress);
+            barMaximum.append(w.sbPod->pbHarvest->isHidden() ? -1 : w.sbPod->pbHarvest->maximum());
+            tips.append(w.tray()->tiPod->toolTip());
+        });
+    QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
+
+    QCOMPARE(seen.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(seen[i].daysDone, i + 1);
+        QCOMPARE(seen[i].daysToGo, 6);
+        QCOMPARE(barMaximum[i], 6);
+        // No estimate from the first days; then a finite one, none left at the end.
+        if (i < 2)
+            QCOMPARE(seen[i].msLeft, -1);
+        else
+            QVERIFY(seen[i].msLeft >= 0 && seen[i].msLeft < 60000);
+    }
+    QCOMPARE(seen.last().msLeft, 0);
+    QVERIFY2(tips.last().contains(rig.message(61410).arg(5).arg(6)) ||
+                 tips.last().contains(rig.message(61410).arg(6).arg(6)),
+             qPrintable(tips.last()));
+    QVERIFY(w.sbPod->pbHarvest->isHidden());
+}
+
+void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    QList<QPair<QString, QString>> notices;
+    w.context().seams.notify = [&](const QString& title, const QString& text) {
+        notices.append({title, text});
+    };
+    w.context().seams.hiddenInTray = [] { return true; };
+
+    // A new day and the end of the run come as notices, not boxes.
+    QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
+    QTRY_VERIFY(notices.size() >= 2);
+    QVERIFY(rig.boxes().isEmpty());
+    QCOMPARE(notices.first().first, rig.message(61430));
+    QCOMPARE(notices.first().second, SamplePublisher::dayFor(FirstArchiveDay).dateText);
+    QCOMPARE(notices.last().first, rig.message(60003));
+    QVERIFY(notices.last().second.startsWith(rig.message(60403) + u'\n'));
+
+    // A fatal error still shows its box.
+    w.AppException(std::runtime_error("broken"));
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(60001));
+
+    // The real tray: a window hidden with its icon shown is in the tray, and clicking a
+    // notice brings it back.
+    w.context().seams.hiddenInTray = nullptr;
+    w.show();
+    w.tray()->HideToTray();
+    QVERIFY(w.tray()->IsHiddenInTray());
+    emit w.tray()->tiPod->messageClicked();
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.tray()->IsHiddenInTray());
+}
+
+void tst_HarvestGui::endBoxSaysWhatTheRunDid()
+{
+    // Four days, eight photo files: one large wallpaper missing (the small one stands in), one
+    // normal photo missing altogether.
+    Rig rig;
+    rig.publisher.setMissingLarge(SamplePublisher::dayFor(testDays()[1]).photoFileName);
+    rig.publisher.setMissingPath(u"/pod/pictures/normal/"_s +
+                                 SamplePublisher::dayFor(testDays()[2]).photoFileName);
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    w.tsGet->cbDownPhoto->setChecked(true);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    // The box waits for the run's photos.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(w.downloads().ActiveDownloads(), 0);
+    QCOMPARE(rig.boxes()[0].text, rig.message(60403) + u"\r\n"_s +
+                                      rig.message(61420).arg(4).arg(0).arg(0) + u"\r\n"_s +
+                                      rig.message(61421).arg(6).arg(1).arg(1).arg(0));
+}
