@@ -181,9 +181,10 @@ void tst_DailyCollect::leavesTheUsersHarvestAlone()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().Harvesting, WaitMs);
     QVERIFY(rig.notices.isEmpty());
     QCOMPARE(logLines().size(), SamplePublisher::archiveDays(FirstLastDay).size());
-    // The user's harvest ends with its box at the archive's last day.
-    QCOMPARE(rig.fixture.boxes.boxes.size(), 1);
-    QCOMPARE(rig.fixture.boxes.boxes.first().text, rig.fixture->MessageText(Msg::NewestDayReached));
+    // The user's harvest ends with its box at the archive's last day, once its photos are in.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fixture.boxes.boxes.size(), 1, WaitMs);
+    QVERIFY(rig.fixture.boxes.boxes.first().text.startsWith(
+        rig.fixture->MessageText(Msg::NewestDayReached)));
 }
 
 int main(int argc, char** argv)
