@@ -314,7 +314,8 @@ void TfmMain::NotifyNewDay(const QDate&, const QString& dateText, RecordOutcome 
 {
     // One notice now and then is news; one per day of a long catch-up would be noise.
     constexpr qint64 DayNoticeSpacingMs = 30000;
-    if (outcome != roRecorded || !m_context.WindowHidden())
+    // A quiet collection announces its days itself, with their titles.
+    if (outcome != roRecorded || !m_context.WindowHidden() || m_collector->isCollecting())
         return;
     if (m_lastDayNotice.isValid() && m_lastDayNotice.elapsed() < DayNoticeSpacingMs)
         return;
