@@ -4,6 +4,7 @@
 #include "app/PodContext.h"
 #include "app/PodOptions.h"
 #include "app/UiSeams.h"
+#include "gallery/GalleryTab.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
@@ -68,11 +69,12 @@ public:
 
     // ---- controls; each objectName is its field name ----
     QTabWidget* pcMain = nullptr;
-    GetTab* tsGet = nullptr;       // the Get tab and its controls (harvest/GetTab.h)
-    ViewTab* tsView = nullptr;     // view/ViewTab.h
-    SearchTab* tsSearch = nullptr; // search/SearchTab.h
-    AboutTab* tsAbout = nullptr;   // app/AboutTab.h
-    PodStatusBar* sbPod = nullptr; // the status bar and its panels (app/PodStatusBar.h)
+    GetTab* tsGet = nullptr;         // the Get tab and its controls (harvest/GetTab.h)
+    ViewTab* tsView = nullptr;       // view/ViewTab.h
+    GalleryTab* tsGallery = nullptr; // gallery/GalleryTab.h
+    SearchTab* tsSearch = nullptr;   // search/SearchTab.h
+    AboutTab* tsAbout = nullptr;     // app/AboutTab.h
+    PodStatusBar* sbPod = nullptr;   // the status bar and its panels (app/PodStatusBar.h)
 
 protected:
     void closeEvent(QCloseEvent* event) override;

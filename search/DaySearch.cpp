@@ -49,6 +49,7 @@ QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QSt
 
     const QSqlRecord record = query.record();
     const int dateField = record.indexOf(u"Pod_Date"_s);
+    const int titleField = record.indexOf(u"Pod_Title"_s);
     const int discField = record.indexOf(u"Pod_Disc"_s);
     const int photoField = record.indexOf(u"Pod_Photo"_s);
 
@@ -57,6 +58,7 @@ QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QSt
         FoundDay day;
         day.DayText = DecodeFieldText(query.value(dateField).toString());
         day.Day = DateFromStoreText(day.DayText);
+        day.Title = DecodeFieldText(query.value(titleField).toString());
         day.Disc = DecodeFieldText(query.value(discField).toString());
         // The photo file name is stored as the page gave it, never in stored form.
         day.Photo = query.value(photoField).toString();

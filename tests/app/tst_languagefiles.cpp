@@ -24,16 +24,18 @@ namespace {
 // Caption keys: the application title and the Tags of both windows' controls.
 const int InterfaceKeys[] = {30000, 32000, 32001, 32002, 32003, 32004, 32101, 32102, 32103,
                              32104, 32105, 32106, 32107, 32201, 32202, 32301, 32302, 33000,
-                             33001, 33002, 33003, 34001, 34002, 35001, 35002, 35003};
+                             33001, 33002, 33003, 34001, 34002, 35001, 35002, 35003, 61540};
 
 // Every message number the program looks up, including the refused second copy (60106) and
 // the unreadable day page (60404).
 const int MessageKeys[] = {
-    60001, 60002, 60003, 60004, 60005, 60006, 60101, 60102, 60103, 60104, 60105, 60106, 60107,
-    60108, 60201, 60301, 60302, 60303, 60401, 60402, 60403, 60404, 60405, 60406, 60501, 60502,
-    60601, 60602, 60603, 60604, 60701, 60702, 60703, 60801, 60802, 60803, 60804, 60901, 60902,
-    61001, 61002, 61003, 61004, 61005, 61006, 61007, 61008, 61009, 61010, 61011, 61012, 61013,
-    61014, 61015, 61016, 61017, 61018, 61019, 61101, 61102, 61103, 61104, 61105, 61201};
+    60001, 60002, 60003, 60004, 60005, 60006, 60101, 60102, 60103, 60104, 60105, 60106,
+    60107, 60108, 60201, 60301, 60302, 60303, 60401, 60402, 60403, 60404, 60405, 60406,
+    60501, 60502, 60601, 60602, 60603, 60604, 60701, 60702, 60703, 60801, 60802, 60803,
+    60804, 60901, 60902, 61001, 61002, 61003, 61004, 61005, 61006, 61007, 61008, 61009,
+    61010, 61011, 61012, 61013, 61014, 61015, 61016, 61017, 61018, 61019, 61101, 61102,
+    61103, 61104, 61105, 61201, 61501, 61502, 61503, 61504, 61510, 61511, 61512, 61513,
+    61520, 61521, 61522, 61523, 61524, 61525, 61526, 61527, 61528, 61529};
 
 const QStringList LanguageFiles = {u"language/enu.ini"_s, u"language/chs.ini"_s};
 
@@ -183,8 +185,12 @@ void TestLanguageFiles::templateShowsDay_data()
         QTest::newRow(placeholder) << QString::fromLatin1(placeholder);
     QTest::newRow("photo") << u"src=\"pod/pictures/normal/#FN#\""_s;
     QTest::newRow("wallpaper") << u"href=\"pod/pictures/lg_wallpaper/#FN#\""_s;
-    QTest::newRow("previous") << u"href=\"#PRE#\""_s;
-    QTest::newRow("next") << u"href=\"#NEXT#\""_s;
+    QTest::newRow("previous") << u"#PRELINK#"_s;
+    QTest::newRow("next") << u"#NEXTLINK#"_s;
+    // The page's own words come from the language files.
+    for (const char* label : {"#LANG#", "#LB_WHERE#", "#LB_WHEN#", "#LB_WHO#", "#LB_RELATED#",
+                              "#LB_WALLPAPER#", "#LB_OPENWALLPAPER#", "#LB_NOPHOTO#"})
+        QTest::newRow(label) << QString::fromLatin1(label);
 }
 
 void TestLanguageFiles::templateShowsDay()
