@@ -13,10 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString PhotoNameStatement = u"Select * from POD Where Pod_Photo like ?"_s;
+// Only the columns the result shows are read back.
+const QString PhotoNameStatement =
+    u"Select Pod_Date, Pod_Title, Pod_Disc, Pod_Photo from POD Where Pod_Photo like ?"_s;
 
 const QString FullTextStatement =
-    u"select * from pod where pod_title like ? or pod_date like ? or pod_where like ? "
+    u"select Pod_Date, Pod_Title, Pod_Disc, Pod_Photo from pod where pod_title like ? or pod_date "
+    u"like ? or pod_where like ? "
     "or pod_when like ? or pod_who like ? or pod_disc like ? or pod_related like ? "
     "or pod_photo like ?"_s;
 

@@ -370,9 +370,10 @@ void ViewTab::showDay(const QDate& day)
 void ViewTab::plViewTopResize()
 {
     const int w = plViewTop->width();
-    moveLeftTo(dtpView, w - ScaleByDpi(80));
-    moveLeftTo(stView, w - ScaleByDpi(144));
-    edFile->resize(notNegative(w - ScaleByDpi(151 + TopButtonsWidth)), edFile->height());
+    const int wider = FitPickerWidth(dtpView);
+    moveLeftTo(dtpView, w - ScaleByDpi(80) - wider);
+    moveLeftTo(stView, w - ScaleByDpi(144) - wider);
+    edFile->resize(notNegative(w - ScaleByDpi(151 + TopButtonsWidth) - wider), edFile->height());
 }
 
 void ViewTab::plViewBottomResize()
