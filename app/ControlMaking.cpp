@@ -32,6 +32,15 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name)
     return picker;
 }
 
+int FitPickerWidth(QDateEdit* picker)
+{
+    const int designed = ScaleByDpi(81);
+    const int width = qMax(designed, picker->sizeHint().width());
+    if (picker->width() != width)
+        picker->resize(width, picker->height());
+    return width - designed;
+}
+
 void SetPickerDate(QDateEdit* picker, const QDate& date)
 {
     const QSignalBlocker blocker(picker);

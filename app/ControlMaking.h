@@ -23,6 +23,10 @@ template <typename T> T* named(T* object, const char* name, int tag = 0)
 QFrame* MakePanel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Plain);
 // A narrow date picker with a drop-down calendar, limited to the archive's days up to today.
 QDateEdit* MakeDatePicker(QWidget* parent, const char* name);
+// Widens a picker to its designed width or more, so its whole date is in view whatever the
+// font and scaling; returns how many pixels it is wider than designed (its panel's layout
+// rule moves it and the controls left of it that much further left).
+int FitPickerWidth(QDateEdit* picker);
 // Sets a picker's date as the code's own change: no change handler runs.
 void SetPickerDate(QDateEdit* picker, const QDate& date);
 // Brings a picker's date into the archive (the picker's dateChanged is not emitted); a day

@@ -37,6 +37,26 @@ inline constexpr int PageDateMismatch = 60406;
 // Viewing.
 inline constexpr int DayNotRecorded = 60501;
 inline constexpr int PageCannotBeShown = 60502;
+inline constexpr int BackToDay = 61510;
+inline constexpr int OpenInImageViewer = 61511;
+inline constexpr int NothingCollected = 61512;
+inline constexpr int CollectInGetTab = 61513; // "%1": the Get tab's caption
+inline constexpr int GetTabCaption = 32001;
+
+// Gallery (the tab's caption is in section [Interface]).
+inline constexpr int GalleryTabCaption = 61540;
+
+// The words of a rendered day page.
+inline constexpr int PageLanguage = 61520; // the page's lang attribute
+inline constexpr int PagePreviousDay = 61521;
+inline constexpr int PageNextDay = 61522;
+inline constexpr int PageWhere = 61523;
+inline constexpr int PageWhen = 61524;
+inline constexpr int PageWho = 61525;
+inline constexpr int PageRelated = 61526;
+inline constexpr int PageLargeWallpaper = 61527;
+inline constexpr int PageOpenLargeWallpaper = 61528;
+inline constexpr int PagePhotoNotDownloaded = 61529;
 
 // Process log.
 inline constexpr int LogNotCreated = 60601;
@@ -84,6 +104,10 @@ inline constexpr int ColumnDate = 61102;
 inline constexpr int ColumnDescription = 61103;
 inline constexpr int ColumnPhotoFile = 61104;
 inline constexpr int StoredTextUnreadable = 61105;
+inline constexpr int DaysFound = 61501; // "%1 days found"
+inline constexpr int OneDayFound = 61502;
+inline constexpr int NoDayFound = 61503;
+inline constexpr int ColumnTitle = 61504;
 
 // Status bar.
 inline constexpr int Ready = 61201;

@@ -20,6 +20,7 @@
 #include "app/WallpaperSetter.h"
 #include "download/DownloadEngine.h"
 #include "export/UrlListExport.h"
+#include "gallery/GalleryTab.h"
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
@@ -403,6 +404,8 @@ void TfmMain::buildOtherTabs()
 {
     tsView = new ViewTab(m_context);
     pcMain->addTab(tsView, u"View locally"_s);
+    tsGallery = new GalleryTab(m_context);
+    pcMain->addTab(tsGallery, u"Gallery"_s);
     tsSearch = new SearchTab(m_context);
     pcMain->addTab(tsSearch, u"Search local database"_s);
     tsAbout = new AboutTab(m_context);
@@ -418,16 +421,19 @@ void TfmMain::wireOtherTabs()
     // While a search runs nothing else of the window can be used.
     connect(tsSearch, &SearchTab::searchRunning, this, [this](bool running) {
         for (QWidget* control : {static_cast<QWidget*>(pcMain), static_cast<QWidget*>(tsGet),
-                                 static_cast<QWidget*>(tsView), static_cast<QWidget*>(tsAbout)})
+                                 static_cast<QWidget*>(tsView), static_cast<QWidget*>(tsGallery),
+                                 static_cast<QWidget*>(tsAbout)})
             control->setEnabled(!running);
     });
     connect(m_tray->miSettings, &QAction::triggered, this, &TfmMain::ShowSettings);
     connect(tsAbout, &AboutTab::settingsRequested, this, &TfmMain::ShowSettings);
-    // A day double-clicked in the search results opens in the View tab.
-    connect(tsSearch, &SearchTab::dayChosen, this, [this](const QDate& day) {
+    // A day double-clicked in the search results or the gallery opens in the View tab.
+    const auto showInViewTab = [this](const QDate& day) {
         pcMain->setCurrentWidget(tsView);
         tsView->showDay(day);
-    });
+    };
+    connect(tsSearch, &SearchTab::dayChosen, this, showInViewTab);
+    connect(tsGallery, &GalleryTab::dayChosen, this, showInViewTab);
 }
 
 void TfmMain::ShowSettings()

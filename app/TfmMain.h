@@ -6,6 +6,7 @@
 #include "app/SettingsDialog.h"
 #include "app/UiSeams.h"
 #include "download/PhotoTally.h"
+#include "gallery/GalleryTab.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
@@ -87,11 +88,12 @@ public:
 
     // ---- controls; each objectName is its field name ----
     QTabWidget* pcMain = nullptr;
-    GetTab* tsGet = nullptr;       // the Get tab and its controls (harvest/GetTab.h)
-    ViewTab* tsView = nullptr;     // view/ViewTab.h
-    SearchTab* tsSearch = nullptr; // search/SearchTab.h
-    AboutTab* tsAbout = nullptr;   // app/AboutTab.h
-    PodStatusBar* sbPod = nullptr; // the status bar and its panels (app/PodStatusBar.h)
+    GetTab* tsGet = nullptr;         // the Get tab and its controls (harvest/GetTab.h)
+    ViewTab* tsView = nullptr;       // view/ViewTab.h
+    GalleryTab* tsGallery = nullptr; // gallery/GalleryTab.h
+    SearchTab* tsSearch = nullptr;   // search/SearchTab.h
+    AboutTab* tsAbout = nullptr;     // app/AboutTab.h
+    PodStatusBar* sbPod = nullptr;   // the status bar and its panels (app/PodStatusBar.h)
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/AboutTab.h"
 #include "app/PodTray.h"
 #include "app/Resource.h"
+#include "gallery/GalleryTab.h"
 #include "harvest/GetTab.h"
 #include "search/SearchTab.h"
 #include "view/ViewTab.h"
@@ -80,6 +81,7 @@ void TfmMain::setupWindow()
     const QWidget* pages[] = {tsGet, tsView, tsSearch, tsAbout};
     for (int i = 0; i < 4; ++i)
         pcMain->setTabIcon(pcMain->indexOf(pages[i]), m_tray->ilTray.at(2 + i));
+    pcMain->setTabIcon(pcMain->indexOf(tsGallery), m_tray->ilTray.at(3));
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         const QWidget* page = pcMain->widget(index);
         // A link that had the pointer when its tab went away must not keep the mouse.
@@ -90,6 +92,8 @@ void TfmMain::setupWindow()
         } else if (page == tsView) {
             tsView->tsViewShow();
             m_tray->tiPod->setToolTip(ApplicationTitle());
+        } else if (page == tsGallery) {
+            tsGallery->tsGalleryShow();
         } else if (page == tsSearch) {
             tsSearch->tsSearchShow();
         } else if (page == tsAbout) {

@@ -194,9 +194,10 @@ void GetTab::ApplyCaptions()
 void GetTab::plGetTopResize()
 {
     const int w = plGetTop->width();
-    moveLeftTo(dtpGet, w - ScaleByDpi(80));
-    moveLeftTo(stSF, w - ScaleByDpi(144));
-    edURL->resize(notNegative(w - ScaleByDpi(151)), edURL->height());
+    const int wider = FitPickerWidth(dtpGet);
+    moveLeftTo(dtpGet, w - ScaleByDpi(80) - wider);
+    moveLeftTo(stSF, w - ScaleByDpi(144) - wider);
+    edURL->resize(notNegative(w - ScaleByDpi(151) - wider), edURL->height());
 }
 
 void GetTab::plGetBottomResize()

@@ -13,10 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString PhotoNameStatement = u"Select * from POD Where Pod_Photo like ?"_s;
+// Only the columns the result shows are read back.
+const QString PhotoNameStatement =
+    u"Select Pod_Date, Pod_Title, Pod_Disc, Pod_Photo from POD Where Pod_Photo like ?"_s;
 
 const QString FullTextStatement =
-    u"select * from pod where pod_title like ? or pod_date like ? or pod_where like ? "
+    u"select Pod_Date, Pod_Title, Pod_Disc, Pod_Photo from pod where pod_title like ? or pod_date "
+    u"like ? or pod_where like ? "
     "or pod_when like ? or pod_who like ? or pod_disc like ? or pod_related like ? "
     "or pod_photo like ?"_s;
 
@@ -49,6 +52,7 @@ QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QSt
 
     const QSqlRecord record = query.record();
     const int dateField = record.indexOf(u"Pod_Date"_s);
+    const int titleField = record.indexOf(u"Pod_Title"_s);
     const int discField = record.indexOf(u"Pod_Disc"_s);
     const int photoField = record.indexOf(u"Pod_Photo"_s);
 
@@ -57,6 +61,7 @@ QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QSt
         FoundDay day;
         day.DayText = DecodeFieldText(query.value(dateField).toString());
         day.Day = DateFromStoreText(day.DayText);
+        day.Title = DecodeFieldText(query.value(titleField).toString());
         day.Disc = DecodeFieldText(query.value(discField).toString());
         // The photo file name is stored as the page gave it, never in stored form.
         day.Photo = query.value(photoField).toString();

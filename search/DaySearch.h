@@ -12,6 +12,7 @@ struct FoundDay
 {
     QDate Day;       // Pod_Date as a date value; invalid when the stored text is not a date
     QString DayText; // Pod_Date as stored, for a row whose date cannot be read
+    QString Title;   // Pod_Title
     QString Disc;    // Pod_Disc
     QString Photo;   // Pod_Photo, as stored
 
@@ -29,5 +30,5 @@ enum class SearchKind {
 // the statement as a bound value: in its stored form for the columns that hold stored text,
 // and as typed for the date and the photo file name, which are stored as they are.
 // Raises StoreProviderError or StoreEngineError when the statement fails, PodError when a
-// stored text (the date or the description) cannot be read back.
+// stored text (the date, the title or the description) cannot be read back.
 QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QString& text);

@@ -1,10 +1,12 @@
 #include "search/SearchTab.h"
 
+#include "app/ControlMaking.h"
 #include "app/MessageIds.h"
 #include "app/PodContext.h"
 #include "app/PodError.h"
-#include "app/ControlMaking.h"
+#include "app/Resource.h"
 #include "search/DaySearch.h"
+#include "search/SearchResultModel.h"
 #include "search/TResultCellDelegate.h"
 #include "store/StoreError.h"
 
@@ -16,29 +18,16 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QScopedValueRollback>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ResultRowHeight = 18;
-
-// Row 0 and column 0 are fixed: they can be neither selected nor made the current cell.
-QTableWidgetItem* fixedCell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::NoItemFlags);
-    return item;
-}
-
-QTableWidgetItem* dataCell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
+// Room above and below a line of text in a result row.
+constexpr int RowPadding = 6;
 
 } // namespace
 
@@ -48,20 +37,19 @@ SearchTab::SearchTab(PodContext& context, QWidget* parent) : QWidget(parent), m_
     buildControls();
 
     sgResult->setItemDelegate(new TResultCellDelegate(sgResult));
-    sgResult->verticalHeader()->setDefaultSectionSize(ResultRowHeight);
-    sgResult->verticalHeader()->setMinimumSectionSize(ResultRowHeight);
     sgResult->setTabKeyNavigation(false);
-    for (int column = 0; column < sgResult->columnCount(); ++column)
-        sgResult->setItem(0, column, fixedCell(QString()));
-    sgResult->setItem(1, 0, fixedCell(QString()));
 
     connect(btnQS, &QPushButton::clicked, this, &SearchTab::btnQSClick);
     connect(btnFS, &QPushButton::clicked, this, &SearchTab::btnFSClick);
     connect(edQS, &QLineEdit::returnPressed, this, &SearchTab::btnQSClick);
     connect(edFS, &QLineEdit::returnPressed, this, &SearchTab::btnFSClick);
-    connect(sgResult, &QTableWidget::doubleClicked, this, &SearchTab::sgResultDblClick);
+    connect(sgResult, &QTableView::doubleClicked, this, &SearchTab::sgResultDblClick);
+    connect(sgResult->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_sizingColumns)
+            m_userSized = true;
+    });
 
-    // The grid's layout rule runs from the resize events of its panel.
+    // The description takes the width the other columns leave, until the user sizes one.
     plSearchResult->installEventFilter(this);
 }
 
@@ -89,18 +77,28 @@ void SearchTab::buildControls()
     plSearchResult = MakePanel(this, "plSearchResult");
     auto* resultLayout = new QVBoxLayout(plSearchResult);
     resultLayout->setContentsMargins(0, 0, 0, 0);
-    sgResult = named(new QTableWidget(2, 4, plSearchResult), "sgResult");
+    sgResult = named(new QTableView(plSearchResult), "sgResult");
+    ResultModel = new SearchResultModel(sgResult);
+    sgResult->setModel(ResultModel);
     sgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgResult->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgResult->setSelectionBehavior(QAbstractItemView::SelectItems);
-    sgResult->horizontalHeader()->setVisible(false);
+    sgResult->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgResult->setWordWrap(false);
+    sgResult->setTextElideMode(Qt::ElideRight);
     sgResult->verticalHeader()->setVisible(false);
-    const int widths[4] = {31, 70, 527, 132};
-    for (int c = 0; c < 4; ++c)
-        sgResult->setColumnWidth(c, widths[c]);
-    for (int r = 0; r < 2; ++r)
-        sgResult->setRowHeight(r, ResultRowHeight);
+    // One height for every row, whatever script its texts are in.
+    sgResult->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgResult->verticalHeader()->setDefaultSectionSize(sgResult->fontMetrics().height() +
+                                                      RowPadding);
+    QHeaderView* header = sgResult->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setHighlightSections(false);
+    header->setSortIndicator(SearchResultModel::NumberColumn, Qt::AscendingOrder);
+    sgResult->setSortingEnabled(true);
     resultLayout->addWidget(sgResult);
+    stFound = named(new QLabel(plSearchResult), "stFound");
+    stFound->setContentsMargins(6, 3, 6, 3);
+    resultLayout->addWidget(stFound);
 
     layout->addWidget(plSearchTop);
     layout->addWidget(plSearchResult, 1);
@@ -108,8 +106,14 @@ void SearchTab::buildControls()
 
 void SearchTab::tsSearchShow()
 {
-    for (int column = 0; column < 4; ++column)
-        sgResult->item(0, column)->setText(m_context.MessageText(Msg::ColumnNumber + column));
+    ResultModel->setHeadings(
+        {m_context.MessageText(Msg::ColumnNumber), m_context.MessageText(Msg::ColumnDate),
+         m_context.MessageText(Msg::ColumnTitle), m_context.MessageText(Msg::ColumnDescription),
+         m_context.MessageText(Msg::ColumnPhotoFile)});
+    if (!m_columnsSized) {
+        m_columnsSized = true;
+        sizeColumns();
+    }
     edQS->setFocus();
 }
 
@@ -126,8 +130,8 @@ void SearchTab::btnFSClick()
 void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
 {
     HasSearchResult = false;
-    m_resultDates.clear();
-    sgResult->setRowCount(1);
+    ResultModel->clear();
+    stFound->clear();
 
     // Disabling the page control takes the keyboard focus away; it comes back afterwards to
     // the control that had it (the edit box where Enter was pressed).
@@ -165,28 +169,17 @@ void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
     }
     ReadConnection.close();
 
+    // A new search starts in the database's order.
+    sgResult->horizontalHeader()->setSortIndicator(SearchResultModel::NumberColumn,
+                                                   Qt::AscendingOrder);
+    ResultModel->setDays(days);
     if (days.isEmpty()) {
-        sgResult->setRowCount(2);
-        sgResult->setItem(1, 0, fixedCell(QString()));
-        for (int column = 1; column < 4; ++column)
-            sgResult->setItem(1, column, dataCell(QString()));
+        stFound->setText(m_context.MessageText(Msg::NoDayFound));
         return;
     }
-
-    const QLocale locale;
-    sgResult->setRowCount(int(days.size()) + 1);
-    for (int k = 1; k <= days.size(); ++k) {
-        const FoundDay& day = days.at(k - 1);
-        const QString dateText =
-            day.Day.isValid() ? locale.toString(day.Day, QLocale::ShortFormat) : day.DayText;
-        sgResult->setItem(k, 0, fixedCell(QString::number(k)));
-        sgResult->setItem(k, 1, dataCell(dateText));
-        sgResult->setItem(k, 2, dataCell(day.Disc));
-        sgResult->setItem(k, 3, dataCell(day.Photo));
-        // The day is kept as a value: the regional text in the grid is never read back.
-        m_resultDates.append(day.Day);
-    }
-    sgResult->setCurrentCell(1, 1);
+    stFound->setText(days.size() == 1 ? m_context.MessageText(Msg::OneDayFound)
+                                      : m_context.MessageText(Msg::DaysFound).arg(days.size()));
+    sgResult->setCurrentIndex(ResultModel->index(0, SearchResultModel::DateColumn));
     HasSearchResult = true;
 }
 
@@ -212,19 +205,41 @@ void SearchTab::sgResultDblClick()
     if (!HasSearchResult)
         return;
     // The grid's current row decides, whichever cell was double-clicked.
-    const int row = sgResult->currentRow();
-    if (row < 1 || row > m_resultDates.size())
-        return;
-    const QDate day = m_resultDates.at(row - 1);
+    const QDate day = ResultModel->dayAt(sgResult->currentIndex().row());
     if (!day.isValid())
         return;
     emit dayChosen(day);
 }
 
+void SearchTab::sizeColumns()
+{
+    // No., date and photo fit their usual texts; title and description share the rest.
+    const QScopedValueRollback sizing(m_sizingColumns, true);
+    const QFontMetrics metrics = sgResult->fontMetrics();
+    const int number = metrics.horizontalAdvance(u"00000"_s) + 12;
+    const int date = metrics.horizontalAdvance(
+                         QLocale().toString(QDate(2000, 12, 28), PickerDateFormat(QLocale()))) +
+                     16;
+    const int photo = metrics.horizontalAdvance(u"20001228_wallpaper_name.jpg"_s);
+    sgResult->setColumnWidth(SearchResultModel::NumberColumn, number);
+    sgResult->setColumnWidth(SearchResultModel::DateColumn, date);
+    sgResult->setColumnWidth(SearchResultModel::PhotoColumn, photo);
+    plSearchResultResize();
+}
+
 void SearchTab::plSearchResultResize()
 {
-    // The grid's other columns are fixed; this distance is not scaled.
-    sgResult->setColumnWidth(2, qMax(0, plSearchResult->width() - 257));
+    // Until the user sizes the columns, the title gets a third and the description the rest.
+    if (m_userSized)
+        return;
+    const QScopedValueRollback sizing(m_sizingColumns, true);
+    int fixed = 0;
+    for (int column : {SearchResultModel::NumberColumn, SearchResultModel::DateColumn,
+                       SearchResultModel::PhotoColumn})
+        fixed += sgResult->columnWidth(column);
+    const int rest = qMax(120, sgResult->viewport()->width() - fixed);
+    sgResult->setColumnWidth(SearchResultModel::TitleColumn, rest / 3);
+    sgResult->setColumnWidth(SearchResultModel::DiscColumn, rest - rest / 3);
 }
 
 bool SearchTab::eventFilter(QObject* watched, QEvent* event)

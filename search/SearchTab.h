@@ -3,7 +3,6 @@
 #include "store/RecordStore.h"
 
 #include <QDate>
-#include <QList>
 #include <QWidget>
 
 class PodContext;
@@ -11,7 +10,8 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class SearchResultModel;
 enum class SearchKind;
 
 // The Search tab (tsSearch): the quick search by photo file name, the full-text search and
@@ -26,8 +26,9 @@ public:
     void tsSearchShow();
     void btnQSClick();
     void btnFSClick();
-    // Runs one search and fills sgResult with the days found (header row and one empty row
-    // when there are none). Controls are enabled and the connection closed on every path.
+    // Runs one search and fills sgResult with the days found, in the database's order (No.
+    // ascending), and says below the grid how many were found or that none matched. Controls
+    // are enabled and the connection closed on every path.
     void SearchAndFill(SearchKind kind, const QString& text);
     void DisableControlsForSearch();
     void EnableControlsAfterSearch();
@@ -47,7 +48,10 @@ public:
     QLineEdit* edFS = nullptr;
     QPushButton* btnFS = nullptr;
     QFrame* plSearchResult = nullptr;
-    QTableWidget* sgResult = nullptr;
+    QTableView* sgResult = nullptr;
+    SearchResultModel* ResultModel = nullptr;
+    // How many days the last search found, or that none matched.
+    QLabel* stFound = nullptr;
 
 signals:
     // A search starts (true) or has ended (false): the rest of the window is not usable
@@ -61,7 +65,10 @@ protected:
 
 private:
     void buildControls();
+    void sizeColumns();
 
     PodContext& m_context;
-    QList<QDate> m_resultDates;
+    bool m_columnsSized = false;
+    bool m_userSized = false;
+    bool m_sizingColumns = false;
 };

@@ -8,7 +8,7 @@ void TResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const
 {
     const QPalette& palette = option.palette;
-    const bool fixed = index.row() == 0 || index.column() == 0;
+    const bool fixed = index.column() == 0;
 
     QColor background;
     QColor foreground;
@@ -23,7 +23,7 @@ void TResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         foreground = palette.color(QPalette::HighlightedText);
     } else {
         background =
-            index.row() % 2 == 0 ? QColor::fromRgb(StripeColor) : palette.color(QPalette::Base);
+            index.row() % 2 == 1 ? QColor::fromRgb(StripeColor) : palette.color(QPalette::Base);
         foreground = palette.color(QPalette::Text);
     }
 
@@ -32,9 +32,11 @@ void TResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setClipRect(option.rect);
     painter->setFont(option.font);
     painter->setPen(foreground);
-    const QRect textRect = option.rect.adjusted(2, 2, 0, 0);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
+    const QRect textRect = option.rect.adjusted(3, 0, -3, 0);
+    const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                       Qt::ElideRight, textRect.width());
+    const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    painter->drawText(textRect, alignment | Qt::TextSingleLine, text);
     painter->restore();
 
     if (!fixed && (option.state & QStyle::State_HasFocus)) {

@@ -2,11 +2,10 @@
 
 #include <QStyledItemDelegate>
 
-// Paints the cells of the search result grid. Row 0 (the column headings) and column 0 (the
-// result numbers) are fixed cells in the button face colour. Data cells are striped: even rows
-// light grey, odd rows the grid's own background; a selected cell shows the highlight colour
-// while it is not the focused current cell. Text starts 2 pixels right of and below the
-// cell's corner and is clipped to the cell.
+// Paints the cells of the search result grid. Column 0 (the result numbers) is drawn in the
+// button face colour. The other cells are striped: the first row in the grid's own background,
+// the second light grey and so on; a selected cell shows the highlight colour while it is not
+// the focused current cell. Text is one line, centred vertically, elided to the cell's width.
 class TResultCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -138,6 +138,52 @@ QDate LatestRecordedDateUpTo(const QDate& last, const QString& path)
     return BeforeFirstArchiveDay;
 }
 
+QDate RecordedDayBeside(const QDate& day, int step, const QString& path)
+{
+    StoreConnection connection(path);
+    connection.open();
+    QSqlQuery query(connection.database());
+    if (!query.prepare(step < 0 ? u"select Max(Pod_Date) from POD where Pod_Date < ?"_s
+                                : u"select Min(Pod_Date) from POD where Pod_Date > ?"_s))
+        ThrowStoreError(query.lastError());
+    query.addBindValue(StoreDateText(day));
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
+    if (query.next())
+        return DateFromStoreText(query.value(0).toString());
+    return {};
+}
+
+QList<QDate> RecordedDays(const QString& path)
+{
+    StoreConnection connection(path);
+    connection.open();
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.exec(u"select Pod_Date from POD order by Pod_Date"_s))
+        ThrowStoreError(query.lastError());
+    QList<QDate> days;
+    while (query.next()) {
+        const QDate day = DateFromStoreText(query.value(0).toString());
+        if (day.isValid())
+            days.append(day);
+    }
+    return days;
+}
+
+QString RecordedPhotoName(const QDate& day, const QString& path)
+{
+    StoreConnection connection(path);
+    connection.open();
+    QSqlQuery query(connection.database());
+    if (!query.prepare(u"select Pod_Photo from POD where Pod_Date = ?"_s))
+        ThrowStoreError(query.lastError());
+    query.addBindValue(StoreDateText(day));
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
+    return query.next() ? query.value(0).toString() : QString();
+}
+
 bool IsDateRecorded(const QDate& day, const QString& path)
 {
     StoreConnection connection(path);

@@ -3,6 +3,7 @@
 #include "store/DayTexts.h"
 
 #include <QDate>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
@@ -48,6 +49,13 @@ bool IsProviderError(const QSqlError& error);
 QDate LatestRecordedDate(const QString& path = DefaultStorePath);
 // The newest recorded day not later than `last`, or 12 March 2001 when there is none.
 QDate LatestRecordedDateUpTo(const QDate& last, const QString& path = DefaultStorePath);
+// The nearest recorded day before the day (step < 0) or after it (step > 0); an invalid date
+// when there is none. Opens its own connection.
+QDate RecordedDayBeside(const QDate& day, int step, const QString& path = DefaultStorePath);
+// Every recorded day whose stored date reads as a date, oldest first. Opens its own connection.
+QList<QDate> RecordedDays(const QString& path = DefaultStorePath);
+// The photo file name recorded for the day, as stored; empty when the day has no row.
+QString RecordedPhotoName(const QDate& day, const QString& path = DefaultStorePath);
 // True when a row for the day exists. Opens its own connection.
 bool IsDateRecorded(const QDate& day, const QString& path = DefaultStorePath);
 // The stored texts of a day's row (stored forms, the photo name as found), nothing when the day

@@ -63,6 +63,32 @@ QByteArray utf8(const QString& text)
     return text.toUtf8();
 }
 
+// A text for a double-quoted string of a style sheet inside the page's <style> element.
+QByteArray cssString(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\') {
+            escaped += u'\\';
+            escaped += c;
+        } else if (c == u'<' || c == u'\n' || c == u'\r') {
+            escaped += u"\\%1 "_s.arg(c.unicode(), 0, 16);
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped.toUtf8();
+}
+
+// A link to a neighbour's page, or nothing when there is no recorded neighbour.
+QByteArray dayLink(const QDate& day, const char* cssClass, const QString& text)
+{
+    if (!day.isValid())
+        return {};
+    return utf8(u"<a class=\""_s + QLatin1StringView(cssClass) + u"\" href=\""_s +
+                PageFileName(day) + u"\">"_s + text + u"</a>"_s);
+}
+
 } // namespace
 
 std::pair<QDate, QDate> NeighbourRange(const QDate& day)
@@ -141,12 +167,27 @@ std::optional<DayPage> ReadDayPage(StoreConnection& connection, const QDate& day
     return page;
 }
 
-QList<TemplateField> PageFields(const DayPage& page)
+QList<TemplateField> PageFields(const DayPage& page, const PageLabels& labels)
 {
     const DayTexts& c = page.current;
     const QDate previous = page.previousDay.isValid() ? page.previousDay : page.day;
     const QDate next = page.nextDay.isValid() ? page.nextDay : page.day;
+    const auto html = [](const QString& text) { return utf8(text.toHtmlEscaped()); };
     return {
+        // The page's own words come first, so a day's text never has its contents taken
+        // for one of them.
+        {"#LANG#", html(labels.language)},
+        {"#PRELINK#",
+         dayLink(page.previousDay, "pre", u"&#8592; "_s + labels.previousDay.toHtmlEscaped())},
+        {"#NEXTLINK#",
+         dayLink(page.nextDay, "next", labels.nextDay.toHtmlEscaped() + u" &#8594;"_s)},
+        {"#LB_WHERE#", cssString(labels.where)},
+        {"#LB_WHEN#", cssString(labels.when)},
+        {"#LB_WHO#", cssString(labels.who)},
+        {"#LB_RELATED#", cssString(labels.related)},
+        {"#LB_NOPHOTO#", cssString(labels.photoNotDownloaded)},
+        {"#LB_WALLPAPER#", html(labels.largeWallpaper)},
+        {"#LB_OPENWALLPAPER#", html(labels.openLargeWallpaper)},
         // The title is plain text; the other texts are the page's own HTML.
         {"#TITLE#", utf8(c.Title.toHtmlEscaped())},
         {"#DATE#", utf8(LongUsDateText(page.day))},
@@ -161,7 +202,8 @@ QList<TemplateField> PageFields(const DayPage& page)
     };
 }
 
-bool WriteDayPage(StoreConnection& connection, const QString& templatePath, const QDate& day)
+bool WriteDayPage(StoreConnection& connection, const QString& templatePath, const QDate& day,
+                  const PageLabels& labels)
 {
     const std::optional<DayPage> page = ReadDayPage(connection, day);
     if (!page)
@@ -172,7 +214,7 @@ bool WriteDayPage(StoreConnection& connection, const QString& templatePath, cons
     QFile file(pagePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw PodError(u"Cannot create file \""_s + pagePath + u"\". "_s + file.errorString());
-    const QByteArray content = FillPageTemplate(templateText, PageFields(*page));
+    const QByteArray content = FillPageTemplate(templateText, PageFields(*page, labels));
     if (file.write(content) != content.size() || !file.flush())
         throw PodError(u"Cannot write file \""_s + pagePath + u"\". "_s + file.errorString());
     return true;

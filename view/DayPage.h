@@ -34,12 +34,34 @@ std::pair<QDate, QDate> NeighbourRange(const QDate& day);
 // and PodError for a stored text that does not decode.
 std::optional<DayPage> ReadDayPage(StoreConnection& connection, const QDate& day);
 
+// The words a rendered page puts around the day's texts, in the user's language. The template
+// names them by placeholder; one without these placeholders shows its own words.
+struct PageLabels
+{
+    QString language = QStringLiteral("en"); // the page's lang attribute
+    QString previousDay = QStringLiteral("Previous day");
+    QString nextDay = QStringLiteral("Next day");
+    QString where = QStringLiteral("Where");
+    QString when = QStringLiteral("When");
+    QString who = QStringLiteral("Who");
+    QString related = QStringLiteral("Related");
+    QString largeWallpaper = QStringLiteral("Large wallpaper");
+    QString openLargeWallpaper = QStringLiteral("Open the large wallpaper");
+    QString photoNotDownloaded =
+        QStringLiteral("The photo of this day has not been downloaded yet.");
+};
+
 // The placeholders of the page template and their values, in the order they are filled. The
 // title is plain text and goes in HTML-escaped; the other texts are HTML as the page gave it.
-QList<TemplateField> PageFields(const DayPage& page);
+// #PRE# and #NEXT# name the neighbours' pages, or the day's own page when there is no
+// recorded neighbour; #PRELINK# and #NEXTLINK# are the whole links, and empty then. The
+// labels go in escaped for where the template uses them: #LB_WHERE#, #LB_WHEN#, #LB_WHO#,
+// #LB_RELATED# and #LB_NOPHOTO# inside a quoted style sheet string, the others as HTML text.
+QList<TemplateField> PageFields(const DayPage& page, const PageLabels& labels = {});
 
 // Renders a recorded day into its page file "POD" + yyyyMMdd + ".HTM" in the template's folder,
 // replacing any file of that name. Returns false, writing nothing, when the day has no row.
 // Raises PodError when the template cannot be read or the page cannot be written, and the
 // errors of ReadDayPage.
-bool WriteDayPage(StoreConnection& connection, const QString& templatePath, const QDate& day);
+bool WriteDayPage(StoreConnection& connection, const QString& templatePath, const QDate& day,
+                  const PageLabels& labels = {});

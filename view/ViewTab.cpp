@@ -17,11 +17,17 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -77,6 +83,24 @@ void moveLeftTo(QWidget* widget, int left)
     widget->move(left, widget->y());
 }
 
+// The width the back and viewer buttons take at the left of the top panel.
+constexpr int TopButtonsWidth = 48;
+
+QToolButton* makeTopButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, int left)
+{
+    auto* button = named(new QToolButton(parent), name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(left, 0, 23, 22);
+    return button;
+}
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
 } // namespace
 
 ViewTab::ViewTab(PodContext& context, QWidget* parent) : QWidget(parent), m_context(context)
@@ -95,6 +119,23 @@ ViewTab::ViewTab(PodContext& context, QWidget* parent) : QWidget(parent), m_cont
     wbView->setPage(m_viewPage);
 
     connect(dtpView, &QDateEdit::dateChanged, this, [this] { dtpViewChange(); });
+    connect(btnBack, &QToolButton::clicked, this, &ViewTab::btnBackClick);
+    connect(btnImageViewer, &QToolButton::clicked, this, &ViewTab::btnImageViewerClick);
+    connect(wbView, &QWebEngineView::urlChanged, this, &ViewTab::updateTopButtons);
+    connect(wbView, &QWebEngineView::loadFinished, this, &ViewTab::updateTopButtons);
+    updateTopButtons();
+
+    // Left and Right (also with Alt) walk through the recorded days, as long as the picker is
+    // not being typed into.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Left), QKeySequence(Qt::ALT | Qt::Key_Left),
+          QKeySequence(Qt::Key_Right), QKeySequence(Qt::ALT | Qt::Key_Right)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const int step = keys[0].key() == Qt::Key_Left ? -1 : 1;
+        connect(shortcut, &QShortcut::activated, this,
+                [this, step] { showRecordedDayBeside(step); });
+    }
     new PickerCloseUp(dtpView, [this] { dtpViewCloseUp(); });
 
     // The layout rules run from the resize events of the panels.
@@ -110,8 +151,12 @@ void ViewTab::buildControls()
 
     plViewTop = MakePanel(this, "plViewTop");
     plViewTop->setFixedHeight(23);
+    btnBack = makeTopButton(plViewTop, "btnBack", QStyle::SP_ArrowBack, 0);
+    btnBack->setToolTip(m_context.MessageText(Msg::BackToDay));
+    btnImageViewer = makeTopButton(plViewTop, "btnImageViewer", QStyle::SP_DirOpenIcon, 24);
+    btnImageViewer->setToolTip(m_context.MessageText(Msg::OpenInImageViewer));
     edFile = named(new QLineEdit(plViewTop), "edFile");
-    edFile->setGeometry(0, 0, 633, 21);
+    edFile->setGeometry(TopButtonsWidth, 0, 633 - TopButtonsWidth, 21);
     edFile->setReadOnly(true);
     edFile->setFocusPolicy(Qt::NoFocus);
     dtpView = MakeDatePicker(plViewTop, "dtpView");
@@ -143,6 +188,7 @@ void ViewTab::buildControls()
 void ViewTab::tsViewShow()
 {
     const QDate latest = LatestRecordedDate();
+    markRecordedDays();
     if (latest >= dtpView->minimumDate()) {
         {
             const QSignalBlocker blocker(dtpView);
@@ -153,7 +199,97 @@ void ViewTab::tsViewShow()
         dtpViewChange();
     } else {
         dtpView->setEnabled(false);
+        showEmptyCollection();
     }
+}
+
+void ViewTab::showEmptyCollection()
+{
+    const QString page = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                         "body{font:16px/1.5 sans-serif;color:#444;background:#efebe3;margin:0}"
+                         "div{max-width:36em;margin:18vh auto;padding:28px 36px;background:#fffdf8;"
+                         "border-radius:10px;box-shadow:0 2px 14px rgba(60,50,30,.14)}"
+                         "h1{font-size:22px;font-weight:normal;margin:0 0 10px}</style></head>"
+                         "<body><div><h1>%1</h1><p>%2</p></div></body></html>"_s.arg(
+                             escaped(m_context.MessageText(Msg::NothingCollected)),
+                             escaped(m_context.MessageText(Msg::CollectInGetTab)
+                                         .arg(m_context.MessageText(Msg::GetTabCaption))));
+    m_loadingNotice = true;
+    wbView->setHtml(page, QUrl(u"about:blank"_s));
+}
+
+void ViewTab::markRecordedDays()
+{
+    // The calendar shows the recorded days in bold; the formats are set afresh each time,
+    // as days are recorded while the program runs.
+    QCalendarWidget* calendar = dtpView->calendarWidget();
+    calendar->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (const QDate& day : RecordedDays())
+        calendar->setDateTextFormat(day, bold);
+}
+
+void ViewTab::showRecordedDayBeside(int step)
+{
+    if (!dtpView->isEnabled())
+        return;
+    const QDate day = RecordedDayBeside(dtpView->date(), step);
+    if (day.isValid())
+        showDay(day);
+}
+
+bool ViewTab::CanGoBackToDay() const
+{
+    // Anything but a day's page (a photo, a web page) shown after a day has a way back to it.
+    const QUrl shown = wbView->url();
+    if (!dtpView->isEnabled() || shown.isEmpty() || shown.scheme() == u"data"_s)
+        return false;
+    return isPhotoFileUrl(shown) || !shown.isLocalFile() ||
+           QFileInfo(shown.toLocalFile()).fileName() != PageFileName(dtpView->date());
+}
+
+void ViewTab::btnBackClick()
+{
+    if (CanGoBackToDay())
+        ShowLocalPage(dtpView->date());
+}
+
+QString ViewTab::PhotoToOpen() const
+{
+    const QUrl shown = wbView->url();
+    if (isPhotoFileUrl(shown))
+        return QFileInfo::exists(shown.toLocalFile()) ? shown.toLocalFile() : QString();
+    if (!shown.isLocalFile() || !dtpView->isEnabled())
+        return {};
+    // A day's page: its large wallpaper when there is one, else its photo.
+    QString photo;
+    try {
+        photo = RecordedPhotoName(dtpView->date());
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (photo.isEmpty())
+        return {};
+    for (const QString& folder : {LargePhotoFolder, NormalPhotoFolder}) {
+        const QFileInfo file(QDir(folder), photo);
+        if (file.isFile())
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
+void ViewTab::btnImageViewerClick()
+{
+    const QString photo = PhotoToOpen();
+    if (!photo.isEmpty())
+        m_context.seams.openUrl(QUrl::fromLocalFile(photo));
+}
+
+void ViewTab::updateTopButtons()
+{
+    btnBack->setEnabled(CanGoBackToDay());
+    btnImageViewer->setEnabled(!PhotoToOpen().isEmpty());
 }
 
 void ViewTab::dtpViewChange()
@@ -182,6 +318,12 @@ void ViewTab::ShowLocalPage(const QDate& day)
 bool ViewTab::wbViewBeforeNavigate2(const QUrl& url)
 {
     const QString address = url.toString();
+    // The empty-collection notice is the one page that does not come from a file.
+    if (m_loadingNotice && url.scheme() == u"data"_s) {
+        m_loadingNotice = false;
+        return true;
+    }
+    m_loadingNotice = false;
     // Web addresses open in the tab as they are. The scheme decides, so that a working folder
     // whose path holds "http" still has its pages rendered.
     if (url.scheme().startsWith(u"http"_s, Qt::CaseInsensitive))
@@ -204,7 +346,18 @@ bool ViewTab::wbViewBeforeNavigate2(const QUrl& url)
 
 void ViewTab::RenderPhotoPage(const QDate& day)
 {
-    if (!WriteDayPage(ReadConnection, m_context.TemplatePath, day))
+    PageLabels labels;
+    labels.language = m_context.MessageText(Msg::PageLanguage);
+    labels.previousDay = m_context.MessageText(Msg::PagePreviousDay);
+    labels.nextDay = m_context.MessageText(Msg::PageNextDay);
+    labels.where = m_context.MessageText(Msg::PageWhere);
+    labels.when = m_context.MessageText(Msg::PageWhen);
+    labels.who = m_context.MessageText(Msg::PageWho);
+    labels.related = m_context.MessageText(Msg::PageRelated);
+    labels.largeWallpaper = m_context.MessageText(Msg::PageLargeWallpaper);
+    labels.openLargeWallpaper = m_context.MessageText(Msg::PageOpenLargeWallpaper);
+    labels.photoNotDownloaded = m_context.MessageText(Msg::PagePhotoNotDownloaded);
+    if (!WriteDayPage(ReadConnection, m_context.TemplatePath, day, labels))
         m_context.ShowBox(QMessageBox::Warning, m_context.MessageText(Msg::DayNotCollectedCaption),
                           m_context.MessageText(Msg::DayNotRecorded));
 }
@@ -222,9 +375,10 @@ void ViewTab::showDay(const QDate& day)
 void ViewTab::plViewTopResize()
 {
     const int w = plViewTop->width();
-    moveLeftTo(dtpView, w - ScaleByDpi(80));
-    moveLeftTo(stView, w - ScaleByDpi(144));
-    edFile->resize(notNegative(w - ScaleByDpi(151)), edFile->height());
+    const int wider = FitPickerWidth(dtpView);
+    moveLeftTo(dtpView, w - ScaleByDpi(80) - wider);
+    moveLeftTo(stView, w - ScaleByDpi(144) - wider);
+    edFile->resize(notNegative(w - ScaleByDpi(151 + TopButtonsWidth) - wider), edFile->height());
 }
 
 void ViewTab::plViewBottomResize()

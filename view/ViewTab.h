@@ -11,6 +11,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QWebEngineView;
 class TViewPage;
 
@@ -34,6 +35,16 @@ public:
     void RenderPhotoPage(const QDate& day);
     // Shows a day chosen elsewhere (a search result): the picker follows it at once.
     void showDay(const QDate& day);
+    // Shows the recorded day before (step < 0) or after (step > 0) the picker's day, across
+    // any gap; nothing happens at either end of the collection.
+    void showRecordedDayBeside(int step);
+    // Back to the day's page from a photo or a web page opened from it (the picker's day).
+    void btnBackClick();
+    bool CanGoBackToDay() const;
+    // Hands the photo on show, or the shown day's largest photo, to the desktop's viewer.
+    void btnImageViewerClick();
+    // The photo file the viewer button would open; empty when there is none.
+    QString PhotoToOpen() const;
     void plViewTopResize();
     void plViewBottomResize();
 
@@ -42,6 +53,8 @@ public:
 
     // ---- controls; each objectName is its field name ----
     QFrame* plViewTop = nullptr;
+    QToolButton* btnBack = nullptr;
+    QToolButton* btnImageViewer = nullptr;
     QLineEdit* edFile = nullptr;
     QDateEdit* dtpView = nullptr;
     QLabel* stView = nullptr;
@@ -62,7 +75,13 @@ protected:
 
 private:
     void buildControls();
+    // With nothing recorded: a short page that says so and where days are collected.
+    void showEmptyCollection();
+    void markRecordedDays();
+    void updateTopButtons();
 
     PodContext& m_context;
     TViewPage* m_viewPage = nullptr;
+    // Set while the empty-collection page is being loaded, the one page not from a file.
+    bool m_loadingNotice = false;
 };

@@ -24,7 +24,7 @@ namespace {
 // Caption keys: the application title and the Tags of both windows' controls.
 const int InterfaceKeys[] = {30000, 32000, 32001, 32002, 32003, 32004, 32101, 32102, 32103,
                              32104, 32105, 32106, 32107, 32201, 32202, 32301, 32302, 33000,
-                             33001, 33002, 33003, 34001, 34002, 35001, 35002, 35003};
+                             33001, 33002, 33003, 34001, 34002, 35001, 35002, 35003, 61540};
 
 // Every message number the program looks up, including the refused second copy (60106) and
 // the unreadable day page (60404).
@@ -37,7 +37,8 @@ const int MessageKeys[] = {
     61302, 61303, 61304, 61305, 61306, 61307, 61308, 61309, 61310, 61311, 61312, 61313, 61314,
     61350, 61351, 61352, 61353, 61354, 61355, 61356, 61357, 61358, 61359, 61360, 61361, 61362,
     61363, 61364, 61401, 61402, 61403, 61404, 61405, 61406, 61410, 61411, 61412, 61413, 61414,
-    61415, 61420, 61421, 61430, 61440, 61441, 61442, 61443};
+    61415, 61420, 61421, 61430, 61440, 61441, 61442, 61443, 61501, 61502, 61503, 61504, 61510,
+    61511, 61512, 61513, 61520, 61521, 61522, 61523, 61524, 61525, 61526, 61527, 61528, 61529};
 
 const QStringList LanguageFiles = {u"language/enu.ini"_s, u"language/chs.ini"_s};
 
@@ -187,8 +188,12 @@ void TestLanguageFiles::templateShowsDay_data()
         QTest::newRow(placeholder) << QString::fromLatin1(placeholder);
     QTest::newRow("photo") << u"src=\"pod/pictures/normal/#FN#\""_s;
     QTest::newRow("wallpaper") << u"href=\"pod/pictures/lg_wallpaper/#FN#\""_s;
-    QTest::newRow("previous") << u"href=\"#PRE#\""_s;
-    QTest::newRow("next") << u"href=\"#NEXT#\""_s;
+    QTest::newRow("previous") << u"#PRELINK#"_s;
+    QTest::newRow("next") << u"#NEXTLINK#"_s;
+    // The page's own words come from the language files.
+    for (const char* label : {"#LANG#", "#LB_WHERE#", "#LB_WHEN#", "#LB_WHO#", "#LB_RELATED#",
+                              "#LB_WALLPAPER#", "#LB_OPENWALLPAPER#", "#LB_NOPHOTO#"})
+        QTest::newRow(label) << QString::fromLatin1(label);
 }
 
 void TestLanguageFiles::templateShowsDay()

@@ -41,7 +41,7 @@ const QColor Blue(0x00, 0x00, 0xff);
 const QColor Red(0xff, 0x00, 0x00);
 
 // What a layout rule sets: a control's left edge, its width, or the grid's column 2.
-enum class Measure { Left, Width, GridColumn2 };
+enum class Measure { Left, Width };
 
 // Counts close requests and refuses them, so that the window survives the test.
 class CloseCatcher : public QObject
@@ -154,8 +154,6 @@ int tst_MainWindow::measure(const QString& name, Measure what) const
         return control(name)->x();
     case Measure::Width:
         return control(name)->width();
-    case Measure::GridColumn2:
-        return m_window->tsSearch->sgResult->columnWidth(2);
     }
     return -1;
 }
@@ -251,9 +249,8 @@ void tst_MainWindow::layoutRules_data()
     row("plCB left", "plCB", Measure::Left, "plGetBottom", 480, true, 784, 304);
     row("dtpView left", "dtpView", Measure::Left, "plViewTop", 80, true, 784, 704);
     row("stView left", "stView", Measure::Left, "plViewTop", 144, true, 784, 640);
-    row("edFile width", "edFile", Measure::Width, "plViewTop", 151, true, 784, 633);
+    row("edFile width", "edFile", Measure::Width, "plViewTop", 199, true, 784, 585);
     row("cbKeep left", "cbKeep", Measure::Left, "plViewBottom", 160, true, 784, 624);
-    row("grid column 2", "sgResult", Measure::GridColumn2, "plSearchResult", 257, false, 784, 527);
     row("stDonate left", "stDonate", Measure::Left, "plABottom", 294, true, 784, 490);
     row("status panel 2", "sbPanel2", Measure::Width, "sbPod", 442, true, 792, 350);
 }
@@ -556,12 +553,14 @@ void tst_MainWindow::controlsAndImages()
         QVERIFY(!image.isNull());
         QCOMPARE(image.availableSizes().value(0), QSize(16, 16));
     }
-    QWidget* const pages[] = {m_window->tsGet, m_window->tsView, m_window->tsSearch,
-                              m_window->tsAbout};
-    for (int i = 0; i < 4; ++i) {
+    // The gallery, after the View tab, shares its image.
+    QWidget* const pages[] = {m_window->tsGet, m_window->tsView, m_window->tsGallery,
+                              m_window->tsSearch, m_window->tsAbout};
+    const int images[] = {2, 3, 3, 4, 5};
+    for (int i = 0; i < 5; ++i) {
         QCOMPARE(m_window->pcMain->widget(i), pages[i]);
         QCOMPARE(m_window->pcMain->tabIcon(i).pixmap(16).toImage(),
-                 m_window->tray()->ilTray.at(2 + i).pixmap(16).toImage());
+                 m_window->tray()->ilTray.at(images[i]).pixmap(16).toImage());
     }
     QCOMPARE(m_window->tray()->miRestore->icon().pixmap(16).toImage(),
              m_window->tray()->ilTray.at(0).pixmap(16).toImage());

@@ -1,7 +1,10 @@
 #include "app/AboutTab.h"
 #include "app/PodApplication.h"
+#include "app/Resource.h"
 #include "harvest/GetTab.h"
 #include "search/DaySearch.h"
+#include "search/PlainCellText.h"
+#include "search/SearchResultModel.h"
 #include "search/SearchTab.h"
 #include "search/TResultCellDelegate.h"
 #include "store/RecordStore.h"
@@ -13,11 +16,13 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QWebEngineView>
 #include <memory>
@@ -121,10 +126,23 @@ private:
         }
     }
 
+    QString cell(int row, int column, int role = Qt::DisplayRole) const
+    {
+        const QTableView* grid = m_window->window().tsSearch->sgResult;
+        return grid->model()->index(row, column).data(role).toString();
+    }
+
+    QString shownDate(const QDate& day) const
+    {
+        return QLocale().toString(day, PickerDateFormat(QLocale()));
+    }
+
     void doubleClickCell(int row, int column)
     {
-        QTableWidget* grid = m_window->window().tsSearch->sgResult;
-        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QTableView* grid = m_window->window().tsSearch->sgResult;
+        const QModelIndex index = grid->model()->index(row, column);
+        // Without a row there, the click lands on the grid's empty area.
+        const QRect cell = index.isValid() ? grid->visualRect(index) : QRect(4, 4, 8, 8);
         QVERIFY(!cell.isEmpty());
         // A double-click arrives as a click followed by the second press.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -158,8 +176,11 @@ private slots:
         TfmMain& w = m_window->window();
         w.pcMain->setCurrentWidget(w.tsGet);
         w.pcMain->setCurrentWidget(w.tsSearch);
-        for (int column = 0; column < 4; ++column)
-            QCOMPARE(w.tsSearch->sgResult->item(0, column)->text(), w.MessageText(61101 + column));
+        const int headings[] = {61101, 61102, 61504, 61103, 61104};
+        QCOMPARE(w.tsSearch->sgResult->model()->columnCount(), 5);
+        for (int column = 0; column < 5; ++column)
+            QCOMPARE(w.tsSearch->sgResult->model()->headerData(column, Qt::Horizontal).toString(),
+                     w.MessageText(headings[column]));
     }
 
     void searches_data()
@@ -205,20 +226,21 @@ private slots:
         search(Trigger(trigger), text);
 
         QCOMPARE(w.tsSearch->HasSearchResult, !expected.isEmpty());
-        QCOMPARE(w.tsSearch->sgResult->rowCount(), qMax(2, int(expected.size()) + 1));
-        QCOMPARE(w.tsSearch->sgResult->columnCount(), 4);
-        for (int k = 1; k <= expected.size(); ++k) {
-            const Row& row = rowOf(expected.at(k - 1));
-            QCOMPARE(w.tsSearch->sgResult->item(k, 0)->text(), QString::number(k));
-            QCOMPARE(w.tsSearch->sgResult->item(k, 1)->text(),
-                     QLocale().toString(row.day, QLocale::ShortFormat));
-            QCOMPARE(w.tsSearch->sgResult->item(k, 2)->text(), row.plain.Disc);
-            QCOMPARE(w.tsSearch->sgResult->item(k, 3)->text(), row.plain.Photo);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), int(expected.size()));
+        for (int k = 0; k < expected.size(); ++k) {
+            const Row& row = rowOf(expected.at(k));
+            QCOMPARE(cell(k, 0), QString::number(k + 1));
+            QCOMPARE(cell(k, 1), shownDate(row.day));
+            QCOMPARE(cell(k, 2), row.plain.Title);
+            QCOMPARE(cell(k, 3), row.plain.Disc);
+            QCOMPARE(cell(k, 4), row.plain.Photo);
         }
-        if (expected.isEmpty()) {
-            for (int column = 0; column < 4; ++column)
-                QVERIFY(w.tsSearch->sgResult->item(1, column)->text().isEmpty());
-        }
+        // The line below the grid: how many were found, or that none matched.
+        const int count = int(expected.size());
+        QCOMPARE(w.tsSearch->stFound->text(), count == 0   ? w.MessageText(61503)
+                                              : count == 1 ? w.MessageText(61502)
+                                                           : w.MessageText(61501).arg(count));
+        QVERIFY(!w.tsSearch->stFound->text().isEmpty());
         // Clean-up: connection closed, every control usable again.
         QVERIFY(!w.tsSearch->ReadConnection.isOpen());
         for (QWidget* control : std::initializer_list<QWidget*>{
@@ -231,17 +253,15 @@ private slots:
     {
         TfmMain& w = m_window->window();
         search(FullClick, QString());
-        QCOMPARE(w.tsSearch->sgResult->rowCount(), 4);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 3);
 
         search(QuickClick, u"harbour"_s);
-        QCOMPARE(w.tsSearch->sgResult->rowCount(), 2);
-        QCOMPARE(w.tsSearch->sgResult->item(1, 3)->text(), u"harbour.jpg"_s);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 1);
+        QCOMPARE(cell(0, 4), u"harbour.jpg"_s);
 
         search(QuickClick, u"nothing"_s);
-        QCOMPARE(w.tsSearch->sgResult->rowCount(), 2);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 0);
         QVERIFY(!w.tsSearch->HasSearchResult);
-        for (int column = 0; column < 4; ++column)
-            QVERIFY(w.tsSearch->sgResult->item(1, column)->text().isEmpty());
     }
 
     void failingSearchStillCleansUp()
@@ -292,8 +312,8 @@ private slots:
         search(QuickEnter, u"#wall"_s);
         QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join(u'\n')));
         QVERIFY(w.tsSearch->HasSearchResult);
-        QCOMPARE(w.tsSearch->sgResult->item(1, 3)->text(), u"20010421_photo.jpg#wall"_s);
-        doubleClickCell(1, 3);
+        QCOMPARE(cell(0, 4), u"20010421_photo.jpg#wall"_s);
+        doubleClickCell(0, 4);
         QTRY_VERIFY2(QFile::exists(PageFileName(Day1)),
                      qPrintable(w.tsView->edFile->text() + u' ' + boxes().join(u'\n')));
         QVERIFY(QString::fromUtf8(ReadFileBytes(PageFileName(Day1)))
@@ -308,7 +328,7 @@ private slots:
             boxes()[0].startsWith(w.MessageText(60002) + u'|' + w.MessageText(61105) + u"\r\n"_s),
             qPrintable(boxes()[0]));
         QVERIFY(!w.tsSearch->HasSearchResult);
-        QCOMPARE(w.tsSearch->sgResult->rowCount(), 2);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 0);
         QVERIFY(!w.tsSearch->ReadConnection.isOpen());
         for (QWidget* control :
              std::initializer_list<QWidget*>{w.pcMain, w.tsSearch->btnQS, w.tsSearch->btnFS})
@@ -320,6 +340,123 @@ private slots:
         QVERIFY(w.tsSearch->HasSearchResult);
     }
 
+    void plainCellText_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("plain");
+
+        QTest::newRow("link and bold")
+            << u"See <a href=\"http://x/y?a=1&amp;b=2\">the <b>old</b> town</a>."_s
+            << u"See the old town."_s;
+        QTest::newRow("entities")
+            << u"Tom &amp; Jerry &lt;3 &quot;caf&eacute;&quot; &#233;&#x4E2D;"_s
+            << u"Tom & Jerry <3 \"caf\u00e9\" \u00e9\u4e2d"_s;
+        QTest::newRow("line breaks and tabs")
+            << u"first line\r\nsecond\tline\n\nthird"_s << u"first line second line third"_s;
+        QTest::newRow("break and paragraph tags separate words")
+            << u"<p>one</p><p>two<br>three<br/>four</p>"_s << u"one two three four"_s;
+        QTest::newRow("CJK with a line break")
+            << u"\u957f\u57ce\n<i>\u5c71\u6d77\u5173</i>&nbsp;\u65e5\u51fa"_s
+            << u"\u957f\u57ce \u5c71\u6d77\u5173 \u65e5\u51fa"_s;
+        QTest::newRow("a lone ampersand and less-than stay")
+            << u"A & B < C &unknown; &#xZZ;"_s << u"A & B < C &unknown; &#xZZ;"_s;
+        QTest::newRow("spaces at the ends go") << u"  <br> padded &nbsp;"_s << u"padded"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void plainCellText()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, plain);
+        QCOMPARE(PlainCellText(html), plain);
+    }
+
+    void gridShowsPlainTextOnOneLine()
+    {
+        TfmMain& w = m_window->window();
+        WorkingFolderFixture folder;
+        const QString longTitle = u"\u9ec4\u5c71\u7684\u4e91\u6d77 "_s.repeated(30);
+        {
+            StoreConnection connection;
+            connection.open();
+            InsertDay(connection,
+                      {EncodeFieldText(longTitle),
+                       {},
+                       {},
+                       {},
+                       {},
+                       EncodeFieldText(u"Line one<br>\nline &amp; <b>two</b>"_s),
+                       {},
+                       u"a.jpg"_s},
+                      Day1);
+            InsertDay(connection,
+                      {u"Plain"_s, {}, {}, {}, {}, EncodeFieldText(u"short"_s), {}, u"b.jpg"_s},
+                      Day2);
+        }
+        search(FullClick, QString());
+        QCOMPARE(cell(0, 3), u"Line one line & two"_s);
+        QCOMPARE(cell(0, 2), longTitle.trimmed());
+        // The full text is the tool-tip; the cell is too narrow for it and elides.
+        QCOMPARE(cell(0, 2, Qt::ToolTipRole), longTitle.trimmed());
+        QTableView* grid = w.tsSearch->sgResult;
+        QVERIFY(grid->fontMetrics().horizontalAdvance(cell(0, 2)) > grid->columnWidth(2));
+        // Every row has the same height, CJK or not, and a line of text fits it.
+        QCOMPARE(grid->rowHeight(0), grid->rowHeight(1));
+        QVERIFY(grid->rowHeight(0) >= grid->fontMetrics().height());
+        QVERIFY(grid->horizontalHeader()->sectionResizeMode(2) == QHeaderView::Interactive);
+    }
+
+    void sortByHeaderClick_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QList<QDate>>("ascending");
+
+        // The photo names sort as text: "harbour" < "market" < "river".
+        QTest::newRow("date") << 1 << QList<QDate>{Day1, Day2, Day3};
+        QTest::newRow("photo") << 4 << QList<QDate>{Day1, Day2, Day3};
+        QTest::newRow("title") << 2 << QList<QDate>{Day3, Day1, Day2};
+    }
+
+    void sortByHeaderClick()
+    {
+        QFETCH(int, column);
+        QFETCH(QList<QDate>, ascending);
+        TfmMain& w = m_window->window();
+        QTableView* grid = w.tsSearch->sgResult;
+        // The database's order first, then the header decides.
+        search(QuickClick, u"r"_s);
+        QCOMPARE(grid->model()->rowCount(), 3);
+
+        auto shownOrder = [&] {
+            QList<QDate> order;
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                // No. is the rank in the order shown.
+                if (cell(row, 0) != QString::number(row + 1))
+                    return QList<QDate>{};
+                order << QLocale().toDate(cell(row, 1), PickerDateFormat(QLocale()));
+            }
+            return order;
+        };
+        QHeaderView* header = grid->horizontalHeader();
+        auto clickHeader = [&] {
+            const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        const QList<QDate> descending(ascending.rbegin(), ascending.rend());
+        for (int click = 0; click < 2; ++click) {
+            clickHeader();
+            QCOMPARE(header->sortIndicatorSection(), column);
+            QCOMPARE(shownOrder(),
+                     header->sortIndicatorOrder() == Qt::AscendingOrder ? ascending : descending);
+        }
+
+        // The chosen day is the one in the clicked row, not in the search's row.
+        const QDate top = shownOrder().constFirst();
+        doubleClickCell(0, 1);
+        QCOMPARE(w.pcMain->currentWidget(), w.tsView);
+        QCOMPARE(w.tsView->dtpView->date(), top);
+    }
+
     void stripedRows()
     {
         TfmMain& w = m_window->window();
@@ -329,16 +466,15 @@ private slots:
         const QColor base = w.tsSearch->sgResult->palette().color(QPalette::Base);
         const QColor button = w.tsSearch->sgResult->palette().color(QPalette::Button);
         // A point near the right end of each photo cell, where no text is drawn.
-        auto colourAt = [&](int row) {
+        auto colourAt = [&](int row, int column) {
             const QRect cell =
-                w.tsSearch->sgResult->visualRect(w.tsSearch->sgResult->model()->index(row, 3));
+                w.tsSearch->sgResult->visualRect(w.tsSearch->sgResult->model()->index(row, column));
             const QPoint point(cell.right() - 4, cell.center().y());
             return QColor(image.pixel(point * image.devicePixelRatio()));
         };
-        QCOMPARE(colourAt(0), button);
-        QCOMPARE(colourAt(1), base);
-        QCOMPARE(colourAt(2), QColor::fromRgb(TResultCellDelegate::StripeColor));
-        QCOMPARE(colourAt(3), base);
+        QCOMPARE(colourAt(0, 0), button);
+        QCOMPARE(colourAt(1, 4), QColor::fromRgb(TResultCellDelegate::StripeColor));
+        QCOMPARE(colourAt(2, 4), base);
     }
 
     void doubleClick_data()
@@ -348,10 +484,10 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QDate>("opened"); // invalid: nothing opens
 
-        QTest::newRow("before any search") << QString() << 1 << 1 << QDate();
-        QTest::newRow("after an empty result") << u"no such words"_s << 1 << 1 << QDate();
-        QTest::newRow("first row") << u""_s << 1 << 1 << Day1;
-        QTest::newRow("description cell of the third row") << u""_s << 3 << 2 << Day3;
+        QTest::newRow("before any search") << QString() << 0 << 1 << QDate();
+        QTest::newRow("after an empty result") << u"no such words"_s << 0 << 1 << QDate();
+        QTest::newRow("first row") << u""_s << 0 << 1 << Day1;
+        QTest::newRow("description cell of the third row") << u""_s << 2 << 3 << Day3;
     }
 
     void doubleClick()

@@ -72,6 +72,7 @@ private slots:
     void rendersDecodedTextsAndDate();
     void titleIsTextAndPhotoNameAsStored();
     void unrecordedDayWritesNothing();
+    void labelsAreEscapedForWhereTheyGo();
     void failures_data();
     void failures();
 };
@@ -168,11 +169,21 @@ void tst_DayPage::neighbourLinks()
     QFETCH(QString, links);
 
     WorkingFolderFixture folder;
-    WriteTextFile(u"pod.htt"_s, "#PRE# #NEXT#");
+    // A template of old with the pages' names, and one with whole links.
+    WriteTextFile(u"pod.htt"_s, "#PRE# #NEXT#\n#PRELINK#|#NEXTLINK#");
     insertDays(recorded);
     StoreConnection connection;
     QVERIFY(WriteDayPage(connection, u"pod.htt"_s, day));
-    QCOMPARE(renderedPage(day), links + u"\r\n"_s);
+    // Where the old template names the day itself, there is no link at all.
+    const QStringList targets = links.split(u' ');
+    const QString own = PageFileName(day);
+    const QString previous = targets[0] == own ? QString()
+                                               : u"<a class=\"pre\" href=\""_s + targets[0] +
+                                                     u"\">&#8592; Previous day</a>"_s;
+    const QString next = targets[1] == own ? QString()
+                                           : u"<a class=\"next\" href=\""_s + targets[1] +
+                                                 u"\">Next day &#8594;</a>"_s;
+    QCOMPARE(renderedPage(day), links + u"\r\n"_s + previous + u'|' + next + u"\r\n"_s);
     QVERIFY(!connection.isOpen());
 }
 
@@ -243,6 +254,28 @@ void tst_DayPage::unrecordedDayWritesNothing()
     QVERIFY(!WriteDayPage(connection, u"pod.htt"_s, QDate(2001, 4, 22)));
     QVERIFY(!QFile::exists(u"POD20010422.HTM"_s));
     QVERIFY(!connection.isOpen());
+}
+
+void tst_DayPage::labelsAreEscapedForWhereTheyGo()
+{
+    WorkingFolderFixture folder;
+    WriteTextFile(u"pod.htt"_s,
+                  "<html lang=\"#LANG#\">\n.where::before { content: \"#LB_WHERE#\"; }\n"
+                  "#PRELINK#|#LB_WALLPAPER#|#PRE#");
+    insertDays({QDate(2001, 4, 21), QDate(2001, 4, 22)});
+    PageLabels labels;
+    labels.language = u"zh-CN"_s;
+    labels.where = u"\u5730\u70b9 \"<x>\" \\"_s;
+    labels.previousDay = u"\u524d\u4e00\u5929 <&>"_s;
+    labels.largeWallpaper = u"\u58c1\u7eb8 & co"_s;
+    StoreConnection connection;
+    QVERIFY(WriteDayPage(connection, u"pod.htt"_s, QDate(2001, 4, 22), labels));
+    QCOMPARE(
+        renderedPage(QDate(2001, 4, 22)),
+        u"<html lang=\"zh-CN\">\r\n"
+        ".where::before { content: \"\u5730\u70b9 \\\"\\3c x>\\\" \\\\\"; }\r\n"
+        "<a class=\"pre\" href=\"POD20010421.HTM\">&#8592; \u524d\u4e00\u5929 &lt;&amp;&gt;</a>|"
+        "\u58c1\u7eb8 &amp; co|POD20010421.HTM\r\n"_s);
 }
 
 void tst_DayPage::failures_data()

@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <memory>
@@ -48,6 +50,11 @@ private slots:
     void cleanup();
     void showingTabSelectsNewestDay();
     void emptyTableDisablesPicker();
+    void arrowKeysWalkTheRecordedDays_data();
+    void arrowKeysWalkTheRecordedDays();
+    void recordedDaysAreBoldInTheCalendar();
+    void backFromTheWallpaperToTheDay();
+    void chineseLabelsOnTheShippedTemplate();
     void followLinks_data();
     void followLinks();
     void webLinkLeavesPickerAndAddress();
@@ -64,6 +71,10 @@ private:
     // Runs the action and waits until the browser has loaded `url` completely.
     void loadPage(const std::function<void()>& action, const QUrl& url);
     void clickLink(const QString& id);
+    // Records the sample publisher's days with their texts and normal and large photos.
+    void recordSampleDays(const QList<QDate>& days);
+    void useShippedTemplate();
+    QString pageText();
 
     SamplePublisher m_publisher;
     QString m_webAddress;
@@ -122,6 +133,45 @@ void tst_ViewTab::clickLink(const QString& id)
                                               QWebEngineScript::ApplicationWorld);
 }
 
+void tst_ViewTab::recordSampleDays(const QList<QDate>& days)
+{
+    StoreConnection connection;
+    connection.open();
+    for (const QDate& d : days) {
+        const SampleDay s = SamplePublisher::dayFor(d);
+        DayTexts texts{EncodeFieldText(s.title),   QString(),
+                       EncodeFieldText(s.where),   EncodeFieldText(s.when),
+                       EncodeFieldText(s.who),     EncodeFieldText(s.description),
+                       EncodeFieldText(s.related), s.photoFileName};
+        InsertDay(connection, texts, d);
+        for (const QString& folder : {u"normal/"_s, u"lg_wallpaper/"_s}) {
+            const QString path = u"/pod/pictures/"_s + folder + s.photoFileName;
+            WriteTextFile(path.mid(1), m_publisher.photoBytes(path));
+        }
+    }
+}
+
+void tst_ViewTab::useShippedTemplate()
+{
+    QFile::remove(u"pod.htt"_s);
+    QVERIFY(QFile::copy(u":/workfolder/pod.htt"_s, u"pod.htt"_s));
+}
+
+QString tst_ViewTab::pageText()
+{
+    QString text;
+    bool answered = false;
+    m_view->tab.wbView->page()->runJavaScript(u"document.body ? document.body.innerText : ''"_s,
+                                              QWebEngineScript::ApplicationWorld,
+                                              [&](const QVariant& v) {
+                                                  text = v.toString();
+                                                  answered = true;
+                                              });
+    if (!QTest::qWaitFor([&answered] { return answered; }, 10000))
+        return {};
+    return text;
+}
+
 void tst_ViewTab::showingTabSelectsNewestDay()
 {
     ViewTab& w = m_view->tab;
@@ -146,13 +196,131 @@ void tst_ViewTab::showingTabSelectsNewestDay()
 void tst_ViewTab::emptyTableDisablesPicker()
 {
     ViewTab& w = m_view->tab;
-    QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
+    QSignalSpy loaded(w.wbView, &QWebEngineView::loadFinished);
     w.tsViewShow();
     QVERIFY(!w.dtpView->isEnabled());
-    QVERIFY(!started.wait(1000)); // no page is asked for
+    // A short page says so and points to the tab where days are collected.
+    QVERIFY(loaded.wait(15000));
+    QTRY_VERIFY(pageText().contains(m_view->context.MessageText(61512)));
+    QVERIFY(pageText().contains(m_view->context.MessageText(32001)));
     QVERIFY(w.edFile->text().isEmpty());
     QVERIFY(QDir().entryList({u"POD*.HTM"_s}).isEmpty());
     QVERIFY(boxes().isEmpty());
+    QVERIFY(!w.btnBack->isEnabled());
+}
+
+void tst_ViewTab::arrowKeysWalkTheRecordedDays_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QDate>("shown"); // where the tab ends up
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("right across the gap") << mar13 << int(Qt::Key_Right) << none << apr21;
+    QTest::newRow("left across the gap") << apr21 << int(Qt::Key_Left) << none << mar13;
+    QTest::newRow("alt+right over unrecorded days")
+        << apr22 << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::AltModifier)
+        << mar13.addYears(1);
+    QTest::newRow("alt+left") << apr22 << int(Qt::Key_Left)
+                              << Qt::KeyboardModifiers(Qt::AltModifier) << apr21;
+    QTest::newRow("right on the newest day stays")
+        << mar13.addYears(1) << int(Qt::Key_Right) << none << mar13.addYears(1);
+    QTest::newRow("left on the first day stays") << mar13 << int(Qt::Key_Left) << none << mar13;
+}
+
+void tst_ViewTab::arrowKeysWalkTheRecordedDays()
+{
+    QFETCH(QDate, start);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QDate, shown);
+    ViewTab& w = m_view->tab;
+    record({mar13, apr21, apr22, mar13.addYears(1)});
+    loadPage([&] { w.tsViewShow(); }, LocalPageUrl(mar13.addYears(1)));
+    if (start != mar13.addYears(1))
+        loadPage([&] { w.showDay(start); }, LocalPageUrl(start));
+    w.setFocus();
+    QVERIFY(w.hasFocus());
+
+    if (shown == start) {
+        QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
+        QTest::keyClick(&w, Qt::Key(key), modifiers);
+        QVERIFY(!started.wait(500));
+    } else {
+        loadPage([&] { QTest::keyClick(&w, Qt::Key(key), modifiers); }, LocalPageUrl(shown));
+    }
+    QCOMPARE(w.dtpView->date(), shown);
+    QVERIFY(boxes().isEmpty());
+}
+
+void tst_ViewTab::recordedDaysAreBoldInTheCalendar()
+{
+    ViewTab& w = m_view->tab;
+    record({mar13, apr22});
+    loadPage([&] { w.tsViewShow(); }, LocalPageUrl(apr22));
+    const QCalendarWidget* calendar = w.dtpView->calendarWidget();
+    QCOMPARE(calendar->dateTextFormat(mar13).fontWeight(), int(QFont::Bold));
+    QCOMPARE(calendar->dateTextFormat(apr22).fontWeight(), int(QFont::Bold));
+    QVERIFY(calendar->dateTextFormat(apr21).fontWeight() != int(QFont::Bold));
+}
+
+void tst_ViewTab::backFromTheWallpaperToTheDay()
+{
+    ViewTab& w = m_view->tab;
+    useShippedTemplate();
+    recordSampleDays({mar13});
+    QList<QUrl> opened;
+    m_view->context.seams.openUrl = [&opened](const QUrl& url) { opened << url; };
+
+    loadPage([&] { w.ShowLocalPage(mar13); }, LocalPageUrl(mar13));
+    QVERIFY(!w.btnBack->isEnabled());
+    const QString large = QDir::current().absoluteFilePath(
+        u"pod/pictures/lg_wallpaper/"_s + SamplePublisher::dayFor(mar13).photoFileName);
+    // On the day's page, the viewer gets the large wallpaper.
+    QTRY_VERIFY(w.btnImageViewer->isEnabled());
+    w.btnImageViewer->click();
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(large)});
+
+    loadPage(
+        [&] {
+            w.wbView->page()->runJavaScript(u"document.querySelector('.wallpaper a').click()"_s,
+                                            QWebEngineScript::ApplicationWorld);
+        },
+        QUrl::fromLocalFile(large));
+    QTRY_VERIFY(w.btnBack->isEnabled());
+
+    loadPage([&] { w.btnBack->click(); }, LocalPageUrl(mar13));
+    QCOMPARE(w.dtpView->date(), mar13);
+    QTRY_VERIFY(!w.btnBack->isEnabled());
+    QVERIFY(boxes().isEmpty());
+}
+
+void tst_ViewTab::chineseLabelsOnTheShippedTemplate()
+{
+    ViewTab& w = m_view->tab;
+    m_view->context.LanguageCode = u"CHS"_s;
+    useShippedTemplate();
+    recordSampleDays({mar13, apr21});
+
+    loadPage([&] { w.ShowLocalPage(apr21); }, LocalPageUrl(apr21));
+    const QString text = pageText();
+    const QString file = QString::fromUtf8(ReadFileBytes(PageFileName(apr21)));
+    for (int label : {61521, 61527}) {
+        const QString chinese = m_view->context.MessageText(label);
+        QVERIFY(!chinese.isEmpty() && chinese.front().unicode() >= 0x3400);
+        QVERIFY2(text.contains(chinese), qPrintable(text));
+    }
+    // The fact labels are drawn by the style sheet.
+    QVERIFY(file.contains(u".where::before { content: \""_s + m_view->context.MessageText(61523) +
+                          u"\"; }"_s));
+    for (const QString& english : {u"Previous day"_s, u"Where"_s, u"Large wallpaper"_s})
+        QVERIFY2(!text.contains(english, Qt::CaseInsensitive), qPrintable(text));
+    QString language;
+    w.wbView->page()->runJavaScript(u"document.documentElement.lang"_s,
+                                    QWebEngineScript::ApplicationWorld,
+                                    [&language](const QVariant& v) { language = v.toString(); });
+    QTRY_COMPARE(language, u"zh-CN"_s);
 }
 
 void tst_ViewTab::followLinks_data()
@@ -356,7 +524,10 @@ void tst_ViewTab::shippedTemplateShowsDay()
     const QStringList links = shown.value(u"links"_s).toStringList();
     QVERIFY(links.contains(base + u"pod/pictures/lg_wallpaper/"_s + day.photoFileName));
     QVERIFY(links.contains(LocalPageUrl(apr21).toString()));
-    QVERIFY(links.contains(LocalPageUrl(mar13).toString())); // no day before: the page itself
+    // No day before: no link that would show the same day again.
+    QVERIFY(!links.contains(LocalPageUrl(mar13).toString()));
+    QVERIFY(!text.contains(u"Previous day"_s));
+    QVERIFY(text.contains(u"Next day"_s));
 
     // Its next link walks on to the next recorded day.
     loadPage(

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The text a grid cell shows for a stored text that may hold HTML: tags removed (a line break
+// or a block element counts as a space), character references decoded, and every run of white
+// space (line breaks and tabs included) turned into one space, without spaces at either end.
+// Unknown named references are kept as they are written.
+QString PlainCellText(QStringView html);

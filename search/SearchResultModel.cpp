@@ -1,0 +1,126 @@
+#include "search/SearchResultModel.h"
+
+#include "app/Resource.h"
+#include "search/PlainCellText.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+
+void SearchResultModel::setDays(const QList<FoundDay>& days)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(days.size());
+    const QLocale locale;
+    const QString dateFormat = PickerDateFormat(locale);
+    for (const FoundDay& found : days) {
+        Row row;
+        row.found = int(m_rows.size());
+        row.day = found.Day;
+        row.texts[DateColumn] =
+            found.Day.isValid() ? locale.toString(found.Day, dateFormat) : found.DayText;
+        row.texts[TitleColumn] = PlainCellText(found.Title);
+        row.texts[DiscColumn] = PlainCellText(found.Disc);
+        // The file name is shown as stored, on one line.
+        row.texts[PhotoColumn] = PlainCellText(found.Photo.toHtmlEscaped());
+        m_rows.append(std::move(row));
+    }
+    endResetModel();
+}
+
+void SearchResultModel::setHeadings(const QStringList& headings)
+{
+    m_headings = headings;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+QDate SearchResultModel::dayAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).day : QDate();
+}
+
+int SearchResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int SearchResultModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SearchResultModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == NumberColumn)
+            return QString::number(index.row() + 1);
+        return row.texts[index.column()];
+    case Qt::ToolTipRole:
+        if (index.column() == NumberColumn || row.texts[index.column()].isEmpty())
+            return {};
+        return row.texts[index.column()];
+    case Qt::TextAlignmentRole:
+        if (index.column() == NumberColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant SearchResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_headings.size())
+        return m_headings.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void SearchResultModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> rowsBefore;
+    for (const QModelIndex& index : before)
+        rowsBefore.append(m_rows.at(index.row()).found);
+
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    auto less = [&](const Row& a, const Row& b) {
+        switch (column) {
+        case NumberColumn:
+            return a.found < b.found;
+        case DateColumn:
+            if (a.day.isValid() != b.day.isValid())
+                return !a.day.isValid();
+            if (a.day != b.day)
+                return a.day < b.day;
+            return a.texts[DateColumn] < b.texts[DateColumn];
+        default:
+            return collator.compare(a.texts[column], b.texts[column]) < 0;
+        }
+    };
+    // Ties keep the search's order, whichever way the column is sorted.
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
+        if (order == Qt::AscendingOrder)
+            return less(a, b);
+        return less(b, a);
+    });
+
+    QList<int> placeOf(m_rows.size());
+    for (int k = 0; k < m_rows.size(); ++k)
+        placeOf[m_rows.at(k).found] = k;
+    QModelIndexList after;
+    for (int k = 0; k < before.size(); ++k)
+        after.append(index(placeOf.at(rowsBefore.at(k)), before.at(k).column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

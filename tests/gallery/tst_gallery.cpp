@@ -1,0 +1,238 @@
+#include "app/PodApplication.h"
+#include "gallery/GalleryModel.h"
+#include "gallery/GalleryTab.h"
+#include "gallery/ThumbnailCache.h"
+#include "gallery/Thumbnailer.h"
+#include "store/RecordStore.h"
+#include "store/StoredForm.h"
+#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
+#include "view/PageAddress.h"
+#include "view/ViewTab.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate Mar13{2001, 3, 13};
+const QDate Apr21{2001, 4, 21};
+const QDate Apr22{2001, 4, 22};
+const QDate Jan05{2002, 1, 5};
+
+QString normalPhoto(const QString& name)
+{
+    return QDir::current().absoluteFilePath(u"pod/pictures/normal/"_s + name);
+}
+
+void writePhoto(const QString& name, const QColor& colour)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(colour);
+    QDir().mkpath(QFileInfo(normalPhoto(name)).path());
+    QVERIFY(image.save(normalPhoto(name), "JPG"));
+}
+
+// Four days over three months; 21 April's photo was never downloaded.
+void recordDays()
+{
+    StoreConnection connection;
+    connection.open();
+    const QList<std::pair<QDate, QString>> days = {
+        {Mar13, u"Harbour"_s}, {Apr21, u"Market"_s}, {Apr22, u"Bridge"_s}, {Jan05, u"Snow"_s}};
+    for (const auto& [day, title] : days) {
+        const QString photo = day.toString(u"yyyyMMdd"_s) + u".jpg"_s;
+        InsertDay(
+            connection,
+            {EncodeFieldText(u"<b>"_s + title + u"</b> &amp; co"_s), {}, {}, {}, {}, {}, {}, photo},
+            day);
+        if (day != Apr21)
+            writePhoto(photo, Qt::darkCyan);
+    }
+}
+
+QString monthHeading(const QDate& day)
+{
+    return QLocale().toString(QDate(day.year(), day.month(), 1), u"MMMM yyyy"_s);
+}
+
+// Asks the model for every picture and waits until every thumbnail has come.
+bool loadAllThumbnails(GalleryModel& model, Thumbnailer& thumbnails)
+{
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.index(row).data(Qt::DecorationRole);
+    return QTest::qWaitFor(
+        [&] {
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const QModelIndex index = model.index(row);
+                if (!index.data(GalleryModel::IsHeadingRole).toBool() &&
+                    index.data(GalleryModel::StateRole).toInt() == GalleryModel::Waiting)
+                    return false;
+            }
+            return thumbnails.isIdle();
+        },
+        10000);
+}
+
+} // namespace
+
+class TestGallery : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_cache;
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_cache.isValid());
+        // The thumbnails go to a cache folder of the test's own.
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<WorkingFolderFixture>();
+        QDir(m_cache.path()).removeRecursively();
+        QDir().mkpath(m_cache.path());
+        recordDays();
+    }
+
+    void cleanup() { m_folder.reset(); }
+
+    void newestFirstInMonthGroups()
+    {
+        Thumbnailer thumbnails;
+        GalleryModel model(thumbnails);
+        model.reload();
+        struct Shown
+        {
+            bool heading;
+            QDate day;
+            QString text;
+        };
+        const QList<Shown> expected = {{true, QDate(2002, 1, 1), monthHeading(Jan05)},
+                                       {false, Jan05, u"Snow & co"_s},
+                                       {true, QDate(2001, 4, 1), monthHeading(Apr22)},
+                                       {false, Apr22, u"Bridge & co"_s},
+                                       {false, Apr21, u"Market & co"_s},
+                                       {true, QDate(2001, 3, 1), monthHeading(Mar13)},
+                                       {false, Mar13, u"Harbour & co"_s}};
+        QCOMPARE(model.rowCount(), int(expected.size()));
+        for (int row = 0; row < expected.size(); ++row) {
+            const QModelIndex index = model.index(row);
+            QCOMPARE(index.data(GalleryModel::IsHeadingRole).toBool(), expected[row].heading);
+            QCOMPARE(index.data(GalleryModel::DayRole).toDate(), expected[row].day);
+            QCOMPARE(index.data().toString(), expected[row].text);
+            // Only days can be chosen.
+            QCOMPARE(bool(index.flags() & Qt::ItemIsSelectable), !expected[row].heading);
+        }
+        // Nothing is read before a view asks for a picture.
+        QVERIFY(thumbnails.isIdle());
+        QVERIFY(!QDir(m_cache.path() + u"/thumbnails"_s).exists());
+    }
+
+    void thumbnailsInTheSharedCache()
+    {
+        const QString photo = normalPhoto(u"20010422.jpg"_s);
+        {
+            Thumbnailer thumbnails;
+            GalleryModel model(thumbnails);
+            model.reload();
+            QVERIFY(loadAllThumbnails(model, thumbnails));
+            const int missingRow = model.rowOfDay(Apr21);
+            QCOMPARE(model.index(missingRow).data(GalleryModel::StateRole).toInt(),
+                     int(GalleryModel::Missing));
+            const QModelIndex shown = model.index(model.rowOfDay(Apr22));
+            QCOMPARE(shown.data(GalleryModel::StateRole).toInt(), int(GalleryModel::Shown));
+            const QImage image = shown.data(Qt::DecorationRole).value<QImage>();
+            QCOMPARE(image.size(), QSize(128, 96));
+        }
+
+        // The name and the keys file managers look for.
+        const QByteArray uri = "file://" + QUrl::toPercentEncoding(photo, "/");
+        const QString name =
+            QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+            u".png"_s;
+        const QString thumbnail = m_cache.path() + u"/thumbnails/normal/"_s + name;
+        QCOMPARE(ThumbnailCache::ThumbnailPath(photo), thumbnail);
+        const QImage stored(thumbnail, "png");
+        QVERIFY2(!stored.isNull(), qPrintable(thumbnail));
+        QCOMPARE(stored.text(u"Thumb::URI"_s), QString::fromLatin1(uri));
+        QCOMPARE(stored.text(u"Thumb::MTime"_s),
+                 QString::number(QFileInfo(photo).lastModified().toSecsSinceEpoch()));
+        QCOMPARE(QFileInfo(thumbnail).permissions() & (QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+
+        // Next start: a fresh thumbnail is used as it is (a marked one shows that it is).
+        QImage marked(16, 12, QImage::Format_RGB32);
+        marked.fill(Qt::red);
+        marked.setText(u"Thumb::URI"_s, stored.text(u"Thumb::URI"_s));
+        marked.setText(u"Thumb::MTime"_s, stored.text(u"Thumb::MTime"_s));
+        QVERIFY(marked.save(thumbnail, "png"));
+        auto thumbnailOfApr22 = [] {
+            Thumbnailer thumbnails;
+            GalleryModel model(thumbnails);
+            model.reload();
+            if (!loadAllThumbnails(model, thumbnails))
+                return QImage();
+            return model.index(model.rowOfDay(Apr22)).data(Qt::DecorationRole).value<QImage>();
+        };
+        QCOMPARE(thumbnailOfApr22().size(), marked.size());
+
+        // A photo changed since is a stale thumbnail: it is made again.
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-30),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(thumbnailOfApr22().size(), QSize(128, 96));
+    }
+
+    void doubleClickOpensTheDay()
+    {
+        WindowFixture window;
+        QVERIFY(window.start());
+        TfmMain& w = window.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The gallery comes right after the View tab.
+        QCOMPARE(w.pcMain->indexOf(w.tsGallery), w.pcMain->indexOf(w.tsView) + 1);
+        w.pcMain->setCurrentWidget(w.tsGallery);
+        QListView* view = w.tsGallery->lvGallery;
+        const QModelIndex index = view->model()->index(w.tsGallery->Model->rowOfDay(Apr21), 0);
+        QTRY_VERIFY(!view->visualRect(index).isEmpty());
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+
+        QCOMPARE(w.pcMain->currentWidget(), w.tsView);
+        QCOMPARE(w.tsView->dtpView->date(), Apr21);
+        QTRY_VERIFY(w.tsView->edFile->text().endsWith(PageFileName(Apr21)));
+        QVERIFY(window.boxes.boxes.isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    PodApplication::PrepareBrowser();
+    QApplication app(argc, argv);
+    TestGallery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_gallery.moc"
