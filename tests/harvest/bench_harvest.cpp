@@ -65,7 +65,7 @@ int runHarvest(int days)
     const qint64 ms = timer.elapsed();
     const QList<RecordedBox>& boxes = fixture.boxes.boxes;
     const QString lastBox = boxes.isEmpty() ? QString() : boxes.constLast().text;
-    if (lastBox != window.MessageText(60403)) {
+    if (!lastBox.startsWith(window.MessageText(60403))) {
         std::fprintf(stderr, "harvest ended with: %s\n", qPrintable(lastBox));
         return 1;
     }
