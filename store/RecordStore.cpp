@@ -171,19 +171,6 @@ QList<QDate> RecordedDays(const QString& path)
     return days;
 }
 
-QString RecordedPhotoName(const QDate& day, const QString& path)
-{
-    StoreConnection connection(path);
-    connection.open();
-    QSqlQuery query(connection.database());
-    if (!query.prepare(u"select Pod_Photo from POD where Pod_Date = ?"_s))
-        ThrowStoreError(query.lastError());
-    query.addBindValue(StoreDateText(day));
-    if (!query.exec())
-        ThrowStoreError(query.lastError());
-    return query.next() ? query.value(0).toString() : QString();
-}
-
 bool IsDateRecorded(const QDate& day, const QString& path)
 {
     StoreConnection connection(path);

@@ -54,8 +54,6 @@ QDate LatestRecordedDateUpTo(const QDate& last, const QString& path = DefaultSto
 QDate RecordedDayBeside(const QDate& day, int step, const QString& path = DefaultStorePath);
 // Every recorded day whose stored date reads as a date, oldest first. Opens its own connection.
 QList<QDate> RecordedDays(const QString& path = DefaultStorePath);
-// The photo file name recorded for the day, as stored; empty when the day has no row.
-QString RecordedPhotoName(const QDate& day, const QString& path = DefaultStorePath);
 // True when a row for the day exists. Opens its own connection.
 bool IsDateRecorded(const QDate& day, const QString& path = DefaultStorePath);
 // The stored texts of a day's row (stored forms, the photo name as found), nothing when the day

@@ -6,6 +6,7 @@
 #include "app/PodContext.h"
 #include "app/PodError.h"
 #include "app/Resource.h"
+#include "app/WallpaperSetter.h"
 #include "download/PhotoUrls.h"
 #include "view/DayPage.h"
 #include "view/PageAddress.h"
@@ -263,20 +264,7 @@ QString ViewTab::PhotoToOpen() const
     if (!shown.isLocalFile() || !dtpView->isEnabled())
         return {};
     // A day's page: its large wallpaper when there is one, else its photo.
-    QString photo;
-    try {
-        photo = RecordedPhotoName(dtpView->date());
-    } catch (const std::exception&) {
-        return {};
-    }
-    if (photo.isEmpty())
-        return {};
-    for (const QString& folder : {LargePhotoFolder, NormalPhotoFolder}) {
-        const QFileInfo file(QDir(folder), photo);
-        if (file.isFile())
-            return file.absoluteFilePath();
-    }
-    return {};
+    return DayWallpaperFile(dtpView->date());
 }
 
 void ViewTab::btnImageViewerClick()
