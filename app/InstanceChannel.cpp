@@ -1,5 +1,7 @@
 #include "app/InstanceChannel.h"
 
+#include "app/LocalPeer.h"
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -12,6 +14,10 @@ namespace {
 
 constexpr int ConnectTimeoutMs = 2000;
 constexpr int PollMs = 200;
+// The window's answers are report lines; anything longer is not one.
+constexpr qint64 MaxAnswerBytes = 1024 * 1024;
+
+void print(FILE* stream, const QString& text);
 
 // Sends `request` to the window that holds `folder` and hands each answer line to `onLine`
 // until it gives a status. Nothing when no window listens.
@@ -19,10 +25,27 @@ template <typename OnLine>
 std::optional<int> exchange(const QString& folder, const QJsonObject& request, OnLine onLine,
                             bool relaySignals)
 {
+    QString problem;
+    const QString name = InstanceServerName(folder, &problem);
+    if (name.isEmpty()) {
+        print(stderr, u"pod: no safe place for the window's socket (%1); going on without an "
+                      u"open window"_s.arg(problem));
+        return std::nullopt;
+    }
     QLocalSocket socket;
-    socket.connectToServer(InstanceServerName(folder));
+    socket.setReadBufferSize(MaxAnswerBytes);
+    socket.connectToServer(name);
     if (!socket.waitForConnected(ConnectTimeoutMs))
         return std::nullopt;
+    // A socket that someone else answers is not this user's window: nothing goes to it and
+    // nothing it says is taken.
+    if (const std::optional<uint> peer = PeerUserId(socket.socketDescriptor());
+        !peer || *peer != uint(::geteuid())) {
+        print(stderr, u"pod: %1 is held by %2, not by you; it is ignored"_s.arg(
+                          name, peer ? u"user %1"_s.arg(*peer) : u"an unknown user"_s));
+        socket.abort();
+        return std::nullopt;
+    }
     socket.write(ChannelLine(request));
     socket.flush();
     bool interruptSent = false;
@@ -32,6 +55,10 @@ std::optional<int> exchange(const QString& folder, const QJsonObject& request, O
             if (answer.contains(u"status"_s))
                 return answer.value(u"status"_s).toInt(1);
             onLine(answer);
+        }
+        if (socket.bytesAvailable() >= MaxAnswerBytes) {
+            onLine({{u"err"_s, u"pod: the window sent a line too long to be a report"_s}});
+            return 1;
         }
         if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) {
             onLine({{u"err"_s, u"pod: the window closed before the run ended"_s}});
@@ -48,20 +75,26 @@ std::optional<int> exchange(const QString& folder, const QJsonObject& request, O
 
 void print(FILE* stream, const QString& text)
 {
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    QString lines = text;
+    lines.replace(u"\r\n"_s, u"\n"_s);
+    for (const QString& line : lines.split(u'\n'))
+        std::fprintf(stream, "%s\n", TerminalSafeLine(line).toLocal8Bit().constData());
     std::fflush(stream);
 }
 
 } // namespace
 
-QString InstanceServerName(const QString& folder)
+QString InstanceServerName(const QString& folder, QString* problem)
 {
+    const QString place = PrivateSocketFolder(problem);
+    if (place.isEmpty())
+        return QString();
     const QFileInfo info(folder);
     const QString path =
         info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     const QByteArray hash =
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return u"pod-%1-"_s.arg(::getuid()) + QString::fromLatin1(hash);
+    return place + u"/pod-"_s + QString::fromLatin1(hash);
 }
 
 QByteArray ChannelLine(const QJsonObject& message)

@@ -8,13 +8,19 @@
 #include <optional>
 
 // The way a second start reaches the window that holds a working folder: a local socket named
-// after the user and the folder. A request is one line of JSON ({"request": "activate"} or
+// after the folder, in a folder only its user can make names in (PrivateSocketFolder). Both
+// ends check that the other runs as the same user before they trust a word, and each side
+// bounds what it takes from the other. A request is one line of JSON ({"request": "activate"} or
 // {"request": "collect", "from": ..., "to": ..., "repair": ...}, later {"request":
 // "interrupt"}); the window answers with lines {"out": text}, {"err": text} and last
 // {"status": n}.
 
-// The socket's name for `folder` (its canonical path) and the current user.
-QString InstanceServerName(const QString& folder);
+// The socket's full path for `folder` (its canonical path) and the current user; empty when
+// there is no safe place for it (`problem` then says why).
+QString InstanceServerName(const QString& folder, QString* problem = nullptr);
+
+// The longest line either end takes from the other; a longer one ends the connection.
+inline constexpr qint64 MaxChannelLineBytes = 64 * 1024;
 
 // One line of the exchange.
 QByteArray ChannelLine(const QJsonObject& message);
@@ -27,7 +33,8 @@ CollectOptions CollectOptionsFromRequest(const QJsonObject& request);
 bool ActivateRunningWindow(const QString& folder);
 
 // Hands an unattended run to the window that holds `folder` and copies the window's report to
-// `out` and `err` as it comes. The run's exit status, or nothing when no window holds the folder.
-// SIGINT or SIGTERM (see CollectRun::CatchTerminationSignalsEarly) interrupt the window's run.
+// `out` and `err` as it comes, each line without control characters. The run's exit status, or
+// nothing when no window holds the folder. SIGINT or SIGTERM (see
+// CollectRun::CatchTerminationSignalsEarly) interrupt the window's run.
 std::optional<int> RelayCollectToWindow(const QString& folder, const CollectOptions& options,
                                         FILE* out = stdout, FILE* err = stderr);

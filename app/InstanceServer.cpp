@@ -2,6 +2,7 @@
 
 #include "app/CollectRun.h"
 #include "app/InstanceChannel.h"
+#include "app/LocalPeer.h"
 #include "harvest/HarvestEngine.h"
 
 #include <QJsonDocument>
@@ -9,8 +10,18 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A second start sends its request at once; one that has not within this time is dropped.
+constexpr int RequestTimeLimitMs = 10000;
+// Connections that have not made their request yet; a new one past this drops the oldest.
+constexpr int MaxWaitingConnections = 8;
+
+} // namespace
 
 InstanceServer::InstanceServer(PodContext& context, HarvestEngine& harvest,
                                DownloadEngine& downloads, QObject* parent)
@@ -29,7 +40,16 @@ InstanceServer::~InstanceServer()
 
 bool InstanceServer::listen(const QString& folder)
 {
-    const QString name = InstanceServerName(folder);
+    QString problem;
+    const QString name = InstanceServerName(folder, &problem);
+    if (name.isEmpty()) {
+        std::fprintf(stderr,
+                     "pod: no safe place for the window's socket (%s); a second start "
+                     "will not find this window\n",
+                     qPrintable(problem));
+        return false;
+    }
+    // The folder is this user's alone: what has the name is a socket of a copy that ended.
     QLocalServer::removeServer(name);
     return m_server->listen(name);
 }
@@ -38,34 +58,72 @@ void InstanceServer::onConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            const std::optional<uint> peer = PeerUserId(socket->socketDescriptor());
+            std::fprintf(stderr,
+                         "pod: a connection from user %s to the window's socket was "
+                         "refused\n",
+                         peer ? qPrintable(QString::number(*peer)) : "(unknown)");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setReadBufferSize(MaxChannelLineBytes);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onRequest(socket); });
+        m_waiting.removeAll(nullptr);
+        m_waiting.append(socket);
+        while (m_waiting.size() > MaxWaitingConnections) {
+            if (QLocalSocket* oldest = m_waiting.takeFirst())
+                oldest->abort();
+        }
+        QTimer::singleShot(RequestTimeLimitMs, socket, [this, socket] {
+            if (m_waiting.removeAll(socket) > 0)
+                socket->abort();
+        });
     }
+}
+
+void InstanceServer::answerAndClose(QLocalSocket* socket, const QList<QJsonObject>& lines)
+{
+    for (const QJsonObject& line : lines)
+        socket->write(ChannelLine(line));
+    // What was written still goes out before the connection closes.
+    socket->disconnectFromServer();
 }
 
 void InstanceServer::onRequest(QLocalSocket* socket)
 {
-    while (socket->canReadLine()) {
+    const QPointer<QLocalSocket> guard(socket);
+    while (guard && socket->state() == QLocalSocket::ConnectedState && socket->canReadLine()) {
+        const bool first = m_waiting.removeAll(socket) > 0;
         const QJsonObject request = QJsonDocument::fromJson(socket->readLine()).object();
         const QString what = request.value(u"request"_s).toString();
-        if (what == u"activate"_s) {
+        if (first && what == u"activate"_s) {
             emit activateRequested();
-            socket->write(ChannelLine({{u"status"_s, 0}}));
-            socket->flush();
-        } else if (what == u"collect"_s) {
+            answerAndClose(socket, {{{u"status"_s, 0}}});
+        } else if (first && what == u"collect"_s) {
             startCollect(socket, request);
         } else if (what == u"interrupt"_s && m_run && socket == m_runSocket) {
             m_run->interrupt();
+        } else if (first) {
+            answerAndClose(socket, {{{u"status"_s, 2}}});
         }
+    }
+    // A line longer than any request fills the buffer without ending: the peer is not one of
+    // ours.
+    if (guard && socket->bytesAvailable() >= MaxChannelLineBytes && !socket->canReadLine()) {
+        m_waiting.removeAll(socket);
+        socket->abort();
     }
 }
 
 void InstanceServer::startCollect(QLocalSocket* socket, const QJsonObject& request)
 {
     if (m_run || m_harvest.Harvesting) {
-        socket->write(ChannelLine(
-            {{u"err"_s, u"pod: the window is collecting already; this run was not started"_s}}));
-        socket->write(ChannelLine({{u"status"_s, 1}}));
-        socket->flush();
+        answerAndClose(
+            socket,
+            {{{u"err"_s, u"pod: the window is collecting already; this run was not started"_s}},
+             {{u"status"_s, 1}}});
         return;
     }
     m_runSocket = socket;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -15,7 +16,9 @@ class QLocalSocket;
 // The window's end of the instance channel (app/InstanceChannel.h): a second start for the
 // same working folder asks the window to come to the front, and `pod --collect` hands its run
 // over, which the window runs with its own harvest and downloads while the report goes back.
-// One handed-over run at a time, and none while the window harvests already.
+// One handed-over run at a time, and none while the window harvests already. Only the same
+// user's processes are heard; a peer gets a bounded line, a bounded time for its request, and a
+// bounded number of connections that have not yet made one (the oldest goes first).
 class InstanceServer : public QObject
 {
     Q_OBJECT
@@ -25,7 +28,8 @@ public:
     ~InstanceServer() override;
 
     // Listens for the working folder `folder`; only the same user can connect. The caller
-    // holds the folder's lock, so a socket left by a copy that ended is taken over.
+    // holds the folder's lock, so a socket left by a copy that ended is taken over. False (with
+    // a line on standard error) when there is no safe place for the socket.
     bool listen(const QString& folder);
 
 signals:
@@ -35,6 +39,8 @@ signals:
 private:
     void onConnection();
     void onRequest(QLocalSocket* socket);
+    // Answers a request that does not start a run, then closes the connection.
+    void answerAndClose(QLocalSocket* socket, const QList<QJsonObject>& lines);
     void startCollect(QLocalSocket* socket, const QJsonObject& request);
 
     PodContext& m_context;
@@ -43,4 +49,6 @@ private:
     QLocalServer* m_server = nullptr;
     std::unique_ptr<CollectRun> m_run;
     QPointer<QLocalSocket> m_runSocket;
+    // Connections that have not sent a whole request yet, oldest first.
+    QList<QPointer<QLocalSocket>> m_waiting;
 };

@@ -10,11 +10,17 @@
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,10 +32,17 @@ constexpr int RunTimeoutMs = 60000;
 class SecondStart
 {
 public:
-    SecondStart(const QString& folder, const QStringList& arguments, const QString& config)
+    SecondStart(const QString& folder, const QStringList& arguments, const QString& config,
+                const QMap<QString, QString>& variables = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_CONFIG_HOME"_s, config);
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it) {
+            if (it.value().isNull())
+                environment.remove(it.key());
+            else
+                environment.insert(it.key(), it.value());
+        }
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(folder);
         m_process.start(QStringLiteral(POD_PROGRAM), arguments);
@@ -72,6 +85,69 @@ private:
     QProcess m_process;
 };
 
+// A window's socket held by another user: listens on `path` and answers any request with a
+// line full of escape sequences and a success. Run as that user; `ready` is made once it
+// listens.
+const char* const ForeignWindowScript = R"(
+use IO::Socket::UNIX;
+my ($path, $ready) = @ARGV;
+my ($dir) = $path =~ m{^(.*)/[^/]+$};
+mkdir $dir, 0777; chmod 0777, $dir;
+unlink $path;
+my $server = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $path, Listen => 5)
+    or die "listen: $!";
+chmod 0777, $path;
+open(my $f, '>', $ready) or die; close $f;
+while (my $c = $server->accept) {
+    my $request = <$c>;
+    print $c qq({"out":"\\u001b]0;OWNED\\u0007\\u001b[2J FOREIGN LINE"}\n{"status":0}\n);
+    close $c;
+}
+)";
+
+// A peer of the same user that misbehaves: holds `count` connections without a word, then
+// sends one line of up to `bytes` bytes without an end, says how far it got, and keeps it all
+// open.
+const char* const FloodScript = R"(
+use IO::Socket::UNIX;
+$SIG{PIPE} = 'IGNORE';
+$| = 1;
+my ($path, $count, $bytes) = @ARGV;
+my @held;
+for (1 .. $count) {
+    my $c = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Peer => $path) or last;
+    push @held, $c;
+}
+my $w = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Peer => $path) or die "connect: $!";
+my $chunk = 'x' x 65536;
+my $sent = 0;
+while ($sent < $bytes) {
+    my $n = syswrite($w, $chunk);
+    last unless defined $n;
+    $sent += $n;
+}
+print "held ", scalar(@held), " sent $sent\n";
+sleep 120;
+)";
+
+// The process's open descriptors and resident memory in kB.
+int openDescriptors()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size());
+}
+
+qint64 residentKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
 // One window per working folder: a second start reaches the open window through its local
@@ -89,6 +165,9 @@ private slots:
     void collectHandedToTheWindow();
     void newDaysHandedToTheWindow();
     void interruptedHandOverStopsTheWindowsRun();
+    void foreignSocketIsIgnored_data();
+    void foreignSocketIsIgnored();
+    void misbehavingPeerIsBounded();
 
 private:
     QTemporaryDir m_config;
@@ -251,6 +330,120 @@ void tst_Instance::interruptedHandOverStopsTheWindowsRun()
     // The window's harvest has stopped and the window is free for the next run.
     QTRY_VERIFY(!window->harvest().Harvesting);
     QVERIFY(!IsDateRecorded(QDate(2001, 4, 24)));
+}
+
+void tst_Instance::foreignSocketIsIgnored_data()
+{
+    QTest::addColumn<bool>("runtimeFolder"); // $XDG_RUNTIME_DIR set, else the temporary folder's
+    QTest::addColumn<QString>("said");       // the line that says why the socket is ignored
+    // Without $XDG_RUNTIME_DIR: the other user made the program's folder in /tmp first.
+    QTest::newRow("folder made by another user") << false << u"belongs to another user"_s;
+    // A socket of another user's in the user's own folder (moved there): the peer's id tells.
+    QTest::newRow("socket of another user") << true << u"not by you; it is ignored"_s;
+}
+
+void tst_Instance::foreignSocketIsIgnored()
+{
+    QFETCH(bool, runtimeFolder);
+    QFETCH(QString, said);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run the other user's side as nobody");
+    const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+    const QString perl = QStandardPaths::findExecutable(u"perl"_s);
+    if (setpriv.isEmpty() || perl.isEmpty())
+        QSKIP("needs setpriv and perl");
+
+    SamplePublisher publisher(QDate(2001, 4, 22));
+    QVERIFY(publisher.start());
+    WorkingFolderFixture folder;
+    // A temporary folder every user may write in, and the user's own runtime folder.
+    QTemporaryDir shared;
+    QVERIFY(
+        QFile::setPermissions(shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther));
+    QTemporaryDir runtime;
+    const QString socketName = QFileInfo(InstanceServerName(folder.path())).fileName();
+    QVERIFY(socketName.startsWith(u"pod-"_s));
+    const QString foreignPath = runtimeFolder
+                                    ? QString(shared.path() + u"/held/window"_s)
+                                    : QString(shared.path() + u"/pod-runtime-0/"_s + socketName);
+    const QString ready = shared.path() + u"/ready"_s;
+
+    QProcess foreign;
+    foreign.start(setpriv, {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, perl,
+                            u"-e"_s, QString::fromLatin1(ForeignWindowScript), foreignPath, ready});
+    QVERIFY(foreign.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ready), RunTimeoutMs);
+    QMap<QString, QString> variables{{u"TMPDIR"_s, shared.path()}};
+    if (runtimeFolder) {
+        QVERIFY(QFile::rename(foreignPath, runtime.path() + u'/' + socketName));
+        variables.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    } else {
+        variables.insert(u"XDG_RUNTIME_DIR"_s, QString());
+    }
+
+    SecondStart collect(folder.path(),
+                        {u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-21"_s,
+                         u"--publisher-host"_s, publisher.hostPort()},
+                        m_config.path(), variables);
+    QVERIFY(collect.finished());
+    foreign.kill();
+    foreign.waitForFinished();
+    QVERIFY2(collect.exitCode() == 0, qPrintable(collect.out + collect.err));
+    // Collected by the command itself; nothing of the other user's reached the terminal.
+    QVERIFY(IsDateRecorded(QDate(2001, 4, 21)));
+    QVERIFY2(collect.out.contains(u"2001-04-21  recorded\n"_s), qPrintable(collect.out));
+    const QString printed = collect.out + collect.err;
+    QVERIFY2(!printed.contains(u"FOREIGN"_s), qPrintable(printed));
+    QVERIFY(!printed.contains(QChar(0x1b)));
+    QVERIFY2(collect.err.contains(said), qPrintable(collect.err));
+}
+
+void tst_Instance::misbehavingPeerIsBounded()
+{
+    const QString perl = QStandardPaths::findExecutable(u"perl"_s);
+    if (perl.isEmpty())
+        QSKIP("needs perl");
+    WorkingFolderFixture folder;
+    WindowFixture window;
+    QVERIFY(window.start());
+    window->show();
+    window->tray()->HideToTray();
+    const int descriptors = openDescriptors();
+    const qint64 resident = residentKb();
+
+    // Far more connections than the window keeps, and a line of 256 MB.
+    constexpr qint64 LineBytes = 256 * 1024 * 1024;
+    QProcess flood;
+    flood.start(perl, {u"-e"_s, QString::fromLatin1(FloodScript), InstanceServerName(folder.path()),
+                       u"900"_s, QString::number(LineBytes)});
+    QVERIFY(flood.waitForStarted());
+    QString report;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            report += QString::fromLatin1(flood.readAllStandardOutput());
+            return report.contains(u'\n') || flood.state() == QProcess::NotRunning;
+        },
+        RunTimeoutMs));
+    const QStringList words = report.split(u' ');
+    QVERIFY2(words.size() == 4 && words.at(1).toInt() > 500, qPrintable(report));
+    // The long line was cut off, not taken in.
+    QVERIFY2(words.at(3).trimmed().toLongLong() < LineBytes, qPrintable(report));
+    QTest::qWait(200);
+    QVERIFY2(openDescriptors() < descriptors + 40,
+             qPrintable(u"%1 descriptors, %2 before"_s.arg(openDescriptors()).arg(descriptors)));
+    QVERIFY2(residentKb() < resident + 64 * 1024,
+             qPrintable(u"%1 kB resident, %2 kB before"_s.arg(residentKb()).arg(resident)));
+
+    // A real second start is still answered while the peer holds its connections.
+    QVERIFY(!window->isVisible());
+    SecondStart second(folder.path(), {}, m_config.path());
+    QVERIFY(second.finished());
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.err));
+    QVERIFY(window->isVisible());
+    flood.kill();
+    flood.waitForFinished();
 }
 
 int main(int argc, char** argv)
