@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -83,9 +85,11 @@ QImage Make(const QString& filePath, Size size)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(QFileInfo(target).path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile out(target);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A new file of its own in the cache folder (made with O_EXCL, mode 0600), renamed over the
+    // thumbnail's name when complete: the rename replaces whatever has the name, a link
+    // included, and never writes through it.
+    QTemporaryFile out(QFileInfo(target).path() + u"/.pod-XXXXXX.png"_s);
+    if (out.open()) {
         // The keys go in as the image's own texts: the writer's setText() would split them at
         // the first ":".
         image.setText(u"Thumb::URI"_s, QString::fromLatin1(FileUri(filePath)));
@@ -95,10 +99,10 @@ QImage Make(const QString& filePath, Size size)
         image.setText(u"Thumb::Image::Height"_s, QString::number(full.height()));
         image.setText(u"Software"_s, u"pod"_s);
         QImageWriter writer(&out, "png");
-        if (writer.write(image))
-            out.commit();
-        else
-            out.cancelWriting();
+        if (writer.write(image) && out.flush() &&
+            std::rename(QFile::encodeName(out.fileName()).constData(),
+                        QFile::encodeName(target).constData()) == 0)
+            out.setAutoRemove(false);
     }
     return image;
 }

@@ -20,9 +20,10 @@ QString ThumbnailPath(const QString& filePath, Size size = Size::Normal);
 // modification time); a null image otherwise.
 QImage ReadFresh(const QString& filePath, Size size = Size::Normal);
 
-// Makes the thumbnail from the file and writes it to the cache (a file at a time: written
-// beside its place and renamed into it). Returns the thumbnail, or a null image when the file
-// cannot be read as an image. A cache that cannot be written still gives the image.
+// Makes the thumbnail from the file and writes it to the cache (a new file in the cache
+// folder, renamed into place, so that a link at the thumbnail's name is replaced, never followed).
+// Returns the thumbnail, or a null image when the file cannot be read as an image. A cache that
+// cannot be written still gives the image.
 QImage Make(const QString& filePath, Size size = Size::Normal);
 
 // The fresh cached thumbnail, or a new one made and stored.

@@ -146,6 +146,27 @@ private slots:
         QVERIFY(!QDir(m_cache.path() + u"/thumbnails"_s).exists());
     }
 
+    void linkAtTheThumbnailsNameIsReplaced()
+    {
+        // Someone left a link where the thumbnail goes, to a file of the user's.
+        const QString photo = normalPhoto(u"20010422.jpg"_s);
+        const QString thumbnail = ThumbnailCache::ThumbnailPath(photo);
+        QVERIFY(QDir().mkpath(QFileInfo(thumbnail).path()));
+        const QString victim = m_cache.path() + u"/precious.txt"_s;
+        WriteTextFile(victim, "keep me\n");
+        const QFileDevice::Permissions mode = QFile::permissions(victim);
+        QVERIFY(QFile::link(victim, thumbnail));
+
+        QVERIFY(!ThumbnailCache::Make(photo).isNull());
+        QCOMPARE(ReadFileBytes(victim), QByteArray("keep me\n"));
+        QCOMPARE(QFile::permissions(victim), mode);
+        // The link itself gave way to the thumbnail, and no temporary file is left beside it.
+        const QFileInfo made(thumbnail);
+        QVERIFY(!made.isSymLink());
+        QVERIFY(!ThumbnailCache::ReadFresh(photo).isNull());
+        QCOMPARE(QDir(made.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
     void thumbnailsInTheSharedCache()
     {
         const QString photo = normalPhoto(u"20010422.jpg"_s);
