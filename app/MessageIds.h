@@ -107,6 +107,7 @@ inline constexpr int StoredTextUnreadable = 61105;
 inline constexpr int DaysFound = 61501; // "%1 days found"
 inline constexpr int OneDayFound = 61502;
 inline constexpr int NoDayFound = 61503;
+inline constexpr int SearchTextTooLong = 61700;
 inline constexpr int ColumnTitle = 61504;
 
 // Status bar.
@@ -143,6 +144,7 @@ inline constexpr int WallpaperToolTooSlow = 61361;
 inline constexpr int NoXfceMonitor = 61362;
 inline constexpr int WallpaperPortalTooSlow = 61363;
 inline constexpr int WallpaperPhotoUnreadable = 61364;
+inline constexpr int WallpaperNameUnsafe = 61701;
 // Why a page or a photo could not be fetched, and what a run ended with.
 inline constexpr int CauseHostNotFound = 61401;
 inline constexpr int CauseConnectionRefused = 61402;

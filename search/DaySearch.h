@@ -25,10 +25,20 @@ enum class SearchKind {
     FullText,  // every column of the day
 };
 
-// Runs one search through an open connection and returns the days in the order the database
-// gives them. The text is matched anywhere inside a column ("%" on both sides). It goes into
-// the statement as a bound value: in its stored form for the columns that hold stored text,
-// and as typed for the date and the photo file name, which are stored as they are.
+// The longest search text: a longer one is not searched for (the caller says so).
+inline constexpr int MaxSearchTextLength = 256;
+
+// A text as searches compare it: compatibility forms unified (full-width letters, ligatures),
+// accents and other marks dropped, a few letters that have no decomposition written plainly
+// (ł, ø, đ, ß, æ, œ, ı) and the case folded. "Kraków" and "KRAKOW" both give "krakow".
+QString SearchFolded(const QString& text);
+
+// Runs one search through an open connection and returns the days in table order. The text
+// is found anywhere inside a column as the user reads it: the stored texts are compared in
+// their shown (decoded) form, the date and the photo file name as they are, all through
+// SearchFolded, and every character of the text stands for itself (no wildcards). An empty
+// text finds every day where a searched column has a value. A stored text that does not read
+// back is compared as stored.
 // Raises StoreProviderError or StoreEngineError when the statement fails, PodError when a
-// stored text (the date, the title or the description) cannot be read back.
+// shown text of a found day (the date, the title or the description) cannot be read back.
 QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QString& text);

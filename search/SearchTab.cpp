@@ -132,6 +132,14 @@ void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
     HasSearchResult = false;
     ResultModel->clear();
     stFound->clear();
+    if (text.size() > MaxSearchTextLength) {
+        const QString message =
+            m_context.MessageText(Msg::SearchTextTooLong).arg(MaxSearchTextLength);
+        stFound->setText(message);
+        m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
+                          message);
+        return;
+    }
 
     // Disabling the page control takes the keyboard focus away; it comes back afterwards to
     // the control that had it (the edit box where Enter was pressed).

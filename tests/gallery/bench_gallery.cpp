@@ -173,14 +173,15 @@ int search(const QString& folder)
     tab.show();
     tab.tsSearchShow();
     QTest::qWait(100);
-    for (const QString& text : {u"harbour"_s, u"a"_s}) {
+    for (const QString& text : {u"harbour"_s, u"a"_s, u"krakow"_s, u"no such text"_s}) {
         {
             QElapsedTimer query;
             query.start();
             StoreConnection connection;
             connection.open();
             const qsizetype found = FindDays(connection, SearchKind::FullText, text).size();
-            std::printf("  the query alone: %lld days in %lld ms\n", qint64(found), query.elapsed());
+            std::printf("  the query alone: %lld days in %lld ms\n", qint64(found),
+                        query.elapsed());
         }
         QElapsedTimer clock;
         clock.start();

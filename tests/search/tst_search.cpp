@@ -35,6 +35,8 @@ namespace {
 const QDate Day1{2001, 3, 13};
 const QDate Day2{2001, 4, 21};
 const QDate Day3{2001, 4, 22};
+const QDate Day4{2002, 1, 3};
+const QDate Day5{2002, 5, 6};
 
 struct Row
 {
@@ -71,6 +73,17 @@ const QList<Row> Rows = {
       u"Lights on the river"_s,
       u"Night walk"_s,
       u"river's_edge.jpg"_s}},
+    // Texts whose stored form differs from what the user reads, and wildcard characters.
+    {Day4,
+     {u"It\u2019s a café"_s,
+      {},
+      u"Kraków"_s,
+      u"100% sure"_s,
+      u"上海外滩"_s,
+      u"Old_town walk"_s,
+      QString(),
+      u"photo20240103.jpg"_s}},
+    {Day5, {u"KRAKOW by night"_s, {}, {}, {}, {}, {}, {}, u"night.jpg"_s}},
 };
 
 const Row& rowOf(const QDate& day)
@@ -189,7 +202,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<QDate>>("expected");
 
-        const QList<QDate> all = {Day1, Day2, Day3};
+        const QList<QDate> all = {Day1, Day2, Day3, Day4, Day5};
         QTest::newRow("quick: part of a photo name")
             << int(QuickClick) << u"harbour"_s << QList<QDate>{Day1};
         QTest::newRow("quick: Enter, other case")
@@ -208,12 +221,36 @@ private slots:
         QTest::newRow("full: related") << int(FullClick) << u"Night walk"_s << QList<QDate>{Day3};
         QTest::newRow("full: photo name") << int(FullEnter) << u"market_sq"_s << QList<QDate>{Day2};
         QTest::newRow("full: empty text lists every day") << int(FullEnter) << QString() << all;
-        QTest::newRow("full: accented word") << int(FullClick) << u"Café"_s << QList<QDate>{Day2};
+        QTest::newRow("full: accented word")
+            << int(FullClick) << u"Café"_s << QList<QDate>{Day2, Day4};
         QTest::newRow("full: apostrophe") << int(FullClick) << u"O'Brien"_s << QList<QDate>{Day2};
         QTest::newRow("full: double quotes")
             << int(FullClick) << u"\"crowded\""_s << QList<QDate>{Day2};
         QTest::newRow("full: number sign") << int(FullClick) << u"#12"_s << QList<QDate>{Day2};
         QTest::newRow("full: no result") << int(FullClick) << u"no such words"_s << QList<QDate>{};
+        // What the user reads is searched, not the stored form: its digits are no text.
+        QTest::newRow("full: digits of a stored letter")
+            << int(FullClick) << u"28"_s << QList<QDate>{};
+        QTest::newRow("full: code of an apostrophe")
+            << int(FullClick) << u"039"_s << QList<QDate>{};
+        QTest::newRow("full: typographic apostrophe")
+            << int(FullClick) << u"It\u2019s"_s << QList<QDate>{Day4};
+        QTest::newRow("full: apostrophes") << int(FullClick) << u"'"_s << QList<QDate>{Day2, Day3};
+        // Wildcards of LIKE stand for themselves.
+        QTest::newRow("full: percent sign") << int(FullClick) << u"%"_s << QList<QDate>{Day4};
+        QTest::newRow("full: underscore") << int(FullClick) << u"_t"_s << QList<QDate>{Day4};
+        QTest::newRow("quick: underscores")
+            << int(QuickClick) << u"_"_s << QList<QDate>{Day2, Day3};
+        QTest::newRow("quick: underscore is no wildcard")
+            << int(QuickClick) << u"2024_1_3"_s << QList<QDate>{};
+        // Case and accents do not matter, and other scripts are found.
+        QTest::newRow("full: without accents")
+            << int(FullClick) << u"krakow"_s << QList<QDate>{Day4, Day5};
+        QTest::newRow("full: capitals with accents")
+            << int(FullEnter) << u"KRAKÓW"_s << QList<QDate>{Day4, Day5};
+        QTest::newRow("full: accented capitals")
+            << int(FullClick) << u"CAFÉ"_s << QList<QDate>{Day2, Day4};
+        QTest::newRow("full: Chinese") << int(FullClick) << u"外滩"_s << QList<QDate>{Day4};
     }
 
     void searches()
@@ -249,11 +286,35 @@ private slots:
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     }
 
+    void tooLongSearchTextIsRefused()
+    {
+        TfmMain& w = m_window->window();
+        m_window->boxes.warnEach = false;
+        search(FullClick, u"dawn"_s);
+        QVERIFY(w.tsSearch->HasSearchResult);
+        // Far more apostrophes than any search, once enough to end the program.
+        search(FullEnter, QString(13000, u'\''));
+        const QString message = w.MessageText(61700).arg(MaxSearchTextLength);
+        QCOMPARE(m_window->boxes.boxes.size(), 1);
+        QCOMPARE(m_window->boxes.boxes.first().caption, w.MessageText(60003));
+        QCOMPARE(m_window->boxes.boxes.first().text, message);
+        QCOMPARE(w.tsSearch->stFound->text(), message);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 0);
+        QVERIFY(!w.tsSearch->HasSearchResult);
+        // The longest text allowed is searched as any other, and the window goes on.
+        search(FullClick, QString(MaxSearchTextLength, u'\''));
+        QCOMPARE(m_window->boxes.boxes.size(), 1);
+        QCOMPARE(w.tsSearch->stFound->text(), w.MessageText(61503));
+        search(FullClick, u"dawn"_s);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 1);
+        QVERIFY(w.isVisible());
+    }
+
     void laterSearchReplacesTheRows()
     {
         TfmMain& w = m_window->window();
         search(FullClick, QString());
-        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 3);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 5);
 
         search(QuickClick, u"harbour"_s);
         QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 1);
