@@ -67,6 +67,35 @@ qint64 fileSize(const QString& path)
 
 } // namespace
 
+QString GVariantStringLiteral(const QString& text)
+{
+    QString literal = u"'"_s;
+    for (const QChar ch : text) {
+        if (ch == u'\'' || ch == u'\\') {
+            literal += u'\\';
+            literal += ch;
+        } else if (ch.category() == QChar::Other_Control) {
+            literal += u"\\u%1"_s.arg(ch.unicode(), 4, 16, QChar(u'0'));
+        } else {
+            literal += ch;
+        }
+    }
+    return literal + u'\'';
+}
+
+std::optional<QString> SwayQuotedPath(const QString& path)
+{
+    for (const QChar ch : path) {
+        if (ch == u'"' || ch == u'\'' || ch == u'\\' || ch == u'$' ||
+            ch.category() == QChar::Other_Control)
+            return std::nullopt;
+    }
+    // Sway marks a second blank with a backslash before it expands the path.
+    if (path.contains(u"  "_s))
+        return std::nullopt;
+    return u"\"'"_s + path + u"'\""_s;
+}
+
 WallpaperDesktop WallpaperDesktopOf(const QString& currentDesktop)
 {
     static const struct
@@ -261,7 +290,9 @@ void WallpaperSetter::UseDesktopTool()
     }
     // The desktop's settings outlive this working folder: they get the full path, as it is.
     const QString path = QFileInfo(m_photo).absoluteFilePath();
-    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    // gsettings reads a value as GVariant text.
+    const QString uri =
+        GVariantStringLiteral(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     m_steps.clear();
     switch (desktop) {
     case WallpaperDesktop::Gnome: {
@@ -274,7 +305,8 @@ void WallpaperSetter::UseDesktopTool()
         m_steps = {{{u"set"_s, u"org.cinnamon.desktop.background"_s, u"picture-uri"_s, uri}}};
         break;
     case WallpaperDesktop::Mate:
-        m_steps = {{{u"set"_s, u"org.mate.background"_s, u"picture-filename"_s, path}}};
+        m_steps = {{{u"set"_s, u"org.mate.background"_s, u"picture-filename"_s,
+                     GVariantStringLiteral(path)}}};
         break;
     case WallpaperDesktop::Plasma:
         m_steps = {{{path}}};
@@ -285,9 +317,16 @@ void WallpaperSetter::UseDesktopTool()
     case WallpaperDesktop::Lxqt:
         m_steps = {{{u"--set-wallpaper"_s, path}}};
         break;
-    case WallpaperDesktop::Sway:
-        m_steps = {{{u"output"_s, u"*"_s, u"bg"_s, path, u"fill"_s}}};
+    case WallpaperDesktop::Sway: {
+        // swaymsg joins its arguments into one command of sway's language.
+        const std::optional<QString> quoted = SwayQuotedPath(path);
+        if (!quoted) {
+            Finish(false, Text(Msg::WallpaperNameUnsafe).arg(tool.program, path));
+            return;
+        }
+        m_steps = {{{u"output"_s, u"*"_s, u"bg"_s, *quoted, u"fill"_s}}};
         break;
+    }
     case WallpaperDesktop::Unknown:
         break;
     }

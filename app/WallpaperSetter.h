@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class PodContext;
 class QDBusPendingCallWatcher;
@@ -21,6 +22,17 @@ enum class WallpaperDesktop { Unknown, Gnome, Cinnamon, Mate, Plasma, Xfce, Lxqt
 // list, in any case (the GNOME family includes Unity and Budgie).
 WallpaperDesktop WallpaperDesktopOf(const QString& currentDesktop);
 
+// `text` as a string in the GVariant text form that gsettings reads its values in: single
+// quotes, with backslash escapes for the quote, the backslash and control characters.
+QString GVariantStringLiteral(const QString& text);
+
+// `path` as one argument of a sway command (what swaymsg sends): in sway's double quotes, so
+// that ";" and "," do not end the command and blanks do not split it, around shell single
+// quotes, since sway expands a background's path as a shell word. Nothing when the path holds
+// what either level would still read (quotes, "\", "$", control characters, two blanks in a
+// row); such a path is refused, never half-quoted.
+std::optional<QString> SwayQuotedPath(const QString& path);
+
 // The file to show as a recorded day's wallpaper, as an absolute path: the large wallpaper when it
 // is on disk, else the normal photo; empty when neither is (or the day has no row or its photo
 // name could point outside the photo folders).
@@ -29,7 +41,9 @@ QString DayWallpaperFile(const QDate& day);
 // Sets a photo file as the desktop's wallpaper. The desktop portal is asked first
 // (org.freedesktop.portal.Wallpaper on the session bus, handed the open file); when no portal
 // answers, the desktop's own tool named by XDG_CURRENT_DESKTOP is run, with an argument list and
-// no shell; without one, the message says what to install. Finished comes once per start, always
+// no shell; the photo's absolute path goes in as the tool reads it (a GVariant string for
+// gsettings, a quoted sway argument for swaymsg, as it is for the others); without a tool, the
+// message says what to install. Finished comes once per start, always
 // from the event loop. It builds no widget.
 class WallpaperSetter : public QObject
 {

@@ -2,6 +2,7 @@
 #include "app/PodApplication.h"
 #include "app/PodTray.h"
 #include "app/TfmMain.h"
+#include "app/UiSeams.h"
 #include "app/WallpaperSetter.h"
 #include "download/PhotoUrls.h"
 #include "store/RecordStore.h"
@@ -18,6 +19,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -82,29 +84,132 @@ private:
     uint m_response;
 };
 
-// A command that records each run's arguments, one a line, with "--" after each run.
+// A stand-in for a desktop tool: it reads its arguments the way the real tool does and records
+// what it understood, each run's arguments ended by NUL and each run by "--". gsettings reads
+// its value as GVariant text; swaymsg joins its arguments into sway commands, which sway splits
+// at ";" and "," outside quotes and into arguments at blanks outside quotes, takes the quotes
+// off, and expands a background's path as a shell word (through a shell here, so that a
+// command let through would run). The other tools take their arguments as they are. `extra`
+// is shell code run after the recording.
+const char* const FakeToolScript = R"(#!/usr/bin/perl
+use strict;
+my ($tool, $log, $extra) = (@TOOL@, @LOG@, @EXTRA@);
+
+sub gvariant {
+    my ($v) = @_;
+    return "(not a string) $v" unless $v =~ /\A'(.*)'\z/s;
+    my $s = $1;
+    my $out = '';
+    my %esc = (n => "\n", t => "\t", r => "\r", b => "\b", f => "\f", v => "\x0b", a => "\a");
+    while ($s =~ /\G(?:\\u([0-9a-fA-F]{4})|\\(.)|(')|(.))/gs) {
+        if (defined $1) { $out .= chr(hex $1) }
+        elsif (defined $2) { $out .= exists $esc{$2} ? $esc{$2} : $2 }
+        elsif (defined $3) { return "(quote inside) $v" }
+        else { $out .= $4 }
+    }
+    return $out;
+}
+
+# Splits at the characters of $delims outside quotes, as sway does.
+sub sway_split {
+    my ($text, $delims) = @_;
+    my @parts;
+    my ($cur, $str, $chr, $esc) = ('', 0, 0, 0);
+    for my $ch (split //, $text) {
+        if ($ch eq '"' && !$chr && !$esc) { $str = !$str }
+        elsif ($ch eq "'" && !$str && !$esc) { $chr = !$chr }
+        elsif ($ch eq '\\') { $esc = !$esc; $cur .= $ch; next }
+        elsif (!$str && !$chr && !$esc && index($delims, $ch) >= 0) {
+            push @parts, $cur; $cur = ''; next;
+        }
+        $esc = 0;
+        $cur .= $ch;
+    }
+    push @parts, $cur;
+    return @parts;
+}
+
+sub strip_quotes {
+    my ($arg) = @_;
+    my ($out, $str, $chr, $esc) = ('', 0, 0, 0);
+    for my $ch (split //, $arg) {
+        if ($ch eq "'" && !$str && !$esc) { $chr = !$chr; next }
+        if ($ch eq '"' && !$chr && !$esc) { $str = !$str; next }
+        $esc = $ch eq '\\' ? !$esc : 0;
+        $out .= $ch;
+    }
+    return $out;
+}
+
+sub wordexp {
+    my ($src) = @_;
+    1 while $src =~ s/  / \\ /;
+    open(my $sh, '-|', '/bin/sh', '-c', 'eval "set -- $1" && for w in "$@"; do printf "%s\0" "$w"; done', 'sh', $src) or die;
+    local $/;
+    my $words = <$sh>;
+    close $sh;
+    return join(' ', split(/\0/, $words // ''));
+}
+
+my @runs;
+if ($tool eq 'gsettings' && @ARGV == 4 && $ARGV[0] eq 'set') {
+    push @runs, [@ARGV[0 .. 2], gvariant($ARGV[3])];
+} elsif ($tool eq 'swaymsg') {
+    for my $command (sway_split(join(' ', @ARGV), ';,')) {
+        my @args = grep { length } sway_split($command, " \t\n");
+        @args = map { /\A["']/ ? strip_quotes($_) : $_ } @args;
+        if (@args > 3 && "@args[0 .. 2]" eq 'output * bg') {
+            my ($mode) = grep { $args[$_] =~ /\A(fill|fit|stretch|center|tile)\z/ } 3 .. $#args;
+            $mode //= @args;
+            push @runs, [@args[0 .. 2], wordexp(join(' ', @args[3 .. $mode - 1])), @args[$mode .. $#args]];
+        } else {
+            push @runs, [@args];
+        }
+    }
+} else {
+    push @runs, [@ARGV];
+}
+open(my $f, '>>', $log) or die;
+print $f map { join('', map { "$_\0" } @$_) . "--\0" } @runs;
+close $f;
+exec '/bin/sh', '-c', $extra if length $extra;
+)";
+
+// A Perl string literal of `text`.
+QByteArray perlString(const QByteArray& text)
+{
+    QByteArray literal = "'";
+    for (const char c : text) {
+        if (c == '\'' || c == '\\')
+            literal += '\\';
+        literal += c;
+    }
+    return literal + "'";
+}
+
 void writeFakeTool(const QString& folder, const QString& name, const QByteArray& extra = {})
 {
     const QString path = folder + u'/' + name;
-    WriteTextFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
-                            QFile::encodeName(folder) + "/calls.log\"\necho -- >> \"" +
-                            QFile::encodeName(folder) + "/calls.log\"\n" + extra);
+    QByteArray script = FakeToolScript;
+    script.replace("@TOOL@", perlString(name.toUtf8()))
+        .replace("@LOG@", perlString(QFile::encodeName(folder + u"/calls.log"_s)))
+        .replace("@EXTRA@", perlString(extra));
+    WriteTextFile(path, script);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// The runs the fake tools recorded, each as its program's arguments.
+// The runs the fake tools recorded, each as the arguments its program understood.
 QList<QStringList> recordedCalls(const QString& folder)
 {
     QList<QStringList> calls;
     QStringList current;
-    const QStringList lines =
-        QString::fromUtf8(ReadFileBytes(folder + u"/calls.log"_s)).split(u'\n');
-    for (const QString& line : lines) {
-        if (line == u"--"_s) {
+    const QList<QByteArray> fields = ReadFileBytes(folder + u"/calls.log"_s).split('\0');
+    for (const QByteArray& field : fields) {
+        if (field == "--") {
             calls.append(current);
             current.clear();
-        } else if (!line.isEmpty()) {
-            current.append(line);
+        } else if (!field.isEmpty()) {
+            current.append(QString::fromUtf8(field));
         }
     }
     return calls;
@@ -125,6 +230,8 @@ private slots:
     void portal();
     void desktopTools_data();
     void desktopTools();
+    void viewerAndHelpHandOffs_data();
+    void viewerAndHelpHandOffs();
     void withoutTool_data();
     void withoutTool();
     void windowSetsTheDaysPhoto_data();
@@ -137,6 +244,7 @@ private:
     bool setWallpaper(const QDBusConnection& bus, const QString& photo);
 
     QTemporaryDir m_busFolder;
+    QTemporaryDir m_opener;
     QProcess m_busDaemon;
     QString m_busAddress;
     QStringList m_connections;
@@ -253,38 +361,82 @@ void tst_Wallpaper::desktopTools_data()
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QByteArray>("toolOutput");    // what the fake tool also prints
     QTest::addColumn<QList<QStringList>>("calls"); // "PATH" and "URI" stand for the photo
+    QTest::addColumn<QString>("name");             // the photo's file name
+    QTest::addColumn<bool>("refused");             // the tool cannot be handed the name safely
 
     const QString gnome = u"org.gnome.desktop.background"_s;
-    QTest::newRow("GNOME") << u"ubuntu:GNOME"_s << u"gsettings"_s << QByteArray()
-                           << QList<QStringList>{
-                                  {u"set"_s, gnome, u"picture-uri"_s, u"URI"_s},
-                                  {u"set"_s, gnome, u"picture-uri-dark"_s, u"URI"_s}};
-    QTest::newRow("Cinnamon") << u"X-Cinnamon"_s << u"gsettings"_s << QByteArray()
-                              << QList<QStringList>{{u"set"_s, u"org.cinnamon.desktop.background"_s,
-                                                     u"picture-uri"_s, u"URI"_s}};
-    QTest::newRow("MATE") << u"MATE"_s << u"gsettings"_s << QByteArray()
-                          << QList<QStringList>{{u"set"_s, u"org.mate.background"_s,
-                                                 u"picture-filename"_s, u"PATH"_s}};
-    QTest::newRow("KDE Plasma") << u"KDE"_s << u"plasma-apply-wallpaperimage"_s << QByteArray()
-                                << QList<QStringList>{{u"PATH"_s}};
     // Each monitor's picture, and no other property.
     const QByteArray properties = "echo /backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
                                   "echo /backdrop/screen0/monitorHDMI-1/workspace0/image-style\n"
                                   "echo /backdrop/screen0/monitoreDP-1/workspace0/last-image\n";
     const QStringList xfce = {u"-c"_s, u"xfce4-desktop"_s, u"-p"_s};
-    QTest::newRow("Xfce")
-        << u"XFCE"_s << u"xfconf-query"_s << properties
-        << QList<QStringList>{
-               {u"-c"_s, u"xfce4-desktop"_s, u"-l"_s},
-               xfce + QStringList{u"/backdrop/screen0/monitorHDMI-1/workspace0/last-image"_s,
-                                  u"-s"_s, u"PATH"_s},
-               xfce + QStringList{u"/backdrop/screen0/monitoreDP-1/workspace0/last-image"_s,
-                                  u"-s"_s, u"PATH"_s}};
-    QTest::newRow("LXQt") << u"LXQt"_s << u"pcmanfm-qt"_s << QByteArray()
-                          << QList<QStringList>{{u"--set-wallpaper"_s, u"PATH"_s}};
-    QTest::newRow("sway") << u"sway"_s << u"swaymsg"_s << QByteArray()
-                          << QList<QStringList>{
-                                 {u"output"_s, u"*"_s, u"bg"_s, u"PATH"_s, u"fill"_s}};
+    const struct
+    {
+        const char* row;
+        QString desktop;
+        QString tool;
+        QByteArray output;
+        QList<QStringList> calls;
+    } tools[] = {
+        {"GNOME",
+         u"ubuntu:GNOME"_s,
+         u"gsettings"_s,
+         {},
+         {{u"set"_s, gnome, u"picture-uri"_s, u"URI"_s},
+          {u"set"_s, gnome, u"picture-uri-dark"_s, u"URI"_s}}},
+        {"Cinnamon",
+         u"X-Cinnamon"_s,
+         u"gsettings"_s,
+         {},
+         {{u"set"_s, u"org.cinnamon.desktop.background"_s, u"picture-uri"_s, u"URI"_s}}},
+        {"MATE",
+         u"MATE"_s,
+         u"gsettings"_s,
+         {},
+         {{u"set"_s, u"org.mate.background"_s, u"picture-filename"_s, u"PATH"_s}}},
+        {"KDE Plasma", u"KDE"_s, u"plasma-apply-wallpaperimage"_s, {}, {{u"PATH"_s}}},
+        {"Xfce",
+         u"XFCE"_s,
+         u"xfconf-query"_s,
+         properties,
+         {{u"-c"_s, u"xfce4-desktop"_s, u"-l"_s},
+          xfce + QStringList{u"/backdrop/screen0/monitorHDMI-1/workspace0/last-image"_s, u"-s"_s,
+                             u"PATH"_s},
+          xfce + QStringList{u"/backdrop/screen0/monitoreDP-1/workspace0/last-image"_s, u"-s"_s,
+                             u"PATH"_s}}},
+        {"LXQt", u"LXQt"_s, u"pcmanfm-qt"_s, {}, {{u"--set-wallpaper"_s, u"PATH"_s}}},
+        {"sway",
+         u"sway"_s,
+         u"swaymsg"_s,
+         {},
+         {{u"output"_s, u"*"_s, u"bg"_s, u"PATH"_s, u"fill"_s}}},
+    };
+    // The publisher's names, hostile to one command language or another; sway's cannot carry
+    // the ones marked.
+    const struct
+    {
+        const char* row;
+        QString name;
+        bool swayRefuses;
+    } names[] = {
+        {"plain", u"sunset.jpg"_s, false},
+        {"commands", u"sunset.jpg;exit;kill,reload;x.jpg"_s, false},
+        {"shell", u"a`id`&b|c>d*(e).jpg"_s, false},
+        {"blanks and brackets", u" lead [x] {y} .jpg"_s, false},
+        {"leading dash", u"-rf .jpg"_s, false},
+        {"Chinese", u"海上日出.jpg"_s, false},
+        {"quotes", u"sea & sky's \"view\".jpg"_s, true},
+        {"substitution", u"$(touch PWNED).jpg"_s, true},
+        {"two blanks", u"two  blanks.jpg"_s, true},
+        {"newline", u"first\nline.jpg"_s, true},
+    };
+    for (const auto& tool : tools) {
+        for (const auto& name : names) {
+            QTest::addRow("%s, %s", tool.row, name.row)
+                << tool.desktop << tool.tool << tool.output << tool.calls << name.name
+                << (name.swayRefuses && tool.tool == u"swaymsg"_s);
+        }
+    }
 }
 
 void tst_Wallpaper::desktopTools()
@@ -293,19 +445,69 @@ void tst_Wallpaper::desktopTools()
     QFETCH(QString, tool);
     QFETCH(QByteArray, toolOutput);
     QFETCH(QList<QStringList>, calls);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
 
+    const QString photo = QDir::current().absoluteFilePath(LargePhotoFolder + name);
+    WriteTextFile(photo, PhotoBytes);
     qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
     writeFakeTool(m_tools->path(), tool, toolOutput);
     // The bus has no portal: the desktop's own tool is used.
-    QVERIFY(setWallpaper(connect(u"client"_s), m_photo));
-    QVERIFY2(m_ok, qPrintable(m_message));
+    QVERIFY(setWallpaper(connect(u"client"_s), photo));
     ContextFixture context;
+    // Nothing the name holds ran as a command.
+    QVERIFY(!QFile::exists(u"PWNED"_s));
+    if (refused) {
+        QVERIFY(!m_ok);
+        QCOMPARE(m_message, context.context.MessageText(Msg::WallpaperNameUnsafe).arg(tool, photo));
+        QVERIFY(recordedCalls(m_tools->path()).isEmpty());
+        return;
+    }
+    QVERIFY2(m_ok, qPrintable(m_message));
     QCOMPARE(m_message, context.context.MessageText(Msg::WallpaperSet));
 
-    const QString uri = QUrl::fromLocalFile(m_photo).toString(QUrl::FullyEncoded);
-    for (QStringList& call : calls)
-        call.replaceInStrings(u"PATH"_s, m_photo).replaceInStrings(u"URI"_s, uri);
+    const QString uri = QUrl::fromLocalFile(photo).toString(QUrl::FullyEncoded);
+    for (QStringList& call : calls) {
+        for (QString& argument : call) {
+            if (argument == u"PATH"_s)
+                argument = photo;
+            else if (argument == u"URI"_s)
+                argument = uri;
+        }
+    }
     QCOMPARE(recordedCalls(m_tools->path()), calls);
+    QCOMPARE(QUrl(uri).toLocalFile(), photo);
+}
+
+void tst_Wallpaper::viewerAndHelpHandOffs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("commands") << u"sunset.jpg;exit;kill,reload;x.jpg"_s;
+    QTest::newRow("quotes and blanks") << u"sea & sky's \"view\"  2.jpg"_s;
+    QTest::newRow("substitution") << u"$(touch PWNED)`id`.jpg"_s;
+    QTest::newRow("leading dash, newline, Chinese") << u"-rf\n海.jpg"_s;
+}
+
+void tst_Wallpaper::viewerAndHelpHandOffs()
+{
+    // The image viewer and the help page are opened through the desktop's opener with the
+    // file's address as one argument, whatever the name holds.
+    QFETCH(QString, name);
+    if (QGuiApplication::platformName() == u"offscreen"_s)
+        QSKIP("the offscreen platform opens nothing; run with a display (xvfb-run)");
+    const QString photo = QDir::current().absoluteFilePath(LargePhotoFolder + name);
+    WriteTextFile(photo, PhotoBytes);
+    // The platform finds its opener once: one folder for every row.
+    qputenv("PATH", m_opener.path().toUtf8());
+    writeFakeTool(m_opener.path(), u"xdg-open"_s);
+    QFile::remove(m_opener.filePath(u"calls.log"_s));
+    UiSeams seams;
+    seams.openUrl(QUrl::fromLocalFile(photo));
+    QTRY_COMPARE_WITH_TIMEOUT(recordedCalls(m_opener.path()).size(), 1, WaitMs);
+    const QStringList arguments = recordedCalls(m_opener.path()).first();
+    QCOMPARE(arguments.size(), 1);
+    QCOMPARE(QUrl(arguments.first()).toLocalFile(), photo);
+    QVERIFY(!QFile::exists(u"PWNED"_s));
 }
 
 void tst_Wallpaper::withoutTool_data()
