@@ -1123,7 +1123,9 @@ void tst_Collect::setsTheNewestDaysWallpaper()
     QVERIFY2(first.out().contains(u"wallpaper: "_s + MessageText(u"ENU"_s, 61354) + u'\n'),
              qPrintable(first.out() + first.err()));
     const QString large = QDir::current().absoluteFilePath(LargePhotoFolder + photoName(LastDay));
-    const QByteArray call = "set\norg.mate.background\npicture-filename\n" + large.toUtf8() + '\n';
+    // gsettings reads the value as a GVariant string.
+    const QByteArray call =
+        "set\norg.mate.background\npicture-filename\n'" + large.toUtf8() + "'\n";
     QCOMPARE(ReadFileBytes(log), call);
 
     // A run that records nothing new leaves the wallpaper alone.

@@ -268,6 +268,8 @@ void tst_Wallpaper::initTestCase()
     m_busAddress = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
     m_path = qgetenv("PATH");
+    // The fake tools are Perl: no warning about a locale the machine lacks on their output.
+    qputenv("PERL_BADLANG", "0");
     m_desktop = qgetenv("XDG_CURRENT_DESKTOP");
 }
 
