@@ -18,4 +18,14 @@ struct MissingPhoto
 // `baseFolder` (the working folder), in date order, the normal file before the large one.
 // Days whose photo name is not a plain file name are skipped: no file could stand for them.
 // Raises StoreEngineError/StoreProviderError when the record store fails.
-QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& baseFolder);
+// With `afterRowId` >= 0 only the days recorded after the row of that number are looked at.
+QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& baseFolder,
+                                      qint64 afterRowId = -1);
+
+// The number of the row recorded last (row numbers grow as days are recorded); 0 for an empty
+// store. Raises as above.
+qint64 LastRecordedRowId(const QString& storePath);
+
+// The first recorded day (in the order of recording) whose photo is `fileName`; invalid when
+// none. Raises as above.
+QDate FirstDayNamingPhoto(const QString& storePath, const QString& fileName);

@@ -59,7 +59,17 @@ quint8 TManageThread::BusyMask() const
 {
     quint8 mask = 0;
     for (int i = 0; i < WorkerCount; ++i) {
-        if (!Workers[i]->IsIdle())
+        if (!Workers[i]->IsIdle() && !Workers[i]->IsWaitingToRetry())
+            mask |= quint8(1u << i);
+    }
+    return mask;
+}
+
+quint8 TManageThread::WaitingMask() const
+{
+    quint8 mask = 0;
+    for (int i = 0; i < WorkerCount; ++i) {
+        if (!Workers[i]->IsIdle() && Workers[i]->IsWaitingToRetry())
             mask |= quint8(1u << i);
     }
     return mask;

@@ -43,8 +43,10 @@ public:
     void Wake();
     // Wakes the manager only when it sleeps.
     void WakeIfSleeping();
-    // Bit i set: worker i is busy.
+    // Bit i set: worker i is busy fetching (not only waiting to try again).
     quint8 BusyMask() const;
+    // Bit i set: worker i only waits to try its entry again.
+    quint8 WaitingMask() const;
     // The window has shown the manager's error box: the manager goes on.
     void AcknowledgeError();
 
