@@ -89,6 +89,7 @@ void DownloadEngine::StartDownloads()
     m_queueKeeper = std::make_unique<QueueKeeper>(*m_queue, QueueFileName);
     LoadQueue();
     RecoverUnqueuedPhotos();
+    NoteSharedPhotos();
     ManageThread->start();
 }
 
@@ -167,7 +168,7 @@ void DownloadEngine::EnqueuePhoto(const QString& fileName)
 {
     if (!ManageThread)
         return;
-    m_filesQueued += ManageThread->EnqueueDownload(fileName);
+    m_filesQueued += ManageThread->EnqueueDownload(fileName, SharedWithDay(fileName));
     // On disk before the caller goes on: the day's row is already committed.
     if (m_queueKeeper)
         m_queueKeeper->WriteNow();
@@ -178,7 +179,7 @@ void DownloadEngine::EnqueuePhotoFile(const QString& fileName, bool large)
 {
     if (!ManageThread)
         return;
-    if (ManageThread->EnqueueFile(fileName, large))
+    if (ManageThread->EnqueueFile(fileName, large, SharedWithDay(fileName)))
         ++m_filesQueued;
     if (m_queueKeeper)
         m_queueKeeper->WriteNow();
@@ -273,8 +274,12 @@ bool DownloadEngine::ConfirmUnfinishedDownloads()
     // the display refresh on this thread may take it again meanwhile.
     QMutexLocker lock(&m_queue->QueueLock);
     const int unfinished = m_queue->CountUnfinished();
-    if (unfinished == 0)
+    if (unfinished == 0) {
+        // Nothing is left to save: a saved queue written earlier goes.
+        if (m_queueKeeper)
+            m_queueKeeper->WriteNow();
         return true;
+    }
     const auto answer = m_context.ShowBox(
         QMessageBox::Question, m_context.MessageText(Msg::ConfirmCaption),
         QString::number(unfinished) + m_context.MessageText(Msg::UnfinishedDownloads),
@@ -304,7 +309,6 @@ void DownloadEngine::ManagerStatusChanged(quint8 busyMask)
 void DownloadEngine::RefreshDownloads()
 {
     m_statusRefreshPending = false;
-    NameClashDays();
     UpdateStatus();
     if (m_queueKeeper)
         m_queueKeeper->Changed();
@@ -325,28 +329,35 @@ void DownloadEngine::AnnouncePause()
     emit DownloadsPaused(text);
 }
 
-void DownloadEngine::NameClashDays()
+qint64 DownloadEngine::SharedWithDay(const QString& fileName) const
 {
-    // A worker knows only that the file on disk has other bytes; the day it belongs to comes
-    // from the store, here on the main thread.
-    if (!m_queue)
-        return;
-    QList<std::pair<quint64, QString>> unnamed;
-    {
-        QMutexLocker lock(&m_queue->QueueLock);
-        for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
-            if (entry.State == dsFailed && entry.Failure.Reason == frFileClash &&
-                entry.Failure.ClashDay == 0)
-                unnamed.append({entry.Id, entry.FileName});
-        }
+    if (!QFileInfo::exists(DefaultStorePath))
+        return 0;
+    try {
+        const QDate first = FirstDayOfSharedPhoto(DefaultStorePath, fileName);
+        return first.isValid() ? first.toJulianDay() : 0;
+    } catch (const std::exception&) {
+        return 0;
     }
-    for (const auto& [id, fileName] : std::as_const(unnamed)) {
-        QDate day;
-        try {
-            day = FirstDayNamingPhoto(DefaultStorePath, fileName);
-        } catch (const std::exception&) {
-        }
-        m_queue->SetClashDay(id, day.isValid() ? day.toJulianDay() : -1);
+}
+
+void DownloadEngine::NoteSharedPhotos()
+{
+    if (!m_queue || !QFileInfo::exists(DefaultStorePath))
+        return;
+    QHash<QString, QDate> shared;
+    try {
+        shared = FirstDaysOfSharedPhotos(DefaultStorePath);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (shared.isEmpty())
+        return;
+    QMutexLocker lock(&m_queue->QueueLock);
+    for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
+        const auto it = shared.constFind(entry.FileName);
+        if (it != shared.constEnd())
+            m_queue->SetSharedWithDay(entry.Id, it->toJulianDay());
     }
 }
 
@@ -385,8 +396,8 @@ void DownloadEngine::UpdateStatus()
         count = QueueCountText(texts, m_queue->CountUnfinished(),
                                m_queue->CountFetching() - retrying, retrying);
         const quint8 waiting = ManageThread ? ManageThread->WaitingMask() : 0;
-        workers = WorkerPanelText(texts, m_workersBusy & ~waiting, TManageThread::WorkerCount,
-                                  waiting);
+        workers =
+            WorkerPanelText(texts, m_workersBusy & ~waiting, TManageThread::WorkerCount, waiting);
         m_queueModel->SetPaused(m_queue->Paused());
         if (retrying > 0 && !m_retryTick->isActive())
             m_retryTick->start();

@@ -80,7 +80,10 @@ private:
     void RefreshDownloads();
     void ManagerErrorRaised(const QString& message);
     void AnnouncePause();
-    void NameClashDays();
+    // The first of the recorded days that name `fileName` when several do (a Julian day), else 0.
+    qint64 SharedWithDay(const QString& fileName) const;
+    // Notes that day on the entries loaded from the saved queue.
+    void NoteSharedPhotos();
     void RecoverUnqueuedPhotos();
     void TickRetrying();
 

@@ -19,7 +19,7 @@ quint64 DownloadQueue::LastId() const
 }
 
 quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName, TSizeKind sizeKind,
-                                    quint8 runsFailed)
+                                    quint8 runsFailed, qint64 sharedWithDay)
 {
     const QString key = fileKey(fileName, sizeKind);
     if (m_unfinishedFiles.contains(key))
@@ -32,6 +32,7 @@ quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName,
     entry.SizeKind = sizeKind;
     entry.State = dsWaiting;
     entry.RunsFailed = runsFailed;
+    entry.SharedWithDay = sharedWithDay;
     m_entries.append(entry);
     ++m_waiting;
     ++m_revision;
@@ -40,19 +41,21 @@ quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName,
 }
 
 int DownloadQueue::EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
-                                   const QString& largeUrlBase)
+                                   const QString& largeUrlBase, qint64 sharedWithDay)
 {
     QMutexLocker lock(&QueueLock);
-    int added = appendLocked(normalUrlBase + fileName, fileName, skNormal, 0) != 0 ? 1 : 0;
-    added += appendLocked(largeUrlBase + fileName, fileName, skLarge, 0) != 0 ? 1 : 0;
+    int added =
+        appendLocked(normalUrlBase + fileName, fileName, skNormal, 0, sharedWithDay) != 0 ? 1 : 0;
+    added +=
+        appendLocked(largeUrlBase + fileName, fileName, skLarge, 0, sharedWithDay) != 0 ? 1 : 0;
     return added;
 }
 
 quint64 DownloadQueue::Append(const QString& url, const QString& fileName, TSizeKind sizeKind,
-                              quint8 runsFailed)
+                              quint8 runsFailed, qint64 sharedWithDay)
 {
     QMutexLocker lock(&QueueLock);
-    return appendLocked(url, fileName, sizeKind, runsFailed);
+    return appendLocked(url, fileName, sizeKind, runsFailed, sharedWithDay);
 }
 
 bool DownloadQueue::IsQueued(const QString& fileName, TSizeKind sizeKind) const
@@ -223,14 +226,12 @@ void DownloadQueue::NoteRetry(quint64 id, const FetchFailure& failure, qint64 re
     ++m_revision;
 }
 
-void DownloadQueue::SetClashDay(quint64 id, qint64 julianDay)
+void DownloadQueue::SetSharedWithDay(quint64 id, qint64 julianDay)
 {
     QMutexLocker lock(&QueueLock);
     const qsizetype i = indexOf(id);
-    if (i < 0 || m_entries.at(i).State != dsFailed)
-        return;
-    m_entries[i].Failure.ClashDay = julianDay;
-    ++m_revision;
+    if (i >= 0)
+        m_entries[i].SharedWithDay = julianDay;
 }
 
 bool DownloadQueue::HoldEntry(quint64 id)

@@ -22,11 +22,11 @@ public:
     // Appends the two entries of one photo, the normal size first; a file already unfinished in
     // the queue is not added again. Returns how many entries were added.
     int EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
-                        const QString& largeUrlBase);
+                        const QString& largeUrlBase, qint64 sharedWithDay = 0);
     // Appends one waiting entry numbered one above the last and returns its number; 0 when the
     // same file (size kind and name) is already waiting, being fetched or failed in this run.
     quint64 Append(const QString& url, const QString& fileName, TSizeKind sizeKind,
-                   quint8 runsFailed = 0);
+                   quint8 runsFailed = 0, qint64 sharedWithDay = 0);
     // Whether that file has an unfinished entry.
     bool IsQueued(const QString& fileName, TSizeKind sizeKind) const;
 
@@ -56,8 +56,8 @@ public:
     // A worker waits until `retryAtMs` (ms since the epoch) to try the entry numbered `id` again
     // after `failure`; 0 when it tries again now.
     void NoteRetry(quint64 id, const FetchFailure& failure, qint64 retryAtMs);
-    // The day the file of a failed entry (frFileClash) belongs to, as a Julian day (-1 unknown).
-    void SetClashDay(quint64 id, qint64 julianDay);
+    // The first of the recorded days that share the entry's file (a Julian day).
+    void SetSharedWithDay(quint64 id, qint64 julianDay);
     // A worker gives the entry numbered `id` back untried (the downloads paused): it waits again.
     bool HoldEntry(quint64 id);
 
@@ -87,7 +87,7 @@ public:
 private:
     qsizetype indexOf(quint64 id) const;
     quint64 appendLocked(const QString& url, const QString& fileName, TSizeKind sizeKind,
-                         quint8 runsFailed);
+                         quint8 runsFailed, qint64 sharedWithDay);
     void leaveState(const TDownloadInfo& entry);
 
     QList<TDownloadInfo> m_entries;

@@ -31,8 +31,9 @@ QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& b
     connection.open();
     QSqlQuery query(connection.database());
     const bool recent = afterRowId >= 0;
-    query.prepare(recent ? u"Select Pod_Date, Pod_Photo from POD where rowid > ? order by Pod_Date"_s
-                         : u"Select Pod_Date, Pod_Photo from POD order by Pod_Date"_s);
+    query.prepare(recent
+                      ? u"Select Pod_Date, Pod_Photo from POD where rowid > ? order by Pod_Date"_s
+                      : u"Select Pod_Date, Pod_Photo from POD order by Pod_Date"_s);
     if (recent)
         query.addBindValue(afterRowId);
     if (!query.exec())
@@ -61,14 +62,32 @@ qint64 LastRecordedRowId(const QString& storePath)
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 
-QDate FirstDayNamingPhoto(const QString& storePath, const QString& fileName)
+QDate FirstDayOfSharedPhoto(const QString& storePath, const QString& fileName)
 {
     StoreConnection connection(storePath);
     connection.open();
     QSqlQuery query(connection.database());
-    query.prepare(u"Select Pod_Date from POD where Pod_Photo = ? order by rowid limit 1"_s);
+    query.prepare(u"Select Pod_Date from POD where Pod_Photo = ? order by rowid limit 2"_s);
     query.addBindValue(fileName);
     if (!query.exec())
         ThrowStoreError(query.lastError());
-    return query.next() ? DateFromStoreText(query.value(0).toString()) : QDate();
+    if (!query.next())
+        return QDate();
+    const QDate first = DateFromStoreText(query.value(0).toString());
+    return query.next() ? first : QDate();
+}
+
+QHash<QString, QDate> FirstDaysOfSharedPhotos(const QString& storePath)
+{
+    QHash<QString, QDate> days;
+    StoreConnection connection(storePath);
+    connection.open();
+    QSqlQuery query(connection.database());
+    // SQLite gives the bare column of the row that holds min(rowid).
+    if (!query.exec(u"Select Pod_Photo, Pod_Date, min(rowid) from POD group by Pod_Photo "
+                    "having count(*) > 1"_s))
+        ThrowStoreError(query.lastError());
+    while (query.next())
+        days.insert(query.value(0).toString(), DateFromStoreText(query.value(1).toString()));
+    return days;
 }

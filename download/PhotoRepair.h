@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,8 @@ QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& b
 // store. Raises as above.
 qint64 LastRecordedRowId(const QString& storePath);
 
-// The first recorded day (in the order of recording) whose photo is `fileName`; invalid when
-// none. Raises as above.
-QDate FirstDayNamingPhoto(const QString& storePath, const QString& fileName);
+// When more recorded days than one name the photo `fileName`: the first of them in the order of
+// recording; otherwise an invalid date. Raises as above.
+QDate FirstDayOfSharedPhoto(const QString& storePath, const QString& fileName);
+// The same for every photo name that more days than one share.
+QHash<QString, QDate> FirstDaysOfSharedPhotos(const QString& storePath);

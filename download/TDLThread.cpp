@@ -159,6 +159,7 @@ void TDLThread::Assign(const TDownloadInfo& entry, const QString& folder)
     Url = entry.Url;
     FileName = entry.FileName;
     SizeKind = entry.SizeKind;
+    SharedWithDay = entry.SharedWithDay;
     Folder = folder;
     m_hasEntry = true;
     m_busy = true;
@@ -264,9 +265,11 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
     QString folder;
     QString fileName;
     TSizeKind sizeKind = skNormal;
+    qint64 sharedWithDay = 0;
     DownloadLimits limits;
     {
         QMutexLocker lock(&m_mutex);
+        sharedWithDay = SharedWithDay;
         url = Url;
         folder = Folder;
         fileName = FileName;
@@ -398,12 +401,14 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
         }
 
         if (fetched) {
-            // A complete photo already under the name stays: the same bytes need no second
-            // copy, and other bytes are another day's photo that must not be written over.
-            if (QFileInfo(target).size() > 0) {
+            // Where several recorded days name the file, a photo already under the name is the
+            // first day's: the same bytes need no second copy, and other bytes must not take
+            // its place.
+            if (sharedWithDay != 0 && QFileInfo(target).size() > 0) {
                 if (sameBytes(target, part))
                     return sizeKind == skSmallForLarge ? Outcome::Substituted : Outcome::Fetched;
                 why = failure(frFileClash);
+                why.ClashDay = sharedWithDay;
                 return Outcome::Failed;
             }
             if (!putInPlace(part, target, stamp)) {

@@ -68,6 +68,7 @@ private:
     QString Folder;
     QString FileName;
     TSizeKind SizeKind = skNormal;
+    qint64 SharedWithDay = 0;
     DownloadLimits m_limits;
 
     std::atomic<bool> m_busy{false};

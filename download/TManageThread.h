@@ -32,10 +32,11 @@ public:
 
     // Queues the two files of one photo; the caller wakes the manager after it. Returns how
     // many entries were added (a file already unfinished in the queue is not added again).
-    int EnqueueDownload(const QString& fileName);
+    // `sharedWithDay`: see TDownloadInfo::SharedWithDay.
+    int EnqueueDownload(const QString& fileName, qint64 sharedWithDay = 0);
     // Queues one file of a photo: the normal size, or the large wallpaper. False when it was
     // already in the queue.
-    bool EnqueueFile(const QString& fileName, bool large);
+    bool EnqueueFile(const QString& fileName, bool large, qint64 sharedWithDay = 0);
     // The limits every worker fetches with; set before the thread starts.
     void SetLimits(const DownloadLimits& limits);
 

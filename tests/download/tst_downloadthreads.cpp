@@ -235,7 +235,7 @@ void tst_DownloadThreads::outcomes()
     rig.enqueue(name);
     const int remaining = (normalState >= 0 ? 1 : 0) + (largeState >= 0 ? 1 : 0);
     QTRY_VERIFY(rig.queue.Count() == remaining && rig.queue.CountWaiting() == 0 &&
-                rig.manager->BusyMask() == 0);
+                rig.queue.CountFetching() == 0);
 
     const QList<TDownloadInfo> left = rig.queue.Entries();
     int at = 0;
@@ -405,10 +405,11 @@ void tst_DownloadThreads::photoChecks_data()
     QTest::addColumn<int>("firstGapMs"); // the least time between the first two requests
 
     const PhotoFault none = photoFault(PhotoFault::HtmlPage, 0);
+    // What another attempt cannot mend is tried twice, the second time after a short pause.
     QTest::newRow("html page with 200")
-        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << false << int(frNotImage) << 10 << 50;
+        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << false << int(frNotImage) << 2 << 50;
     QTest::newRow("html page with 200 over a good photo")
-        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << true << int(frNotImage) << 10 << 50;
+        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << true << int(frNotImage) << 2 << 50;
     QTest::newRow("html page once, then the photo over a good one")
         << photoFault(PhotoFault::HtmlPage, 1) << 0 << 0 << true << int(frNone) << 2 << 50;
     QTest::newRow("cut short without a length") << photoFault(PhotoFault::CutWithoutLength, 10) << 0
@@ -420,9 +421,9 @@ void tst_DownloadThreads::photoChecks_data()
         << oversize(true) << 0 << 0 << true << int(frTooLarge) << 1 << 0;
     QTest::newRow("over the cap, no length")
         << oversize(false) << 0 << 0 << false << int(frTooLarge) << 1 << 0;
-    // Each attempt is the request and ten redirects; the third loop ends the entry.
+    // Each attempt is the request and ten redirects; the second loop ends the entry.
     QTest::newRow("redirect loop") << photoFault(PhotoFault::RedirectLoop, 1000) << 0 << 0 << false
-                                   << int(frRedirectLoop) << 33 << 0;
+                                   << int(frRedirectLoop) << 22 << 0;
     QTest::newRow("429, retry after 2 s, then the photo")
         << retryAfter(429, u"2"_s) << 0 << 0 << false << int(frNone) << 2 << 1950;
     QTest::newRow("429, retry after an hour")
@@ -461,7 +462,8 @@ void tst_DownloadThreads::photoChecks()
     rig.manager->start();
     rig.enqueue(name);
     const int remaining = reason == frNone ? 0 : 1;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.Count() == remaining && rig.manager->BusyMask() == 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.Count() == remaining && rig.queue.CountFetching() == 0,
+                             30000);
 
     if (reason == frNone) {
         QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), rig.publisher.photoBytes(path));
