@@ -1,5 +1,6 @@
 #include "download/DownloadLimits.h"
 #include "download/DownloadQueue.h"
+#include "download/DownloadStatus.h"
 #include "download/PhotoUrls.h"
 #include "download/TManageThread.h"
 #include "samplepub/SamplePublisher.h"
@@ -118,6 +119,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void goodPhotoSurvivesFailedFetch();
+    void sharedFileKeepsTheFirstDaysPhoto_data();
+    void sharedFileKeepsTheFirstDaysPhoto();
     void lastModifiedStamp_data();
     void lastModifiedStamp();
     void stopDuringSlowTransfers();
@@ -511,6 +514,49 @@ void tst_DownloadThreads::stopDuringRetryPause()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.entry(0).State, quint8(dsFetching)); // unfinished, kept for the next run
     QCOMPARE(rig.publisher.requestCount(normalPath(name)), 1);
+}
+
+// A file that several recorded days name: a photo already under the name with other bytes
+// stays and the entry fails naming the day; the same bytes are fine. A file only one day names
+// is replaced as before.
+void tst_DownloadThreads::sharedFileKeepsTheFirstDaysPhoto_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("sameBytes");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("shared, other bytes") << true << false << false;
+    QTest::newRow("shared, same bytes") << true << true << true;
+    QTest::newRow("one day's own file") << false << false << true;
+}
+
+void tst_DownloadThreads::sharedFileKeepsTheFirstDaysPhoto()
+{
+    QFETCH(bool, shared);
+    QFETCH(bool, sameBytes);
+    QFETCH(bool, fetched);
+    DownloadRig rig;
+    QVERIFY(rig.started);
+    const QString name = photoOf(5);
+    const QByteArray there =
+        sameBytes ? rig.publisher.photoBytes(normalPath(name)) : QByteArray("another day's photo");
+    WriteTextFile(NormalPhotoFolder + name, there);
+    const qint64 firstDay = QDate(2001, 4, 21).toJulianDay();
+    rig.queue.Append(u"http://"_s + rig.publisher.hostPort() + normalPath(name), name, skNormal, 0,
+                     shared ? firstDay : 0);
+    rig.manager->start();
+    rig.manager->Wake();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.CountActive() == 0, 15000);
+    QCOMPARE(rig.queue.Count(), fetched ? 0 : 1);
+    QCOMPARE(ReadFileBytes(NormalPhotoFolder + name),
+             fetched ? rig.publisher.photoBytes(normalPath(name)) : there);
+    if (!fetched) {
+        const TDownloadInfo entry = rig.entry(0);
+        QCOMPARE(entry.Failure.Reason, quint8(frFileClash));
+        QCOMPARE(entry.Failure.ClashDay, firstDay);
+        DownloadTexts texts;
+        texts.failReason[frFileClash] = u"the file belongs to day %3"_s;
+        QCOMPARE(FailureText(texts, entry.Failure), u"the file belongs to day 2001-04-21"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadThreads)
