@@ -95,12 +95,12 @@ void DownloadEngine::StartDownloads()
 
 void DownloadEngine::RecoverUnqueuedPhotos()
 {
-    // Every photo the harvest hands over is on disk in the saved queue before EnqueuePhoto
-    // returns; only a day whose row was committed just before a kill can have missed its turn.
-    // The marker holds the last row recorded when the downloads started and is removed when
-    // they stop: found at start, the run before did not end, and the days it recorded whose
-    // files are neither on disk nor queued are queued now. Files dropped after failing in too
-    // many runs belong to older rows and stay dropped.
+    // The saved queue follows the queue within a second, so a kill can lose the files of the
+    // days recorded just before it (a row is committed before its photo is queued). The marker
+    // holds the last row recorded when the downloads started and is removed when they stop:
+    // found at start, the run before did not end, and the days it recorded whose files are
+    // neither on disk nor queued are queued now. Files dropped after failing in too many runs
+    // belong to older rows and stay dropped.
     if (!QFileInfo::exists(DefaultStorePath))
         return;
     try {
@@ -169,9 +169,9 @@ void DownloadEngine::EnqueuePhoto(const QString& fileName)
     if (!ManageThread)
         return;
     m_filesQueued += ManageThread->EnqueueDownload(fileName, SharedWithDay(fileName));
-    // On disk before the caller goes on: the day's row is already committed.
+    // Written within a second; what a kill loses meanwhile the next start finds again.
     if (m_queueKeeper)
-        m_queueKeeper->WriteNow();
+        m_queueKeeper->Changed();
     ManageThread->Wake();
 }
 
@@ -182,7 +182,7 @@ void DownloadEngine::EnqueuePhotoFile(const QString& fileName, bool large)
     if (ManageThread->EnqueueFile(fileName, large, SharedWithDay(fileName)))
         ++m_filesQueued;
     if (m_queueKeeper)
-        m_queueKeeper->WriteNow();
+        m_queueKeeper->Changed();
     ManageThread->Wake();
 }
 
@@ -331,7 +331,10 @@ void DownloadEngine::AnnouncePause()
 
 qint64 DownloadEngine::SharedWithDay(const QString& fileName) const
 {
-    if (!QFileInfo::exists(DefaultStorePath))
+    // Only a file already on disk can be written over; a file another day has queued and not
+    // yet fetched is not queued a second time.
+    if (!QFileInfo::exists(DefaultStorePath) || (!QFileInfo::exists(NormalPhotoFolder + fileName) &&
+                                                 !QFileInfo::exists(LargePhotoFolder + fileName)))
         return 0;
     try {
         const QDate first = FirstDayOfSharedPhoto(DefaultStorePath, fileName);
