@@ -97,6 +97,13 @@ inline constexpr int FailHttpStatus = 61016;
 inline constexpr int FailNotFound = 61017;
 inline constexpr int FailNetwork = 61018;
 inline constexpr int FailNotSaved = 61019;
+inline constexpr int FailFileClash = 61650;    // "%3": the day the file belongs to
+inline constexpr int WorkerWaiting = 61651;    // a worker waiting to try its file again
+inline constexpr int StateRetrying = 61652;    // "%1" seconds left, "%2" why it failed
+inline constexpr int StatePaused = 61653;      // a waiting entry while downloads are paused
+inline constexpr int QueueCountDetail = 61654; // "%1" downloading, "%2" waiting to retry
+inline constexpr int DownloadsPausedCaption = 61655;
+inline constexpr int DownloadsPausedText = 61656; // "%1" the answer, "%2" how many files
 
 // Search.
 inline constexpr int ColumnNumber = 61101;

@@ -260,6 +260,9 @@ void TfmMain::setupGetAndDownloads()
     connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),
             &DownloadEngine::EnqueuePhoto);
     connect(m_downloads.get(), &DownloadEngine::StatusChanged, this, &TfmMain::ShowDownloadStatus);
+    connect(m_downloads.get(), &DownloadEngine::DownloadsPaused, this, [this](const QString& text) {
+        ShowBox(QMessageBox::Warning, MessageText(Msg::DownloadsPausedCaption), text);
+    });
 }
 
 void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& countText)
@@ -272,6 +275,9 @@ void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& coun
         tip = sbPod->sbPanel[0]->text() + u"\r\n"_s + countText;
         if (!m_progressText.isEmpty())
             tip += u"\r\n"_s + m_progressText;
+    } else if (m_downloads->ActiveDownloads() > 0) {
+        // Downloads going on after a harvest: how many fetch and how many wait to retry.
+        tip += u"\r\n"_s + countText;
     }
     m_tray->tiPod->setToolTip(tip);
     sbPod->sbPanel[2]->setText(workersText);

@@ -15,6 +15,9 @@
 #include "store/RecordStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +38,10 @@ DownloadEngine::DownloadEngine(PodContext& context, QObject* parent)
     TimerMT->setInterval(10000);
     connect(TimerMT, &QTimer::timeout, this, &DownloadEngine::TimerMTTimer);
     TimerMT->start();
+    // The seconds left of entries waiting to be tried again count down in the list.
+    m_retryTick = new QTimer(this);
+    m_retryTick->setInterval(1000);
+    connect(m_retryTick, &QTimer::timeout, this, &DownloadEngine::TickRetrying);
 }
 
 DownloadEngine::~DownloadEngine()
@@ -55,6 +62,10 @@ void DownloadEngine::StartDownloads()
     texts.workersHead = m_context.MessageText(Msg::WorkersHead);
     texts.idleWord = m_context.MessageText(Msg::WorkerIdle);
     texts.busyWord = m_context.MessageText(Msg::WorkerBusy);
+    texts.waitingWord = m_context.MessageText(Msg::WorkerWaiting);
+    texts.retryingLine = m_context.MessageText(Msg::StateRetrying);
+    texts.pausedWord = m_context.MessageText(Msg::StatePaused);
+    texts.countDetail = m_context.MessageText(Msg::QueueCountDetail);
     for (int state = 0; state < 4; ++state)
         texts.stateName[state] = m_context.MessageText(Msg::StateWaiting + state);
     texts.countLabel = m_context.MessageText(Msg::QueueCount);
@@ -77,7 +88,54 @@ void DownloadEngine::StartDownloads()
     // on disk as the queue changes.
     m_queueKeeper = std::make_unique<QueueKeeper>(*m_queue, QueueFileName);
     LoadQueue();
+    RecoverUnqueuedPhotos();
+    NoteSharedPhotos();
     ManageThread->start();
+}
+
+void DownloadEngine::RecoverUnqueuedPhotos()
+{
+    // The saved queue follows the queue within a second, so a kill can lose the files of the
+    // days recorded just before it (a row is committed before its photo is queued). The marker
+    // holds the last row recorded when the downloads started and is removed when they stop:
+    // found at start, the run before did not end, and the days it recorded whose files are
+    // neither on disk nor queued are queued now. Files dropped after failing in too many runs
+    // belong to older rows and stay dropped.
+    if (!QFileInfo::exists(DefaultStorePath))
+        return;
+    try {
+        QFile marker(RunMarkerFileName);
+        if (marker.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const qint64 since = marker.readAll().trimmed().toLongLong(&ok);
+            marker.close();
+            int queued = 0;
+            if (ok) {
+                for (const MissingPhoto& photo :
+                     FindMissingPhotos(DefaultStorePath, u"."_s, since)) {
+                    if (ManageThread->EnqueueFile(photo.fileName, photo.large)) {
+                        ++m_filesQueued;
+                        ++queued;
+                    }
+                }
+            }
+            if (queued > 0) {
+                qWarning("pod: %d photo file(s) of days recorded by a run that did not end "
+                         "were queued again",
+                         queued);
+                if (m_queueKeeper)
+                    m_queueKeeper->WriteNow();
+            }
+        }
+        QSaveFile next(RunMarkerFileName);
+        if (next.open(QIODevice::WriteOnly)) {
+            next.write(QByteArray::number(LastRecordedRowId(DefaultStorePath)) + "\r\n");
+            next.commit();
+        }
+    } catch (const std::exception& e) {
+        qWarning("pod: the recorded days could not be checked for unqueued photos: %s",
+                 qPrintable(ErrorText(e)));
+    }
 }
 
 void DownloadEngine::StopDownloads()
@@ -89,7 +147,9 @@ void DownloadEngine::StopDownloads()
     const bool stopped = ManageThread->Stop(StopTimeoutMs);
     // The saved queue holds exactly what is left unfinished once the workers are still.
     if (m_queueKeeper) {
-        m_queueKeeper->WriteNow();
+        // The marker goes only once the saved queue holds what is unfinished.
+        if (m_queueKeeper->WriteNow())
+            QFile::remove(RunMarkerFileName);
         m_queueKeeper->Stop();
     }
     if (stopped) {
@@ -108,7 +168,8 @@ void DownloadEngine::EnqueuePhoto(const QString& fileName)
 {
     if (!ManageThread)
         return;
-    m_filesQueued += ManageThread->EnqueueDownload(fileName);
+    m_filesQueued += ManageThread->EnqueueDownload(fileName, SharedWithDay(fileName));
+    // Written within a second; what a kill loses meanwhile the next start finds again.
     if (m_queueKeeper)
         m_queueKeeper->Changed();
     ManageThread->Wake();
@@ -118,7 +179,7 @@ void DownloadEngine::EnqueuePhotoFile(const QString& fileName, bool large)
 {
     if (!ManageThread)
         return;
-    if (ManageThread->EnqueueFile(fileName, large))
+    if (ManageThread->EnqueueFile(fileName, large, SharedWithDay(fileName)))
         ++m_filesQueued;
     if (m_queueKeeper)
         m_queueKeeper->Changed();
@@ -163,14 +224,21 @@ int DownloadEngine::RetryFailedDownloads()
 {
     if (!m_queue || !ManageThread)
         return 0;
+    const bool wasPaused = m_queue->Paused();
     const int retried = m_queue->RetryFailed();
-    if (retried > 0) {
+    m_pauseAnnounced = false;
+    if (retried > 0 || wasPaused) {
         if (m_queueKeeper)
             m_queueKeeper->Changed();
         ManageThread->Wake();
         UpdateStatus();
     }
     return retried;
+}
+
+bool DownloadEngine::DownloadsPausedNow() const
+{
+    return m_queue && m_queue->Paused();
 }
 
 int DownloadEngine::QueueMissingPhotos()
@@ -206,8 +274,12 @@ bool DownloadEngine::ConfirmUnfinishedDownloads()
     // the display refresh on this thread may take it again meanwhile.
     QMutexLocker lock(&m_queue->QueueLock);
     const int unfinished = m_queue->CountUnfinished();
-    if (unfinished == 0)
+    if (unfinished == 0) {
+        // Nothing is left to save: a saved queue written earlier goes.
+        if (m_queueKeeper)
+            m_queueKeeper->WriteNow();
         return true;
+    }
     const auto answer = m_context.ShowBox(
         QMessageBox::Question, m_context.MessageText(Msg::ConfirmCaption),
         QString::number(unfinished) + m_context.MessageText(Msg::UnfinishedDownloads),
@@ -240,7 +312,62 @@ void DownloadEngine::RefreshDownloads()
     UpdateStatus();
     if (m_queueKeeper)
         m_queueKeeper->Changed();
+    AnnouncePause();
     emit DownloadStatusChanged();
+}
+
+void DownloadEngine::AnnouncePause()
+{
+    if (m_pauseAnnounced || !m_queue || !m_queue->Paused())
+        return;
+    m_pauseAnnounced = true;
+    const FetchFailure cause = m_queue->PauseCause();
+    const QString text = m_context.MessageText(Msg::DownloadsPausedText)
+                             .replace(u"%1"_s, FailureText(m_queueModel->Texts(), cause))
+                             .replace(u"%2"_s, QString::number(DownloadQueue::PauseAfterFailures));
+    qWarning("pod: %s", qPrintable(text));
+    emit DownloadsPaused(text);
+}
+
+qint64 DownloadEngine::SharedWithDay(const QString& fileName) const
+{
+    // Only a file already on disk can be written over; a file another day has queued and not
+    // yet fetched is not queued a second time.
+    if (!QFileInfo::exists(DefaultStorePath) || (!QFileInfo::exists(NormalPhotoFolder + fileName) &&
+                                                 !QFileInfo::exists(LargePhotoFolder + fileName)))
+        return 0;
+    try {
+        const QDate first = FirstDayOfSharedPhoto(DefaultStorePath, fileName);
+        return first.isValid() ? first.toJulianDay() : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void DownloadEngine::NoteSharedPhotos()
+{
+    if (!m_queue || !QFileInfo::exists(DefaultStorePath))
+        return;
+    QHash<QString, QDate> shared;
+    try {
+        shared = FirstDaysOfSharedPhotos(DefaultStorePath);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (shared.isEmpty())
+        return;
+    QMutexLocker lock(&m_queue->QueueLock);
+    for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
+        const auto it = shared.constFind(entry.FileName);
+        if (it != shared.constEnd())
+            m_queue->SetSharedWithDay(entry.Id, it->toJulianDay());
+    }
+}
+
+void DownloadEngine::TickRetrying()
+{
+    if (!m_queueModel->TickRetrying())
+        m_retryTick->stop();
 }
 
 void DownloadEngine::ManagerErrorRaised(const QString& message)
@@ -267,8 +394,16 @@ void DownloadEngine::UpdateStatus()
             m_queueModel->Sync(m_queue->EntriesLocked());
             m_shownQueueRevision = revision;
         }
-        count = texts.countLabel + QString::number(m_queue->Count());
-        workers = WorkerPanelText(texts, m_workersBusy, TManageThread::WorkerCount);
+        // What is still to do: finished entries (the substituted ones) are not counted.
+        const int retrying = m_queue->CountRetrying();
+        count = QueueCountText(texts, m_queue->CountUnfinished(),
+                               m_queue->CountFetching() - retrying, retrying);
+        const quint8 waiting = ManageThread ? ManageThread->WaitingMask() : 0;
+        workers =
+            WorkerPanelText(texts, m_workersBusy & ~waiting, TManageThread::WorkerCount, waiting);
+        m_queueModel->SetPaused(m_queue->Paused());
+        if (retrying > 0 && !m_retryTick->isActive())
+            m_retryTick->start();
     }
     emit StatusChanged(workers, count);
 }

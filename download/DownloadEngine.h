@@ -44,8 +44,11 @@ public:
     // The files of this engine's life so far: those loaded from the saved queue and those
     // queued since, by what became of them.
     PhotoTally Tally() const;
-    // Puts every failed entry back to waiting and wakes the manager; returns how many.
+    // Puts every failed entry back to waiting, ends a pause of the downloads and wakes the
+    // manager; returns how many entries went back.
     int RetryFailedDownloads();
+    // The downloads of this run are paused: one cause failed many files in a row.
+    bool DownloadsPausedNow() const;
     // Queues the files of recorded days that are missing or empty in the photo folders (as
     // --repair does); returns how many were queued. Raises when the store cannot be read.
     int QueueMissingPhotos();
@@ -68,11 +71,21 @@ signals:
     void StatusChanged(const QString& workersText, const QString& countText);
     // The displays were refreshed: the queue may have changed.
     void DownloadStatusChanged();
+    // The publisher failed one file after another with the same answer: the downloads of this
+    // run are paused and the files stay queued. `text` says so in the user's language.
+    void DownloadsPaused(const QString& text);
 
 private:
     void ManagerStatusChanged(quint8 busyMask);
     void RefreshDownloads();
     void ManagerErrorRaised(const QString& message);
+    void AnnouncePause();
+    // The first of the recorded days that name `fileName` when several do (a Julian day), else 0.
+    qint64 SharedWithDay(const QString& fileName) const;
+    // Notes that day on the entries loaded from the saved queue.
+    void NoteSharedPhotos();
+    void RecoverUnqueuedPhotos();
+    void TickRetrying();
 
     PodContext& m_context;
     std::unique_ptr<DownloadQueue> m_queue;
@@ -84,4 +97,6 @@ private:
     quint8 m_workersBusy = 0;
     std::unique_ptr<QueueKeeper> m_queueKeeper;
     bool m_statusRefreshPending = false;
+    bool m_pauseAnnounced = false;
+    QTimer* m_retryTick = nullptr;
 };

@@ -18,6 +18,4 @@ struct DownloadLimits
     int lowSpeedSeconds = 30;
     // Redirects followed within one attempt; more is a redirect loop.
     int maxRedirects = 10;
-    // Attempts ending in a redirect loop before the file is given up.
-    int redirectLoopsToGiveUp = 3;
 };

@@ -19,7 +19,7 @@ quint64 DownloadQueue::LastId() const
 }
 
 quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName, TSizeKind sizeKind,
-                                    quint8 runsFailed)
+                                    quint8 runsFailed, qint64 sharedWithDay)
 {
     const QString key = fileKey(fileName, sizeKind);
     if (m_unfinishedFiles.contains(key))
@@ -32,6 +32,7 @@ quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName,
     entry.SizeKind = sizeKind;
     entry.State = dsWaiting;
     entry.RunsFailed = runsFailed;
+    entry.SharedWithDay = sharedWithDay;
     m_entries.append(entry);
     ++m_waiting;
     ++m_revision;
@@ -40,19 +41,21 @@ quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName,
 }
 
 int DownloadQueue::EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
-                                   const QString& largeUrlBase)
+                                   const QString& largeUrlBase, qint64 sharedWithDay)
 {
     QMutexLocker lock(&QueueLock);
-    int added = appendLocked(normalUrlBase + fileName, fileName, skNormal, 0) != 0 ? 1 : 0;
-    added += appendLocked(largeUrlBase + fileName, fileName, skLarge, 0) != 0 ? 1 : 0;
+    int added =
+        appendLocked(normalUrlBase + fileName, fileName, skNormal, 0, sharedWithDay) != 0 ? 1 : 0;
+    added +=
+        appendLocked(largeUrlBase + fileName, fileName, skLarge, 0, sharedWithDay) != 0 ? 1 : 0;
     return added;
 }
 
 quint64 DownloadQueue::Append(const QString& url, const QString& fileName, TSizeKind sizeKind,
-                              quint8 runsFailed)
+                              quint8 runsFailed, qint64 sharedWithDay)
 {
     QMutexLocker lock(&QueueLock);
-    return appendLocked(url, fileName, sizeKind, runsFailed);
+    return appendLocked(url, fileName, sizeKind, runsFailed, sharedWithDay);
 }
 
 bool DownloadQueue::IsQueued(const QString& fileName, TSizeKind sizeKind) const
@@ -70,13 +73,39 @@ int DownloadQueue::Count() const
 int DownloadQueue::CountWaiting() const
 {
     QMutexLocker lock(&QueueLock);
-    return m_waiting;
+    return m_paused ? 0 : m_waiting;
 }
 
 int DownloadQueue::CountActive() const
 {
     QMutexLocker lock(&QueueLock);
-    return m_waiting + m_fetching;
+    return (m_paused ? 0 : m_waiting) + m_fetching;
+}
+
+int DownloadQueue::CountRetrying() const
+{
+    QMutexLocker lock(&QueueLock);
+    return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [](const TDownloadInfo& e) {
+        return e.State == dsFetching && e.RetryAtMs > 0;
+    }));
+}
+
+int DownloadQueue::CountFetching() const
+{
+    QMutexLocker lock(&QueueLock);
+    return m_fetching;
+}
+
+bool DownloadQueue::Paused() const
+{
+    QMutexLocker lock(&QueueLock);
+    return m_paused;
+}
+
+FetchFailure DownloadQueue::PauseCause() const
+{
+    QMutexLocker lock(&QueueLock);
+    return m_paused ? m_streak.Cause() : FetchFailure();
 }
 
 int DownloadQueue::CountUnfinished() const
@@ -89,7 +118,7 @@ int DownloadQueue::CountUnfinished() const
 bool DownloadQueue::TakeOldestWaiting(TDownloadInfo& entry)
 {
     QMutexLocker lock(&QueueLock);
-    if (m_waiting == 0)
+    if (m_waiting == 0 || m_paused)
         return false;
     for (qsizetype i = m_firstWaiting; i < m_entries.size(); ++i) {
         if (m_entries.at(i).State != dsWaiting)
@@ -136,6 +165,8 @@ bool DownloadQueue::MarkEntry(quint64 id, bool substituted)
         if (entry.State < dsSubstituted)
             m_unfinishedFiles.remove(fileKey(entry.FileName, entry.SizeKind));
         entry.State = dsSubstituted;
+        entry.RetryAtMs = 0;
+        m_streak.Fetched();
         ++m_revision;
         ++m_keptRevision;
         return true;
@@ -155,6 +186,9 @@ bool DownloadQueue::MarkFailed(quint64 id, const FetchFailure& failure)
         m_unfinishedFiles.insert(fileKey(entry.FileName, entry.SizeKind));
     entry.State = dsFailed;
     entry.Failure = failure;
+    entry.RetryAtMs = 0;
+    if (m_streak.Failed(fileKey(entry.FileName, entry.SizeKind), failure))
+        m_paused = true;
     ++m_revision;
     ++m_keptRevision;
     return true;
@@ -174,8 +208,46 @@ bool DownloadQueue::RemoveEntry(quint64 id)
     if (i < m_firstWaiting)
         --m_firstWaiting;
     ++m_fetched;
+    m_streak.Fetched();
     ++m_revision;
     ++m_keptRevision;
+    return true;
+}
+
+void DownloadQueue::NoteRetry(quint64 id, const FetchFailure& failure, qint64 retryAtMs)
+{
+    QMutexLocker lock(&QueueLock);
+    const qsizetype i = indexOf(id);
+    if (i < 0 || m_entries.at(i).State != dsFetching)
+        return;
+    TDownloadInfo& entry = m_entries[i];
+    entry.Failure = retryAtMs > 0 ? failure : FetchFailure();
+    entry.RetryAtMs = retryAtMs;
+    ++m_revision;
+}
+
+void DownloadQueue::SetSharedWithDay(quint64 id, qint64 julianDay)
+{
+    QMutexLocker lock(&QueueLock);
+    const qsizetype i = indexOf(id);
+    if (i >= 0)
+        m_entries[i].SharedWithDay = julianDay;
+}
+
+bool DownloadQueue::HoldEntry(quint64 id)
+{
+    QMutexLocker lock(&QueueLock);
+    const qsizetype i = indexOf(id);
+    if (i < 0 || m_entries.at(i).State != dsFetching)
+        return false;
+    TDownloadInfo& entry = m_entries[i];
+    leaveState(entry);
+    entry.State = dsWaiting;
+    entry.Failure = FetchFailure();
+    entry.RetryAtMs = 0;
+    ++m_waiting;
+    m_firstWaiting = qMin(m_firstWaiting, i);
+    ++m_revision;
     return true;
 }
 
@@ -183,6 +255,11 @@ int DownloadQueue::RetryFailed()
 {
     QMutexLocker lock(&QueueLock);
     int retried = 0;
+    if (m_paused) {
+        m_paused = false;
+        m_streak.Reset();
+        ++m_revision;
+    }
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         TDownloadInfo& entry = m_entries[i];
         if (entry.State != dsFailed)

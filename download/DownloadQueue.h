@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/FailureStreak.h"
 #include "download/TDownloadInfo.h"
 
 #include <QList>
@@ -21,18 +22,24 @@ public:
     // Appends the two entries of one photo, the normal size first; a file already unfinished in
     // the queue is not added again. Returns how many entries were added.
     int EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
-                        const QString& largeUrlBase);
+                        const QString& largeUrlBase, qint64 sharedWithDay = 0);
     // Appends one waiting entry numbered one above the last and returns its number; 0 when the
     // same file (size kind and name) is already waiting, being fetched or failed in this run.
     quint64 Append(const QString& url, const QString& fileName, TSizeKind sizeKind,
-                   quint8 runsFailed = 0);
+                   quint8 runsFailed = 0, qint64 sharedWithDay = 0);
     // Whether that file has an unfinished entry.
     bool IsQueued(const QString& fileName, TSizeKind sizeKind) const;
 
     int Count() const;
+    // Entries waiting to be handed out; none while the downloads are paused.
     int CountWaiting() const;
-    // Entries waiting or being fetched: the run is not over while there are any.
+    // Entries waiting or being fetched: the run is not over while there are any. While the
+    // downloads are paused only the entries still being fetched count.
     int CountActive() const;
+    // Entries handed to a worker that waits to try them again.
+    int CountRetrying() const;
+    // Entries handed to a worker, waiting to try again or not.
+    int CountFetching() const;
     // Entries in states waiting, fetching or failed: the ones a close would leave unfinished.
     int CountUnfinished() const;
 
@@ -46,8 +53,23 @@ public:
     bool MarkFailed(quint64 id, const FetchFailure& failure);
     // A worker's report that the entry numbered `id` is done: it leaves the queue.
     bool RemoveEntry(quint64 id);
+    // A worker waits until `retryAtMs` (ms since the epoch) to try the entry numbered `id` again
+    // after `failure`; 0 when it tries again now.
+    void NoteRetry(quint64 id, const FetchFailure& failure, qint64 retryAtMs);
+    // The first of the recorded days that share the entry's file (a Julian day).
+    void SetSharedWithDay(quint64 id, qint64 julianDay);
+    // A worker gives the entry numbered `id` back untried (the downloads paused): it waits again.
+    bool HoldEntry(quint64 id);
 
-    // Puts every failed entry back to waiting, its reason forgotten; returns how many.
+    // When one cause has failed this many different files in a row, nothing fetched between.
+    static constexpr int PauseAfterFailures = 20;
+    // The downloads of this run are paused: nothing more is handed out.
+    bool Paused() const;
+    // What the publisher answered to the files that paused the downloads.
+    FetchFailure PauseCause() const;
+
+    // Puts every failed entry back to waiting, its reason forgotten, and ends a pause; returns
+    // how many entries went back.
     int RetryFailed();
     // How many entries have been fetched (and left the queue) since it was made.
     int Fetched() const;
@@ -65,7 +87,7 @@ public:
 private:
     qsizetype indexOf(quint64 id) const;
     quint64 appendLocked(const QString& url, const QString& fileName, TSizeKind sizeKind,
-                         quint8 runsFailed);
+                         quint8 runsFailed, qint64 sharedWithDay);
     void leaveState(const TDownloadInfo& entry);
 
     QList<TDownloadInfo> m_entries;
@@ -77,6 +99,8 @@ private:
     int m_waiting = 0;
     int m_fetching = 0;
     int m_fetched = 0;
+    FailureStreak m_streak{PauseAfterFailures};
+    bool m_paused = false;
     quint64 m_revision = 0;
     quint64 m_keptRevision = 0;
 };

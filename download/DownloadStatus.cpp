@@ -3,15 +3,33 @@
 #include "app/FetchCause.h"
 #include "download/TDownloadInfo.h"
 
+#include <QDate>
+
 using namespace Qt::StringLiterals;
 
-QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerCount)
+QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerCount,
+                        quint8 waitingMask)
 {
     QString text = texts.workersHead;
     for (int i = 0; i < workerCount; ++i) {
         if (i > 0)
             text += u' ';
-        text += u'[' + ((busyMask >> i) & 1 ? texts.busyWord : texts.idleWord) + u']';
+        const QString& word = (busyMask >> i) & 1      ? texts.busyWord
+                              : (waitingMask >> i) & 1 ? texts.waitingWord
+                                                       : texts.idleWord;
+        text += u'[' + word + u']';
+    }
+    return text;
+}
+
+QString QueueCountText(const DownloadTexts& texts, int toDo, int downloading, int retrying)
+{
+    QString text = texts.countLabel + QString::number(toDo);
+    if (downloading > 0 || retrying > 0) {
+        QString detail = texts.countDetail;
+        detail.replace(u"%1"_s, QString::number(downloading));
+        detail.replace(u"%2"_s, QString::number(retrying));
+        text += u" ("_s + detail + u')';
     }
     return text;
 }
@@ -25,12 +43,24 @@ QString FailureText(const DownloadTexts& texts, const FetchFailure& failure)
     text.replace(u"%1"_s, failure.Reason == frHttpStatus ? HttpStatusWithReason(failure.Status)
                                                          : QString::number(failure.Status));
     text.replace(u"%2"_s, QString::number(failure.RetryAfterSecs));
+    if (failure.Reason == frFileClash)
+        text.replace(u"%3"_s, failure.ClashDay > 0
+                                  ? QDate::fromJulianDay(failure.ClashDay).toString(Qt::ISODate)
+                                  : u"?"_s);
     return text;
 }
 
 QString QueueLineText(const DownloadTexts& texts, TDownloadState state, const QString& url,
-                      const FetchFailure& failure)
+                      const FetchFailure& failure, qint64 retryInSecs, bool paused)
 {
+    if (state == dsFetching && retryInSecs >= 0) {
+        QString retrying = texts.retryingLine;
+        retrying.replace(u"%1"_s, QString::number(retryInSecs));
+        retrying.replace(u"%2"_s, FailureText(texts, failure));
+        return retrying + u" - "_s + url;
+    }
+    if (state == dsWaiting && paused)
+        return texts.pausedWord + u" - "_s + url;
     const QString name = state < 4 ? texts.stateName[state] : QString();
     QString line = name + u" - "_s + url;
     if (state == dsFailed) {

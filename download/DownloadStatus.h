@@ -12,6 +12,10 @@ struct DownloadTexts
     QString workersHead;  // before the worker words
     QString idleWord;     // an idle worker
     QString busyWord;     // a busy worker
+    QString waitingWord;  // a worker waiting to try its file again
+    QString retryingLine; // a retrying entry: "%1" the seconds left, "%2" why it failed
+    QString pausedWord;   // the state of a waiting entry while the downloads are paused
+    QString countDetail;  // after the count: "%1" downloading, "%2" waiting to retry
     QString stateName[4]; // waiting, fetching, failed, substituted
     QString countLabel;   // before the number of entries
     // Why a file failed, by TFailReason (index 0 unused); "%1" stands for the HTTP status and
@@ -27,20 +31,31 @@ constexpr int FailReasonMessage(int reason)
         return 61401;
     case frConnectionRefused:
         return 61402;
+    case frFileClash:
+        return 61650;
     default:
         return 61009 + reason;
     }
 }
 
 // The worker panel: the head text, then one bracketed word per worker in index order (bit i of
-// `busyMask` set = worker i busy), the brackets separated by single blanks.
-QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerCount);
+// `busyMask` set = worker i busy, of `waitingMask` = worker i waiting to try again), the
+// brackets separated by single blanks.
+QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerCount,
+                        quint8 waitingMask = 0);
+
+// The queue count: the label and the entries still to do; while some are being fetched, how many
+// of them download and how many wait to try again.
+QString QueueCountText(const DownloadTexts& texts, int toDo, int downloading, int retrying);
 
 // Why a file failed, as the list and the unattended run's report show it; empty when no reason
 // is known.
 QString FailureText(const DownloadTexts& texts, const FetchFailure& failure);
 
 // One line of the queue list: the state's name, " - ", the URL; for a failed entry whose reason
-// is known, the reason follows in brackets.
+// is known, the reason follows in brackets. An entry being fetched whose worker waits to try it
+// again (`retryInSecs` >= 0) reads "retrying in N s (why)" in place of the state; a waiting
+// entry while the downloads are `paused` carries the paused word.
 QString QueueLineText(const DownloadTexts& texts, TDownloadState state, const QString& url,
-                      const FetchFailure& failure = FetchFailure());
+                      const FetchFailure& failure = FetchFailure(), qint64 retryInSecs = -1,
+                      bool paused = false);

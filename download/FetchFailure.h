@@ -17,7 +17,8 @@ enum TFailReason : quint8 {
     frNotSaved,          // the file could not be written or put in place
     frHostNotFound,      // the server's name could not be resolved
     frConnectionRefused, // the server did not take the connection
-    frLastReason = frConnectionRefused
+    frFileClash,         // another recorded day's photo is on disk under the name, other bytes
+    frLastReason = frFileClash
 };
 
 // A failure as the queue keeps it for the list and the unattended run's report.
@@ -26,6 +27,13 @@ struct FetchFailure
     quint8 Reason = frNone;
     int Status = 0;            // the HTTP status, where one was given
     qint64 RetryAfterSecs = 0; // frRetryLater: the wait the server asked for
+    qint64 ClashDay = 0;       // frFileClash: the Julian day the file belongs to, 0 unknown
 
     bool operator==(const FetchFailure&) const = default;
 };
+
+// Whether another attempt in this run can help: a refused or broken connection, a time-out, a
+// stall, a body cut short, 408, 429 and the 5xx statuses are passing troubles; an answer that is
+// not an image, 404, 410, any other 4xx, a body over the limit, a redirect loop or a file that
+// belongs to another day will be the same on the next attempt.
+bool IsTransientFailure(const FetchFailure& failure);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -18,4 +19,16 @@ struct MissingPhoto
 // `baseFolder` (the working folder), in date order, the normal file before the large one.
 // Days whose photo name is not a plain file name are skipped: no file could stand for them.
 // Raises StoreEngineError/StoreProviderError when the record store fails.
-QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& baseFolder);
+// With `afterRowId` >= 0 only the days recorded after the row of that number are looked at.
+QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& baseFolder,
+                                      qint64 afterRowId = -1);
+
+// The number of the row recorded last (row numbers grow as days are recorded); 0 for an empty
+// store. Raises as above.
+qint64 LastRecordedRowId(const QString& storePath);
+
+// When more recorded days than one name the photo `fileName`: the first of them in the order of
+// recording; otherwise an invalid date. Raises as above.
+QDate FirstDayOfSharedPhoto(const QString& storePath, const QString& fileName);
+// The same for every photo name that more days than one share.
+QHash<QString, QDate> FirstDaysOfSharedPhotos(const QString& storePath);

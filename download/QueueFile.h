@@ -14,6 +14,9 @@ class DownloadQueue;
 inline const QString QueueFileName = QStringLiteral("photo.nqf");
 // Lines of a saved queue that could not be read are kept here, beside it.
 inline const QString RejectedQueueFileName = QStringLiteral("photo.nqf.bad");
+// Present while downloads run, holding the number of the last row recorded when they started;
+// found at start, it tells that the run before did not end.
+inline const QString RunMarkerFileName = QStringLiteral("photo.nqf.run");
 // A file that has failed in this many runs is dropped from the saved queue.
 constexpr int MaxRunsFailed = 5;
 

@@ -1,5 +1,7 @@
 #include "download/QueueListModel.h"
 
+#include <QDateTime>
+
 QueueListModel::QueueListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void QueueListModel::SetTexts(const DownloadTexts& texts)
@@ -21,9 +23,11 @@ void QueueListModel::Sync(const QList<TDownloadInfo>& entries)
     while (i < m_rows.size()) {
         const Row& row = m_rows.at(i);
         if (j < entries.size() && row.id == entries.at(j).Id && row.url == entries.at(j).Url) {
-            if (row.state != entries.at(j).State || row.failure != entries.at(j).Failure) {
+            if (row.state != entries.at(j).State || row.failure != entries.at(j).Failure ||
+                row.retryAtMs != entries.at(j).RetryAtMs) {
                 m_rows[i].state = entries.at(j).State;
                 m_rows[i].failure = entries.at(j).Failure;
+                m_rows[i].retryAtMs = entries.at(j).RetryAtMs;
                 changed.append(i - removed.size());
             }
             ++j;
@@ -58,7 +62,7 @@ void QueueListModel::Sync(const QList<TDownloadInfo>& entries)
         m_rows.reserve(m_rows.size() + entries.size() - j);
         for (; j < entries.size(); ++j) {
             const TDownloadInfo& e = entries.at(j);
-            m_rows.append(Row{e.Id, e.State, e.Url, e.Failure});
+            m_rows.append(Row{e.Id, e.State, e.Url, e.Failure, e.RetryAtMs});
         }
         endInsertRows();
     }
@@ -74,5 +78,31 @@ QVariant QueueListModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows.size())
         return QVariant();
     const Row& row = m_rows.at(index.row());
-    return QueueLineText(m_texts, row.state, row.url, row.failure);
+    qint64 retryIn = -1;
+    if (row.retryAtMs > 0) {
+        const qint64 left = row.retryAtMs - QDateTime::currentMSecsSinceEpoch();
+        retryIn = qMax<qint64>(0, (left + 999) / 1000);
+    }
+    return QueueLineText(m_texts, row.state, row.url, row.failure, retryIn, m_paused);
+}
+
+void QueueListModel::SetPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DisplayRole});
+}
+
+bool QueueListModel::TickRetrying()
+{
+    bool any = false;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).retryAtMs > 0 && m_rows.at(i).state == dsFetching) {
+            emit dataChanged(index(int(i)), index(int(i)), {Qt::DisplayRole});
+            any = true;
+        }
+    }
+    return any;
 }

@@ -19,6 +19,10 @@ public:
     const DownloadTexts& Texts() const { return m_texts; }
     // Makes the rows equal to `entries` (called with QueueLock held).
     void Sync(const QList<TDownloadInfo>& entries);
+    // The downloads are paused (or go on again): waiting rows say so.
+    void SetPaused(bool paused);
+    // The seconds left of the retrying rows have moved on; true when there are such rows.
+    bool TickRetrying();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -30,7 +34,9 @@ private:
         TDownloadState state;
         QString url;
         FetchFailure failure;
+        qint64 retryAtMs;
     };
     QList<Row> m_rows;
+    bool m_paused = false;
     DownloadTexts m_texts;
 };

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -81,6 +82,42 @@ FetchFailure failure(TFailReason reason, int status = 0, qint64 retryAfter = 0)
     return f;
 }
 
+// The temporary file's name pattern beside `target`: the target's name, shortened where needed
+// so that the whole name (with its ".XXXXXX.part") still fits in a file name of 255 bytes.
+QString partPattern(const QString& target)
+{
+    constexpr qsizetype MaxNameBytes = 255;
+    const QString suffix = u".XXXXXX.part"_s;
+    const qsizetype slash = target.lastIndexOf(u'/');
+    const QString folder = target.left(slash + 1);
+    QString name = target.mid(slash + 1);
+    while (!name.isEmpty() && QFile::encodeName(name + suffix).size() > MaxNameBytes) {
+        name.chop(1);
+        // Never leave half of a surrogate pair.
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return folder + name + suffix;
+}
+
+// Whether the file at `path` holds exactly the bytes of the open file `part`.
+bool sameBytes(const QString& path, QFile& part)
+{
+    QFile other(path);
+    if (!other.open(QIODevice::ReadOnly) || other.size() != part.size())
+        return false;
+    if (!part.flush() || !part.seek(0))
+        return false;
+    constexpr qint64 Chunk = 64 * 1024;
+    while (!other.atEnd()) {
+        const QByteArray a = other.read(Chunk);
+        const QByteArray b = part.read(Chunk);
+        if (a.isEmpty() || a != b)
+            return false;
+    }
+    return true;
+}
+
 // Puts the finished temporary file under the photo's name: its data reaches the disk first, so
 // a power cut cannot leave a name on an empty or partial file.
 bool putInPlace(QTemporaryFile& part, const QString& target, curl_off_t stamp)
@@ -122,6 +159,7 @@ void TDLThread::Assign(const TDownloadInfo& entry, const QString& folder)
     Url = entry.Url;
     FileName = entry.FileName;
     SizeKind = entry.SizeKind;
+    SharedWithDay = entry.SharedWithDay;
     Folder = folder;
     m_hasEntry = true;
     m_busy = true;
@@ -187,6 +225,8 @@ void TDLThread::Execute()
         case Outcome::Failed:
             m_queue.MarkFailed(EntryId(), why);
             break;
+        case Outcome::Held:
+            break;
         }
         m_busy = false;
         if (m_reported)
@@ -203,6 +243,21 @@ bool TDLThread::Pause(int ms)
     return !m_stopping;
 }
 
+bool TDLThread::WaitToRetry(int ms, const FetchFailure& why)
+{
+    const quint64 id = EntryId();
+    m_queue.NoteRetry(id, why, QDateTime::currentMSecsSinceEpoch() + ms);
+    m_waitingToRetry = true;
+    if (m_reported)
+        m_reported();
+    const bool goOn = Pause(ms);
+    m_waitingToRetry = false;
+    m_queue.NoteRetry(id, FetchFailure(), 0);
+    if (m_reported)
+        m_reported();
+    return goOn;
+}
+
 TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
 {
     CURL* h = static_cast<CURL*>(handle);
@@ -210,9 +265,11 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
     QString folder;
     QString fileName;
     TSizeKind sizeKind = skNormal;
+    qint64 sharedWithDay = 0;
     DownloadLimits limits;
     {
         QMutexLocker lock(&m_mutex);
+        sharedWithDay = SharedWithDay;
         url = Url;
         folder = Folder;
         fileName = FileName;
@@ -235,7 +292,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             return Outcome::Abandoned;
         // The body goes into a temporary file beside the target, which takes the target's
         // place only when complete; a photo already there is never emptied.
-        QTemporaryFile part(target + u".XXXXXX.part"_s);
+        QTemporaryFile part(partPattern(target));
         if (!part.open()) {
             if (!Pause(CreateRetryMs))
                 return Outcome::Abandoned;
@@ -251,7 +308,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
         bool fetched = false;
         bool final = false; // no further attempt can help
         bool notFound = false;
-        int redirectLoops = 0;
+        int permanentFailures = 0;
         curl_off_t stamp = -1;
         for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
             part.resize(0);
@@ -300,7 +357,6 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
                 final = true;
             } else if (code == CURLE_TOO_MANY_REDIRECTS) {
                 why = failure(frRedirectLoop, int(status));
-                final = ++redirectLoops >= limits.redirectLoopsToGiveUp;
             } else if (code == CURLE_OPERATION_TIMEDOUT) {
                 why = failure(frTooSlow, int(status));
             } else if (code == CURLE_PARTIAL_FILE) {
@@ -326,15 +382,35 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             } else {
                 why = failure(frNetwork, int(status));
             }
+            // What another attempt cannot mend is tried once more only, after a short pause.
+            if (!final && !IsTransientFailure(why)) {
+                pauseMs = limits.firstRetryPauseMs;
+                final = ++permanentFailures >= MaxPermanentAttempts;
+            }
             if (final || attempt == MaxAttempts)
                 break;
             // Drop the connection and wait before the next attempt.
             curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-            if (!Pause(pauseMs))
+            if (!WaitToRetry(pauseMs, why))
                 return Outcome::Abandoned;
+            // The downloads paused meanwhile: the entry waits for a later run, untried.
+            if (m_queue.Paused()) {
+                m_queue.HoldEntry(EntryId());
+                return Outcome::Held;
+            }
         }
 
         if (fetched) {
+            // Where several recorded days name the file, a photo already under the name is the
+            // first day's: the same bytes need no second copy, and other bytes must not take
+            // its place.
+            if (sharedWithDay != 0 && QFileInfo(target).size() > 0) {
+                if (sameBytes(target, part))
+                    return sizeKind == skSmallForLarge ? Outcome::Substituted : Outcome::Fetched;
+                why = failure(frFileClash);
+                why.ClashDay = sharedWithDay;
+                return Outcome::Failed;
+            }
             if (!putInPlace(part, target, stamp)) {
                 why = failure(frNotSaved);
                 return Outcome::Failed;

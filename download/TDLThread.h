@@ -30,24 +30,31 @@ public:
     // The limits the next entries are fetched with.
     void SetLimits(const DownloadLimits& limits);
     bool IsIdle() const { return !m_busy.load(); }
+    // Busy with an entry, but only waiting to try it again.
+    bool IsWaitingToRetry() const { return m_waitingToRetry.load(); }
     // Asks the worker to stop and wakes it, also from a pause between attempts; a transfer in
     // flight is aborted, leaving only its temporary file, which is deleted. Does not wait.
     void Stop();
     bool StopRequested() const { return m_stopping.load(); }
 
     static constexpr int MaxAttempts = 10;
+    // Attempts at a file whose failure another attempt is unlikely to mend.
+    static constexpr int MaxPermanentAttempts = 2;
     static constexpr int CreateRetryMs = 5000;
 
 protected:
     void run() override;
 
 private:
-    enum class Outcome { Fetched, Substituted, Failed, Abandoned };
+    enum class Outcome { Fetched, Substituted, Failed, Held, Abandoned };
     void Execute();
     Outcome FetchEntry(void* curl, FetchFailure& failure);
     quint64 EntryId() const;
     // Sleeps `ms` unless asked to stop meanwhile; false when stopping.
     bool Pause(int ms);
+    // Waits `ms` before the next attempt at the entry, showing it as retrying after `why`;
+    // false when stopping.
+    bool WaitToRetry(int ms, const FetchFailure& why);
 
     DownloadQueue& m_queue;
     std::function<void()> m_reported;
@@ -61,8 +68,10 @@ private:
     QString Folder;
     QString FileName;
     TSizeKind SizeKind = skNormal;
+    qint64 SharedWithDay = 0;
     DownloadLimits m_limits;
 
     std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_waitingToRetry{false};
     std::atomic<bool> m_stopping{false};
 };

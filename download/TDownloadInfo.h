@@ -23,6 +23,12 @@ struct TDownloadInfo
     TDownloadState State = dsWaiting;
     // Earlier runs in which this file failed (kept in photo.nqf).
     quint8 RunsFailed = 0;
-    // Why the file failed, once it has.
+    // Why the file failed, once it has; while a worker waits to try it again, why the last
+    // attempt failed.
     FetchFailure Failure;
+    // When more recorded days than one name this file: the first of them (a Julian day), whose
+    // photo a file on disk with other bytes is; 0 otherwise.
+    qint64 SharedWithDay = 0;
+    // While a worker waits to try the file again: when, in ms since the epoch; 0 otherwise.
+    qint64 RetryAtMs = 0;
 };

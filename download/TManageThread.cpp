@@ -25,15 +25,15 @@ TManageThread::~TManageThread()
         worker->wait();
 }
 
-int TManageThread::EnqueueDownload(const QString& fileName)
+int TManageThread::EnqueueDownload(const QString& fileName, qint64 sharedWithDay)
 {
-    return m_queue.EnqueueDownload(fileName, m_normalUrlBase, m_largeUrlBase);
+    return m_queue.EnqueueDownload(fileName, m_normalUrlBase, m_largeUrlBase, sharedWithDay);
 }
 
-bool TManageThread::EnqueueFile(const QString& fileName, bool large)
+bool TManageThread::EnqueueFile(const QString& fileName, bool large, qint64 sharedWithDay)
 {
     return m_queue.Append((large ? m_largeUrlBase : m_normalUrlBase) + fileName, fileName,
-                          large ? skLarge : skNormal) != 0;
+                          large ? skLarge : skNormal, 0, sharedWithDay) != 0;
 }
 
 void TManageThread::SetLimits(const DownloadLimits& limits)
@@ -59,7 +59,17 @@ quint8 TManageThread::BusyMask() const
 {
     quint8 mask = 0;
     for (int i = 0; i < WorkerCount; ++i) {
-        if (!Workers[i]->IsIdle())
+        if (!Workers[i]->IsIdle() && !Workers[i]->IsWaitingToRetry())
+            mask |= quint8(1u << i);
+    }
+    return mask;
+}
+
+quint8 TManageThread::WaitingMask() const
+{
+    quint8 mask = 0;
+    for (int i = 0; i < WorkerCount; ++i) {
+        if (!Workers[i]->IsIdle() && Workers[i]->IsWaitingToRetry())
             mask |= quint8(1u << i);
     }
     return mask;

@@ -32,10 +32,11 @@ public:
 
     // Queues the two files of one photo; the caller wakes the manager after it. Returns how
     // many entries were added (a file already unfinished in the queue is not added again).
-    int EnqueueDownload(const QString& fileName);
+    // `sharedWithDay`: see TDownloadInfo::SharedWithDay.
+    int EnqueueDownload(const QString& fileName, qint64 sharedWithDay = 0);
     // Queues one file of a photo: the normal size, or the large wallpaper. False when it was
     // already in the queue.
-    bool EnqueueFile(const QString& fileName, bool large);
+    bool EnqueueFile(const QString& fileName, bool large, qint64 sharedWithDay = 0);
     // The limits every worker fetches with; set before the thread starts.
     void SetLimits(const DownloadLimits& limits);
 
@@ -43,8 +44,10 @@ public:
     void Wake();
     // Wakes the manager only when it sleeps.
     void WakeIfSleeping();
-    // Bit i set: worker i is busy.
+    // Bit i set: worker i is busy fetching (not only waiting to try again).
     quint8 BusyMask() const;
+    // Bit i set: worker i only waits to try its entry again.
+    quint8 WaitingMask() const;
     // The window has shown the manager's error box: the manager goes on.
     void AcknowledgeError();
 

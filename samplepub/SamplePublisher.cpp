@@ -576,6 +576,18 @@ void SamplePublisher::setDripMs(const QString& path, int ms)
     m_drip.insert(path, ms);
 }
 
+void SamplePublisher::setEveryPhotoFault(const std::optional<PhotoFault>& fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_everyPhotoFault = fault;
+}
+
+int SamplePublisher::photoRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_photoRequests;
+}
+
 void SamplePublisher::resetFaults()
 {
     bool hadTexts = false;
@@ -586,6 +598,7 @@ void SamplePublisher::resetFaults()
         m_cut.clear();
         m_pathDelay.clear();
         m_photoFaults.clear();
+        m_everyPhotoFault.reset();
         m_delayMs = 0;
         m_pageDelayMs = 0;
         m_tooFewSpans.clear();
@@ -673,6 +686,11 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
         }
         if (auto it = knob(m_drip); it != m_drip.end())
             drip = it.value();
+        if (path.startsWith(PicturesPath)) {
+            ++m_photoRequests;
+            if (m_everyPhotoFault && !photoFault)
+                photoFault = m_everyPhotoFault;
+        }
     }
 
     if (delay > 0 && !waitMs(delay)) {

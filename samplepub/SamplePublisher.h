@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace httplib {
@@ -128,6 +129,12 @@ public:
     int requestCount(const QString& pathWithQuery) const;
     int totalRequests() const;
 
+    // Download faults of the whole archive: every photo (any folder) answers with `fault` for as
+    // long as it is set (its count is not used); nullopt serves the photos again.
+    void setEveryPhotoFault(const std::optional<PhotoFault>& fault);
+    // How many requests for photos (any folder under /pod/pictures/) came in all.
+    int photoRequests() const;
+
     // The encoded JPEG served for a photo path such as "/pod/pictures/normal/NAME"; empty for an
     // unknown photo.
     QByteArray photoBytes(const QString& path) const;
@@ -171,6 +178,8 @@ private:
     int m_total = 0;
     QHash<QString, PhotoFault> m_photoFaults;
     QHash<QString, QList<qint64>> m_times;
+    std::optional<PhotoFault> m_everyPhotoFault;
+    int m_photoRequests = 0;
 
     mutable std::mutex m_photoMutex; // guards the cache and serialises image making
     mutable QHash<QString, QByteArray> m_photoCache;

@@ -59,6 +59,9 @@ int main(int argc, char** argv)
     parser.addOption({u"page-delay-ms"_s,
                       u"Wait this long (besides --delay-ms) before every day page's response."_s,
                       u"ms"_s, u"0"_s});
+    parser.addOption({u"photos-as-html"_s,
+                      u"Answer every photo with a web page (a hot-link guard, say); the number of "
+                      "photo requests is printed at the end."_s});
     parser.process(app);
 
     bool portOk = false;
@@ -105,7 +108,14 @@ int main(int argc, char** argv)
     std::printf("listening on %s\n", qPrintable(publisher.hostPort()));
     std::fflush(stdout);
 
+    const bool photosAsHtml = parser.isSet(u"photos-as-html"_s);
+    if (photosAsHtml)
+        publisher.setEveryPhotoFault(SamplePublisher::PhotoFault{});
     const int rc = app.exec();
     publisher.stop();
+    if (photosAsHtml) {
+        std::printf("photo requests: %d\n", publisher.photoRequests());
+        std::fflush(stdout);
+    }
     return rc;
 }

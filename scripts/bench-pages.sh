@@ -2,8 +2,11 @@
 # Measures a catch-up by hand (not a test): `pod --collect` with several day pages at once
 # against a sequential curl fetch of the same day pages, with the sample publisher waiting
 # before every day page's answer; then a run with one page at a time, whose store and photo
-# folders must equal those of the first run.
+# folders must equal those of the first run; then a run against a publisher that answers every
+# photo with a web page: how long it takes, how many photo requests the publisher received and
+# how many files stay queued for the next run.
 #   scripts/bench-pages.sh BUILD_DIR [DAYS] [PAGE_DELAY_MS] [ROUNDS]
+# With ONLY_HTML=1 only the last run is made.
 set -eu
 build=$(cd "${1:?build directory}" && pwd)
 days=${2:-1000}
@@ -49,6 +52,30 @@ collect() { # folder pages
   echo "$peak" >"$1/peak-kb"
 }
 
+html_run() {
+  hport=$((port + 1))
+  "$build/samplepub/pod-samplepub" --port "$hport" --last-day "$last" --photos-as-html \
+    >"$work/html-server.txt" &
+  hserver=$!
+  sleep 1
+  rm -rf "$work/html" && "$build/pod" --setup "$work/html" >/dev/null
+  t0=$(seconds)
+  status=0
+  (cd "$work/html" && exec "$build/pod" --collect --publisher-host "127.0.0.1:$hport" \
+    >out.txt 2>err.txt) || status=$?
+  t1=$(seconds)
+  kill -TERM "$hserver" && wait "$hserver" || true
+  echo "photos answered with a web page: pod --collect $(echo "$t1 - $t0" | bc) s, exit $status," \
+    "$(grep -c '  recorded$' "$work/html/out.txt") days recorded," \
+    "$(grep 'photo requests' "$work/html-server.txt")," \
+    "$(grep -c '|' "$work/html/photo.nqf" 2>/dev/null || echo 0) files queued for the next run"
+  grep '^pod: The publisher' "$work/html/err.txt" || true
+}
+if [ "${ONLY_HTML:-0}" = 1 ]; then
+  html_run
+  exit 0
+fi
+
 for round in $(seq "$rounds"); do
   t0=$(seconds)
   curl -s -K "$urls"
@@ -67,3 +94,4 @@ dump() { sqlite3 "$1/pod.mdb" 'select * from POD order by Pod_Date' | md5sum; }
 echo "store rows: pages 4 $(dump "$work/pages4"), pages 1 $(dump "$work/pages1")"
 photos() { (cd "$1/pod/pictures" && find . -type f -exec md5sum {} + | sort | md5sum); }
 echo "photo folders: pages 4 $(photos "$work/pages4"), pages 1 $(photos "$work/pages1")"
+html_run

@@ -771,6 +771,11 @@ void tst_Collect::queueOf70000NotFoundEnds()
         const QByteArray name = "20010421_gone" + QByteArray::number(i) + ".jpg";
         lines += "http://" + m_publisher->hostPort().toUtf8() + NormalServerFolder.toUtf8() + name +
                  '|' + name + "|0|\r\n";
+        // Two causes by turns, each ending its file at the first answer, so that no run of one
+        // cause pauses the downloads.
+        if (i % 2 == 1)
+            m_publisher->setTransientErrors(NormalServerFolder + QString::fromUtf8(name), 1, 429,
+                                            u"3600"_s);
     }
     WriteTextFile(QueueFileName, lines);
     PodProcess pod(podArguments({u"--repair"_s}));

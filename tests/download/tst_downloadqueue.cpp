@@ -1,5 +1,6 @@
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
+#include "download/FailureStreak.h"
 #include "download/PhotoCheck.h"
 #include "download/QueueFile.h"
 #include "download/QueueKeeper.h"
@@ -92,6 +93,9 @@ class tst_DownloadQueue : public QObject
 {
     Q_OBJECT
 private slots:
+    void failureStreak_data();
+    void failureStreak();
+    void pausedQueueHandsNothingOut();
     void enqueueNumbersAndOrders();
     void numberingRestartsWhenEmptied();
     void handOutMatchesPlainScan();
@@ -648,6 +652,67 @@ void tst_DownloadQueue::fileTimes()
     QCOMPARE(ms(st.st_mtim), which == 1 ? when.toMSecsSinceEpoch() : before.toMSecsSinceEpoch());
     QVERIFY(!SetFileTimeFromDate(u"missing.jpg"_s, 1, when));
     QVERIFY(!SetFileDate(u"photo.jpg"_s, QDateTime()));
+}
+
+// Files failing one after another: "f" file number i failing with one cause, "g" with another,
+// "o" a file fetched, "s" one same file failing. The streak is reached when twenty different
+// files failed with one cause, nothing fetched between.
+void tst_DownloadQueue::failureStreak_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("twenty") << QString(20, u'f') << true;
+    QTest::newRow("nineteen") << QString(19, u'f') << false;
+    QTest::newRow("a fetch between") << QString(10, u'f') + u'o' + QString(10, u'f') << false;
+    QTest::newRow("another cause between") << QString(10, u'f') + u'g' + QString(10, u'f') << false;
+    QTest::newRow("one file twice counts once") << u"s"_s + QString(18, u'f') + u's' << false;
+}
+
+void tst_DownloadQueue::failureStreak()
+{
+    QFETCH(QString, events);
+    QFETCH(bool, reached);
+    FetchFailure page;
+    page.Reason = frNotImage;
+    FetchFailure gone;
+    gone.Reason = frHttpStatus;
+    gone.Status = 410;
+    FailureStreak streak(20);
+    int reachedAt = 0;
+    for (int i = 0; i < events.size(); ++i) {
+        const QChar event = events.at(i);
+        if (event == u'o')
+            streak.Fetched();
+        else if (streak.Failed(event == u's' ? u"same"_s : QString::number(i),
+                               event == u'g' ? gone : page))
+            ++reachedAt;
+    }
+    QCOMPARE(reachedAt, reached ? 1 : 0);
+}
+
+// Twenty files failing with one cause pause the queue: nothing more is handed out, the waiting
+// entries no longer keep the run going, and a retry goes on.
+void tst_DownloadQueue::pausedQueueHandsNothingOut()
+{
+    DownloadQueue queue;
+    for (int i = 0; i < 25; ++i)
+        queue.Append(u"http://h/p/"_s + QString::number(i), QString::number(i), skNormal);
+    FetchFailure page;
+    page.Reason = frNotImage;
+    TDownloadInfo entry;
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(!queue.Paused());
+        QVERIFY(queue.TakeOldestWaiting(entry));
+        queue.MarkFailed(entry.Id, page);
+    }
+    QVERIFY(queue.Paused());
+    QCOMPARE(queue.PauseCause(), page);
+    QVERIFY(!queue.TakeOldestWaiting(entry));
+    QCOMPARE(queue.CountActive(), 0);
+    QCOMPARE(queue.CountUnfinished(), 25);
+    QCOMPARE(queue.RetryFailed(), 20);
+    QVERIFY(!queue.Paused());
+    QCOMPARE(queue.CountActive(), 25);
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadQueue)

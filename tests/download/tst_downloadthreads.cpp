@@ -1,5 +1,6 @@
 #include "download/DownloadLimits.h"
 #include "download/DownloadQueue.h"
+#include "download/DownloadStatus.h"
 #include "download/PhotoUrls.h"
 #include "download/TManageThread.h"
 #include "samplepub/SamplePublisher.h"
@@ -118,6 +119,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void goodPhotoSurvivesFailedFetch();
+    void sharedFileKeepsTheFirstDaysPhoto_data();
+    void sharedFileKeepsTheFirstDaysPhoto();
     void lastModifiedStamp_data();
     void lastModifiedStamp();
     void stopDuringSlowTransfers();
@@ -235,7 +238,7 @@ void tst_DownloadThreads::outcomes()
     rig.enqueue(name);
     const int remaining = (normalState >= 0 ? 1 : 0) + (largeState >= 0 ? 1 : 0);
     QTRY_VERIFY(rig.queue.Count() == remaining && rig.queue.CountWaiting() == 0 &&
-                rig.manager->BusyMask() == 0);
+                rig.queue.CountFetching() == 0);
 
     const QList<TDownloadInfo> left = rig.queue.Entries();
     int at = 0;
@@ -405,10 +408,11 @@ void tst_DownloadThreads::photoChecks_data()
     QTest::addColumn<int>("firstGapMs"); // the least time between the first two requests
 
     const PhotoFault none = photoFault(PhotoFault::HtmlPage, 0);
+    // What another attempt cannot mend is tried twice, the second time after a short pause.
     QTest::newRow("html page with 200")
-        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << false << int(frNotImage) << 10 << 50;
+        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << false << int(frNotImage) << 2 << 50;
     QTest::newRow("html page with 200 over a good photo")
-        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << true << int(frNotImage) << 10 << 50;
+        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << true << int(frNotImage) << 2 << 50;
     QTest::newRow("html page once, then the photo over a good one")
         << photoFault(PhotoFault::HtmlPage, 1) << 0 << 0 << true << int(frNone) << 2 << 50;
     QTest::newRow("cut short without a length") << photoFault(PhotoFault::CutWithoutLength, 10) << 0
@@ -420,9 +424,9 @@ void tst_DownloadThreads::photoChecks_data()
         << oversize(true) << 0 << 0 << true << int(frTooLarge) << 1 << 0;
     QTest::newRow("over the cap, no length")
         << oversize(false) << 0 << 0 << false << int(frTooLarge) << 1 << 0;
-    // Each attempt is the request and ten redirects; the third loop ends the entry.
+    // Each attempt is the request and ten redirects; the second loop ends the entry.
     QTest::newRow("redirect loop") << photoFault(PhotoFault::RedirectLoop, 1000) << 0 << 0 << false
-                                   << int(frRedirectLoop) << 33 << 0;
+                                   << int(frRedirectLoop) << 22 << 0;
     QTest::newRow("429, retry after 2 s, then the photo")
         << retryAfter(429, u"2"_s) << 0 << 0 << false << int(frNone) << 2 << 1950;
     QTest::newRow("429, retry after an hour")
@@ -461,7 +465,8 @@ void tst_DownloadThreads::photoChecks()
     rig.manager->start();
     rig.enqueue(name);
     const int remaining = reason == frNone ? 0 : 1;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.Count() == remaining && rig.manager->BusyMask() == 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.Count() == remaining && rig.queue.CountFetching() == 0,
+                             30000);
 
     if (reason == frNone) {
         QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), rig.publisher.photoBytes(path));
@@ -509,6 +514,49 @@ void tst_DownloadThreads::stopDuringRetryPause()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.entry(0).State, quint8(dsFetching)); // unfinished, kept for the next run
     QCOMPARE(rig.publisher.requestCount(normalPath(name)), 1);
+}
+
+// A file that several recorded days name: a photo already under the name with other bytes
+// stays and the entry fails naming the day; the same bytes are fine. A file only one day names
+// is replaced as before.
+void tst_DownloadThreads::sharedFileKeepsTheFirstDaysPhoto_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("sameBytes");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("shared, other bytes") << true << false << false;
+    QTest::newRow("shared, same bytes") << true << true << true;
+    QTest::newRow("one day's own file") << false << false << true;
+}
+
+void tst_DownloadThreads::sharedFileKeepsTheFirstDaysPhoto()
+{
+    QFETCH(bool, shared);
+    QFETCH(bool, sameBytes);
+    QFETCH(bool, fetched);
+    DownloadRig rig;
+    QVERIFY(rig.started);
+    const QString name = photoOf(5);
+    const QByteArray there =
+        sameBytes ? rig.publisher.photoBytes(normalPath(name)) : QByteArray("another day's photo");
+    WriteTextFile(NormalPhotoFolder + name, there);
+    const qint64 firstDay = QDate(2001, 4, 21).toJulianDay();
+    rig.queue.Append(u"http://"_s + rig.publisher.hostPort() + normalPath(name), name, skNormal, 0,
+                     shared ? firstDay : 0);
+    rig.manager->start();
+    rig.manager->Wake();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.queue.CountActive() == 0, 15000);
+    QCOMPARE(rig.queue.Count(), fetched ? 0 : 1);
+    QCOMPARE(ReadFileBytes(NormalPhotoFolder + name),
+             fetched ? rig.publisher.photoBytes(normalPath(name)) : there);
+    if (!fetched) {
+        const TDownloadInfo entry = rig.entry(0);
+        QCOMPARE(entry.Failure.Reason, quint8(frFileClash));
+        QCOMPARE(entry.Failure.ClashDay, firstDay);
+        DownloadTexts texts;
+        texts.failReason[frFileClash] = u"the file belongs to day %3"_s;
+        QCOMPARE(FailureText(texts, entry.Failure), u"the file belongs to day 2001-04-21"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadThreads)

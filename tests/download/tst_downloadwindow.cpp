@@ -61,6 +61,8 @@ private slots:
     void closeWithoutUnfinishedAsksNothing();
     void queueFileThatCannotBeWritten();
     void retryAndRepairFromTheWindow();
+    void retryingEntryIsShownAsWaiting();
+    void pausedDownloadsResumeFromTheWindow();
 
 private:
     // A started main window, in place of the one before, whose questions are answered No
@@ -122,13 +124,14 @@ void tst_DownloadWindow::displays()
     w->downloads().EnqueuePhoto(name);
     auto* list = w->findChild<QListView*>(u"mLog"_s);
     QVERIFY(list && list->model());
-    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'1');
+    // The substituted entry stays in the list, but the count is of what is still to do.
     QTRY_COMPARE(list->model()->rowCount(), 1);
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'0');
     QTRY_COMPARE(list->model()->index(0, 0).data().toString(),
                  w->MessageText(61007) + u" - "_s + LargePhotoUrlBase(m_publisher->hostPort()) +
                      name);
     QCOMPARE(w->tray()->tiPod->toolTip(),
-             w->sbPod->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'1');
+             w->sbPod->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'0');
     QTRY_COMPARE(w->sbPod->sbPanel[2]->text(),
                  w->MessageText(61001) + QStringList(5, idle).join(u' '));
     QVERIFY(QFile::exists(NormalPhotoFolder + name));
@@ -307,4 +310,71 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     boxes().clear();
     w->tsGet->miRepairPhotos->trigger();
     QCOMPARE(boxes()[0].text, w->MessageText(61442).arg(0));
+}
+
+// A file that waits between attempts says so, with the seconds left and why; its worker is not
+// shown busy, and the count tells downloading and waiting apart.
+void tst_DownloadWindow::retryingEntryIsShownAsWaiting()
+{
+    auto w = startWindow();
+    QVERIFY(w);
+    const QString name = photoOf(6);
+    const QString path = u"/pod/pictures/normal/"_s + name;
+    m_publisher->setTransientErrors(path, 1, 503, u"4"_s);
+    w->downloads().EnqueuePhotoFile(name, false);
+    const QString url = NormalPhotoUrlBase(m_publisher->hostPort()) + name;
+    const QString why = u"HTTP 503 Service Unavailable"_s;
+    QTRY_VERIFY(w->tsGet->mLog->model()->index(0, 0).data().toString().endsWith(u" s ("_s + why +
+                                                                                u") - "_s + url));
+    const QString line = w->tsGet->mLog->model()->index(0, 0).data().toString();
+    QVERIFY2(line.startsWith(w->MessageText(61652).section(u'%', 0, 0)), qPrintable(line));
+    const QString waiting = u'[' + w->MessageText(61651) + u']';
+    const QString idle = u'[' + w->MessageText(61002) + u']';
+    QTRY_COMPARE(w->sbPod->sbPanel[2]->text(),
+                 w->MessageText(61001) + waiting + u' ' + QStringList(4, idle).join(u' '));
+    QCOMPARE(w->sbPod->sbPanel[3]->text(),
+             w->MessageText(61008) + u"1 ("_s + w->MessageText(61654).arg(0).arg(1) + u')');
+    QVERIFY(w->tray()->tiPod->toolTip().contains(w->MessageText(61654).arg(0).arg(1)));
+    // After the wait the photo comes, and the count is of what is left to do.
+    QTRY_COMPARE_WITH_TIMEOUT(w->tsGet->mLog->model()->rowCount(), 0, 15000);
+    QCOMPARE(m_publisher->requestCount(path), 2);
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+}
+
+// Twenty files answered with a web page in a row pause the downloads: a box says so, the rest
+// stay waiting, and the retry item goes on at once.
+void tst_DownloadWindow::pausedDownloadsResumeFromTheWindow()
+{
+    auto w = startWindow();
+    QVERIFY(w);
+    SamplePublisher::PhotoFault page;
+    page.kind = SamplePublisher::PhotoFault::HtmlPage;
+    m_publisher->setEveryPhotoFault(page);
+    constexpr int Photos = 20; // 40 files
+    for (int i = 0; i < Photos; ++i)
+        w->downloads().EnqueuePhoto(photoOf(i));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w->downloads().DownloadsPausedNow() && w->downloads().ActiveDownloads() == 0, 30000);
+    QTRY_COMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0].caption, w->MessageText(61655));
+    QVERIFY2(boxes()[0].text.contains(w->MessageText(61010)), qPrintable(boxes()[0].text));
+    int failed = 0;
+    int paused = 0;
+    auto* model = w->tsGet->mLog->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString line = model->index(row, 0).data().toString();
+        failed += line.startsWith(w->MessageText(61006)) ? 1 : 0;
+        paused += line.startsWith(w->MessageText(61653) + u" - "_s) ? 1 : 0;
+    }
+    QCOMPARE(failed, 20);
+    QCOMPARE(failed + paused, 2 * Photos);
+    QVERIFY(m_publisher->photoRequests() <= 3 * 20 + 5);
+
+    // Mended, and resumed from the window: everything comes.
+    m_publisher->resetFaults();
+    boxes().clear();
+    w->tray()->miRetry->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(w->downloads().DownloadEntries().size(), 0, 30000);
+    for (int i = 0; i < Photos; ++i)
+        QVERIFY(QFileInfo(NormalPhotoFolder + photoOf(i)).size() > 0);
 }

@@ -1,0 +1,332 @@
+#include "download/PhotoUrls.h"
+#include "download/QueueFile.h"
+#include "samplepub/SamplePublisher.h"
+#include "store/DateForms.h"
+#include "store/RecordStore.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// 13 March and 21 to 24 April 2001: five days, ten photo files.
+const QDate LastDay(2001, 4, 24);
+constexpr int RunTimeoutMs = 90000;
+const QString NormalServerFolder = u"/pod/pictures/normal/"_s;
+const QString LargeServerFolder = u"/pod/pictures/lg_wallpaper/"_s;
+
+using PhotoFault = SamplePublisher::PhotoFault;
+
+QString photoName(const QDate& day)
+{
+    return SamplePublisher::dayFor(day).photoFileName;
+}
+
+// One run of the real program in the current folder, its output gathered.
+struct PodRun
+{
+    QProcess process;
+    QString out;
+    QString err;
+
+    explicit PodRun(const QStringList& arguments)
+    {
+        process.setWorkingDirectory(QDir::currentPath());
+        process.start(QStringLiteral(POD_BINARY), arguments);
+    }
+    ~PodRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    void gather()
+    {
+        out += QString::fromLocal8Bit(process.readAllStandardOutput());
+        err += QString::fromLocal8Bit(process.readAllStandardError());
+    }
+    // Waits for the end; the exit code, or -1 when it did not end normally in time.
+    int finish()
+    {
+        const bool ended =
+            process.state() == QProcess::NotRunning || process.waitForFinished(RunTimeoutMs);
+        gather();
+        return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+};
+
+// The recorded days with their photo names.
+QList<std::pair<QDate, QString>> recordedPhotos()
+{
+    QList<std::pair<QDate, QString>> days;
+    StoreConnection connection;
+    connection.open();
+    QSqlQuery query(connection.database());
+    query.exec(u"SELECT Pod_Date, Pod_Photo FROM POD ORDER BY Pod_Date"_s);
+    while (query.next())
+        days.append({DateFromStoreText(query.value(0).toString()), query.value(1).toString()});
+    return days;
+}
+
+int queueFileLines()
+{
+    return int(ReadFileBytes(QueueFileName).count("\r\n"));
+}
+
+} // namespace
+
+class tst_DownloadRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void photoAnswers_data();
+    void photoAnswers();
+    void publisherFailingEverythingPausesTheRun();
+    void killRightAfterADayIsRecordedLosesNothing_data();
+    void killRightAfterADayIsRecordedLosesNothing();
+    void twoDaysNamingOneFileKeepTheFirst();
+    void longPhotoNameIsSaved();
+
+private:
+    QStringList podArguments(const QStringList& extra) const
+    {
+        return extra + QStringList{u"--publisher-host"_s, m_publisher->hostPort(), u"--home-host"_s,
+                                   m_publisher->hostPort()};
+    }
+    // Every recorded day's two photo files are on disk with the publisher's bytes.
+    void verifyRecordedPhotos();
+
+    std::unique_ptr<WorkingFolderFixture> m_folder;
+    std::unique_ptr<SamplePublisher> m_publisher;
+};
+
+void tst_DownloadRun::init()
+{
+    m_folder = std::make_unique<WorkingFolderFixture>();
+    QVERIFY(m_folder->isValid());
+    m_publisher = std::make_unique<SamplePublisher>(LastDay);
+    QVERIFY(m_publisher->start());
+}
+
+void tst_DownloadRun::cleanup()
+{
+    m_publisher.reset();
+    m_folder.reset();
+}
+
+void tst_DownloadRun::verifyRecordedPhotos()
+{
+    const auto days = recordedPhotos();
+    QVERIFY(!days.isEmpty());
+    for (const auto& [day, name] : days) {
+        for (const auto& [local, remote] : {std::pair{NormalPhotoFolder, NormalServerFolder},
+                                            std::pair{LargePhotoFolder, LargeServerFolder}}) {
+            QVERIFY2(QFileInfo(local + name).size() > 0, qPrintable(local + name));
+            QVERIFY2(ReadFileBytes(local + name) == m_publisher->photoBytes(remote + name),
+                     qPrintable(local + name));
+        }
+    }
+}
+
+// One photo answered badly: how often the publisher is asked, and how the run ends. What another
+// attempt cannot mend is asked twice at most; passing troubles are waited out.
+void tst_DownloadRun::photoAnswers_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("cause");  // on the failure line
+    QTest::addColumn<int>("leastGapMs"); // between the first two requests
+
+    QTest::newRow("a web page") << u"page"_s << 2 << 1 << u"(not an image)"_s << 0;
+    QTest::newRow("404") << u"404"_s << 1 << 1 << u"(not found)"_s << 0;
+    QTest::newRow("410") << u"410"_s << 2 << 1 << u"(HTTP 410 Gone)"_s << 0;
+    QTest::newRow("500, then the photo") << u"500"_s << 2 << 0 << QString() << 0;
+    QTest::newRow("429 with Retry-After: 2, then the photo")
+        << u"429"_s << 2 << 0 << QString() << 1900;
+    QTest::newRow("cut short, then whole") << u"cut"_s << 2 << 0 << QString() << 0;
+}
+
+void tst_DownloadRun::photoAnswers()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, requests);
+    QFETCH(int, exitCode);
+    QFETCH(QString, cause);
+    QFETCH(int, leastGapMs);
+
+    const QString path = NormalServerFolder + photoName(QDate(2001, 4, 22));
+    if (fault == u"page"_s) {
+        PhotoFault page;
+        page.count = 100;
+        m_publisher->setPhotoFault(path, page);
+    } else if (fault == u"404"_s) {
+        m_publisher->setMissingPath(path);
+    } else if (fault == u"410"_s) {
+        m_publisher->setTransientErrors(path, 100, 410);
+    } else if (fault == u"500"_s) {
+        m_publisher->setTransientErrors(path, 1, 500);
+    } else if (fault == u"429"_s) {
+        m_publisher->setTransientErrors(path, 1, 429, u"2"_s);
+    } else {
+        m_publisher->setCutBodies(path, 1);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    PodRun pod(podArguments({u"--collect"_s, u"--retry-pause-ms=300"_s}));
+    QCOMPARE(pod.finish(), exitCode);
+    QCOMPARE(m_publisher->requestCount(path), requests);
+    const QList<qint64> times = m_publisher->requestTimesMs(path);
+    if (times.size() >= 2)
+        QVERIFY2(times[1] - times[0] >= leastGapMs,
+                 qPrintable(QString::number(times[1] - times[0])));
+    // Ten attempts with growing pauses would take far longer than this.
+    QVERIFY2(clock.elapsed() < 45000, qPrintable(QString::number(clock.elapsed())));
+    if (exitCode == 0) {
+        verifyRecordedPhotos();
+    } else {
+        QVERIFY2(pod.err.contains(u"failed: photo failed: http://"_s + m_publisher->hostPort() +
+                                  path + u' ' + cause),
+                 qPrintable(pod.err));
+        QVERIFY(!QFile::exists(NormalPhotoFolder + photoName(QDate(2001, 4, 22))));
+        // Kept for the next run, counting this one.
+        const QByteArray line = photoName(QDate(2001, 4, 22)).toUtf8() + "|0|1|\r\n";
+        QVERIFY(ReadFileBytes(QueueFileName).contains(line));
+    }
+}
+
+// A publisher that answers every photo with a web page: after twenty files the run's downloads
+// pause, the run ends with every photo still queued, and the next run fetches them all.
+void tst_DownloadRun::publisherFailingEverythingPausesTheRun()
+{
+    const QDate lastDay(2001, 5, 19); // 30 days, 60 files
+    m_publisher->setLastDay(lastDay);
+    m_publisher->setEveryPhotoFault(PhotoFault{});
+    PodRun pod(podArguments({u"--collect"_s, u"--retry-pause-ms=300"_s}));
+    QCOMPARE(pod.finish(), 1);
+    QVERIFY2(pod.out.contains(u"days: 30 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out));
+    QVERIFY2(pod.out.contains(u"photos: 0 fetched, 0 substituted, 20 failed, 40 kept for the "
+                              "next run"_s),
+             qPrintable(pod.out));
+    QVERIFY2(pod.err.contains(u"pod: The publisher answered \"not an image\" for 20 photo files "
+                              "in a row"_s),
+             qPrintable(pod.err));
+    QVERIFY2(m_publisher->photoRequests() <= 3 * 20 + 5,
+             qPrintable(QString::number(m_publisher->photoRequests())));
+    QCOMPARE(queueFileLines(), 60);
+    // Nothing is dropped: the paused files did not fail in this run.
+    const QByteArray saved = ReadFileBytes(QueueFileName);
+    QCOMPARE(int(saved.count("|0|1|\r\n") + saved.count("|1|1|\r\n")), 20);
+
+    m_publisher->resetFaults();
+    PodRun next(podArguments({u"--collect"_s}));
+    QCOMPARE(next.finish(), 0);
+    QVERIFY2(next.out.contains(u"photos: 60 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(next.out));
+    verifyRecordedPhotos();
+    QVERIFY(!QFile::exists(QueueFileName));
+}
+
+void tst_DownloadRun::killRightAfterADayIsRecordedLosesNothing_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::newRow("one page at a time") << 1;
+    QTest::newRow("pages ahead") << 4;
+}
+
+// SIGKILL from the moment a day's line is out (its row is committed) to 300 ms after, over
+// several rounds: a plain run afterwards brings every recorded day's photos.
+void tst_DownloadRun::killRightAfterADayIsRecordedLosesNothing()
+{
+    QFETCH(int, pages);
+    const QDate lastDay(2001, 5, 4); // 15 days
+    m_publisher->setLastDay(lastDay);
+    const QList<QDate> days = SamplePublisher::archiveDays(lastDay);
+    for (int round = 0; round < 4; ++round) {
+        // Slow photos, so that the kill finds them unfinished.
+        for (const QDate& day : days) {
+            m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 3000);
+            m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), 3000);
+        }
+        const int recordedBefore = int(recordedPhotos().size());
+        PodRun pod(podArguments({u"--collect"_s, u"--pages"_s, QString::number(pages)}));
+        // The second day of this run: its row is committed before its line is written.
+        QTRY_VERIFY_WITH_TIMEOUT((pod.gather(), pod.out.count(u"  recorded\n"_s) >= 2),
+                                 RunTimeoutMs);
+        if (round > 0)
+            QTest::qSleep(round * 100); // 0, 100, 200, 300 ms
+        QCOMPARE(::kill(pid_t(pod.process.processId()), SIGKILL), 0);
+        QVERIFY(pod.process.waitForFinished(10000));
+        QVERIFY(int(recordedPhotos().size()) >= recordedBefore + 2);
+        if (int(recordedPhotos().size()) == days.size())
+            break;
+    }
+    m_publisher->resetFaults();
+    PodRun next(podArguments({u"--collect"_s}));
+    QCOMPARE(next.finish(), 0);
+    verifyRecordedPhotos();
+    QCOMPARE(int(recordedPhotos().size()), int(days.size()));
+    QVERIFY(!QFile::exists(QueueFileName));
+}
+
+// The publisher names a recorded day's photo file again for a later day, with other bytes: the
+// first day keeps its photo and the later day's files fail with the cause.
+void tst_DownloadRun::twoDaysNamingOneFileKeepTheFirst()
+{
+    const QDate first(2001, 4, 21);
+    const QDate later(2001, 4, 22);
+    PodRun one(podArguments({u"--collect"_s, u"--to"_s, first.toString(Qt::ISODate)}));
+    QCOMPARE(one.finish(), 0);
+    const QString name = photoName(first);
+    const QByteArray normal = ReadFileBytes(NormalPhotoFolder + name);
+    const QByteArray large = ReadFileBytes(LargePhotoFolder + name);
+    QVERIFY(!normal.isEmpty() && !large.isEmpty());
+
+    SampleDay texts = SamplePublisher::dayFor(later);
+    texts.photoFileName = name;
+    m_publisher->setPageTexts(later, texts);
+    QVERIFY(m_publisher->photoBytes(NormalServerFolder + name) != normal);
+    PodRun two(podArguments({u"--collect"_s, u"--to"_s, later.toString(Qt::ISODate)}));
+    QCOMPARE(two.finish(), 1);
+    QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), normal);
+    QCOMPARE(ReadFileBytes(LargePhotoFolder + name), large);
+    QVERIFY2(two.err.contains(u"failed: photo failed: http://"_s + m_publisher->hostPort() +
+                              NormalServerFolder + name +
+                              u" (the file belongs to day 2001-04-21)"_s),
+             qPrintable(two.err));
+    QVERIFY2(two.out.contains(u"photos: 0 fetched, 0 substituted, 2 failed\n"_s),
+             qPrintable(two.out));
+}
+
+// A photo name of 250 bytes, as a file system allows: saved under it.
+void tst_DownloadRun::longPhotoNameIsSaved()
+{
+    const QDate day(2001, 4, 21);
+    SampleDay texts = SamplePublisher::dayFor(day);
+    texts.photoFileName = QString(246, u'a') + u".jpg"_s;
+    m_publisher->setPageTexts(day, texts);
+    PodRun pod(podArguments({u"--collect"_s, u"--to"_s, day.toString(Qt::ISODate)}));
+    QCOMPARE(pod.finish(), 0);
+    verifyRecordedPhotos();
+    QVERIFY(QFileInfo(NormalPhotoFolder + texts.photoFileName).size() > 0);
+}
+
+QTEST_MAIN(tst_DownloadRun)
+#include "tst_downloadrun.moc"
