@@ -5,6 +5,7 @@
 #include <memory>
 
 class CollectRun;
+struct CollectOptions;
 class DownloadEngine;
 class HarvestEngine;
 class PodContext;
@@ -36,6 +37,9 @@ private:
     void onConnection();
     void onRequest(QLocalSocket* socket);
     void startCollect(QLocalSocket* socket, const QJsonObject& request);
+    // The first option of a handed-over run that the window cannot honour, as the command
+    // line gave it; "" when there is none.
+    QString RefusedOption(const CollectOptions& options) const;
 
     PodContext& m_context;
     HarvestEngine& m_harvest;
