@@ -182,34 +182,30 @@ qint64 treeResidentKb(qint64 root)
     return total;
 }
 
-// The browser's renderer processes under `root`.
+// The browser's renderer processes under `root`: forked by its zygote, so they descend from
+// it further down than its own children.
 QList<qint64> rendererPids(qint64 root)
 {
-    QList<qint64> found;
+    QHash<qint64, qint64> parents;
     const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
+        QFile status(u"/proc/"_s + entry + u"/status"_s);
+        if (!entry.front().isDigit() || !status.open(QIODevice::ReadOnly))
             continue;
-        QFile cmdline(u"/proc/"_s + entry + u"/cmdline"_s);
-        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("--type=renderer"))
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                parents.insert(entry.toLongLong(), line.mid(5).trimmed().toLongLong());
+        }
+    }
+    QList<qint64> found;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        if (it.value() == root)
             continue;
-        // Descends from `root`?
-        for (qint64 p = pid; p > 1;) {
-            QFile status(u"/proc/"_s + QString::number(p) + u"/status"_s);
-            if (!status.open(QIODevice::ReadOnly))
-                break;
-            qint64 parent = 0;
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.startsWith("PPid:"))
-                    parent = line.mid(5).trimmed().toLongLong();
-            }
-            if (parent == root) {
-                found << pid;
+        for (qint64 p = it.value(); p > 1; p = parents.value(p, 0)) {
+            if (p == root) {
+                found << it.key();
                 break;
             }
-            p = parent;
         }
     }
     return found;
