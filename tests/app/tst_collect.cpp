@@ -579,6 +579,8 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
         u"photos: %1 fetched, 0 substituted, 0 failed, %2 kept for the next run"_s.arg(present).arg(
             2 * recordedBefore - present);
     QVERIFY2(pod.out().contains(summary), qPrintable(pod.out()));
+    // The window's close question is for a person: the run says what it did instead.
+    QVERIFY2(!pod.err().contains(MessageText(u"ENU"_s, 60901)), qPrintable(pod.err()));
 
     // The next run, with the server quick again, finishes what was kept and the rest.
     m_publisher->resetFaults();
