@@ -182,5 +182,6 @@ inline constexpr int CauseDatedAfterTomorrow = 61605;
 inline constexpr int NoProgress = 61606;
 inline constexpr int WaitingForPage = 61607;
 inline constexpr int WaitingForPhotos = 61608;
+inline constexpr int CauseNoDate = 61609;
 
 } // namespace Msg

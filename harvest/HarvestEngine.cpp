@@ -132,6 +132,7 @@ std::unique_ptr<TGetPage> HarvestEngine::MakePage()
 void HarvestEngine::RenewPage()
 {
     // The old page may be on the stack of its own signal: it goes once that has returned.
+    ForgetPage(m_page.get());
     m_page.release()->deleteLater();
     m_page = MakePage();
     m_reading = false;
@@ -158,6 +159,7 @@ void HarvestEngine::PageRendererDied(TGetPage* page)
         return;
     }
     if (AheadPage* ahead = AheadOf(page)) {
+        ForgetPage(page);
         ahead->page.release()->deleteLater();
         ahead->page = MakePage();
         if (ahead->state == AheadPage::State::Loading || ahead->state == AheadPage::State::Loaded) {
@@ -168,6 +170,7 @@ void HarvestEngine::PageRendererDied(TGetPage* page)
     }
     for (auto it = m_spare.begin(); it != m_spare.end(); ++it) {
         if (it->get() == page) {
+            ForgetPage(page);
             it->release()->deleteLater();
             m_spare.erase(it);
             return;
@@ -263,9 +266,24 @@ void HarvestEngine::Start(const QUrl& url)
     LoadPage(url);
 }
 
+void HarvestEngine::StopLoad(TGetPage* page)
+{
+    // The browser tells of the stop later, maybe after the page's next load has begun: that
+    // report is the harvest's own stop, not one of the browser's.
+    if (m_loadsInProgress.value(page))
+        ++m_stopsAsked[page];
+    page->triggerAction(QWebEnginePage::Stop);
+}
+
+void HarvestEngine::ForgetPage(const TGetPage* page)
+{
+    m_loadsInProgress.remove(page);
+    m_stopsAsked.remove(page);
+}
+
 void HarvestEngine::Stop()
 {
-    m_page->triggerAction(QWebEnginePage::Stop);
+    StopLoad(m_page.get());
     StopHarvest();
 }
 
@@ -330,6 +348,26 @@ HarvestEngine::AheadPage* HarvestEngine::AheadOf(TGetPage* page)
 
 void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info)
 {
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_loadsInProgress[page] = true;
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_loadsInProgress[page] = false;
+        if (m_stopsAsked.value(page) > 0) {
+            // The end of a load the harvest stopped itself (Stop, a time limit, pages dropped).
+            --m_stopsAsked[page];
+            if (page == m_page.get() && (!Harvesting || m_runEnded))
+                m_loadTimer->stop();
+            return;
+        }
+        break;
+    default:
+        // A load that ended otherwise was not stopped: no stop is told for it.
+        m_loadsInProgress[page] = false;
+        m_stopsAsked.remove(page);
+        break;
+    }
     const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
                        info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
     const int httpStatus =
@@ -414,7 +452,7 @@ void HarvestEngine::PublisherBusy(const QUrl& url)
     // Pages still on their way beyond the new limit are dropped; those already in are kept.
     while (int(m_ahead.size()) > m_pageLimit - 1 &&
            m_ahead.back().state == AheadPage::State::Loading) {
-        m_ahead.back().page->triggerAction(QWebEnginePage::Stop);
+        StopLoad(m_ahead.back().page.get());
         m_spare.push_back(std::move(m_ahead.back().page));
         m_ahead.pop_back();
     }
@@ -571,7 +609,7 @@ void HarvestEngine::PageLoadTimedOut()
         m_loadAbandoned = false;
         RenewPage();
     } else {
-        m_page->triggerAction(QWebEnginePage::Stop);
+        StopLoad(m_page.get());
     }
     if (!m_runEnded)
         RetryUnreadablePage(m_loadingUrl);
@@ -649,7 +687,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
                 m_context.MessageText(Msg::CauseDatedAfterTomorrow)
                     .arg(claimed.toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate));
         else
-            m_pageCause.clear();
+            m_pageCause = m_context.MessageText(Msg::CauseNoDate).arg(page->dateText.left(80));
         m_pageUnreachable = false;
         m_pageStopped = false;
         RetryUnreadablePage(url);
@@ -836,7 +874,7 @@ void HarvestEngine::DropAheadPages()
     while (!m_ahead.empty()) {
         AheadPage& ahead = m_ahead.back();
         ahead.state = AheadPage::State::Failed;
-        ahead.page->triggerAction(QWebEnginePage::Stop);
+        StopLoad(ahead.page.get());
         m_spare.push_back(std::move(ahead.page));
         m_ahead.pop_back();
     }
@@ -850,7 +888,7 @@ void HarvestEngine::CheckAheadTimes()
             // Counted as a page that could not be read, when its turn comes.
             ahead.state = AheadPage::State::Failed;
             ahead.cause = m_context.MessageText(Msg::CauseTimedOut);
-            ahead.page->triggerAction(QWebEnginePage::Stop);
+            StopLoad(ahead.page.get());
         }
     }
     const bool pausing = BusyPauseLeftMs() > 0;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QUrl>
@@ -123,6 +124,10 @@ private:
     };
 
     std::unique_ptr<TGetPage> MakePage();
+    // Stops a page's load; the browser's report of that stop is then known as the harvest's.
+    void StopLoad(TGetPage* page);
+    // Forgets what is known of a page that is about to go.
+    void ForgetPage(const TGetPage* page);
     // Puts a new page in place of the one in hand (whose renderer died or hangs).
     void RenewPage();
     void PageRendererDied(TGetPage* page);
@@ -185,6 +190,8 @@ private:
     bool m_pageUnreachable = false; // ... because the publisher could not be reached
     bool m_pageStopped = false;     // ... because the browser ended its load without a page
     QSet<QUrl> m_sentFiles;         // pages of this run answered with a file (refused)
+    QHash<const TGetPage*, bool> m_loadsInProgress; // a page's load has begun and not ended
+    QHash<const TGetPage*, int> m_stopsAsked;       // stops the harvest asked for, not yet reported
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     QDate m_firstDay; // the run's first day

@@ -389,8 +389,8 @@ void tst_HarvestGui::unreadablePages_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("recovers");
     QTest::addColumn<QString>("cause"); // the cause the box and the log name, "" none
-    QTest::newRow("too few spans") << u"spans"_s << false << QString();
-    QTest::newRow("unreadable date") << u"date"_s << false << QString();
+    QTest::newRow("too few spans") << u"spans"_s << false << u"#61604"_s;
+    QTest::newRow("unreadable date") << u"date"_s << false << u"#61609"_s;
     QTest::newRow("server error, always")
         << u"error"_s << false << u"HTTP 500 Internal Server Error"_s;
     QTest::newRow("server error, twice") << u"transient"_s << true << QString();
@@ -430,6 +430,8 @@ void tst_HarvestGui::unreadablePages()
     // is recorded or logged, and Start would try the same day again.
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
     QCOMPARE(rig.boxes()[0].caption, rig.message(60002));
+    if (cause.startsWith(u'#'))
+        cause = rig.message(cause.mid(1).toInt()).replace(u"%1"_s, u"the day after yesterday"_s);
     QString text = rig.message(60404) + u"\r\n"_s + rig.url(day);
     if (!cause.isEmpty())
         text += u"\r\n"_s + rig.message(61406) + cause;
@@ -902,7 +904,7 @@ void tst_HarvestGui::failingPageAmongPagesAhead_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("cause"); // the message naming the cause, 0 none, 61016 the status
-    QTest::newRow("too few spans") << u"spans"_s << 0;
+    QTest::newRow("too few spans") << u"spans"_s << 61604;
     QTest::newRow("server error, always") << u"error"_s << 61016;
     QTest::newRow("never answers") << u"silent"_s << 61403;
 }
