@@ -253,6 +253,7 @@ private slots:
     void dayPageThatIsNoPage_data();
     void dayPageThatIsNoPage();
     void rendererKilledDuringTheRun();
+    void runThatStandsStillEndsItself_data();
     void runThatStandsStillEndsItself();
     void clockBehindThePublisher();
     void unreadableLockFile_data();
@@ -1314,22 +1315,39 @@ void tst_Collect::rendererKilledDuringTheRun()
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
 
-// A publisher that takes every request and never answers, with pages given an hour: the run
-// stands still, and after the no-progress limit it ends, naming what it waited for.
+// A publisher that takes requests and never answers them, with pages given an hour: the run
+// stands still, and after the no-progress limit it ends, naming what it waited for. Either while
+// it harvests (nothing answers) or while it waits for the photos (one photo never comes).
+void tst_Collect::runThatStandsStillEndsItself_data()
+{
+    QTest::addColumn<bool>("pages");
+    QTest::newRow("day page") << true;
+    QTest::newRow("photo") << false;
+}
+
 void tst_Collect::runThatStandsStillEndsItself()
 {
-    m_publisher->setDelayMs(600000);
+    QFETCH(bool, pages);
+    const QDate day(2001, 4, 21);
+    if (pages)
+        m_publisher->setDelayMs(600000);
+    else
+        m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 600000);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"3600000"_s);
     environment.insert(u"POD_NO_PROGRESS_LIMIT_MS"_s, u"3000"_s);
-    PodProcess pod(podArguments({u"--collect"_s}), environment);
+    PodProcess pod(podArguments({u"--collect"_s, u"--from"_s, day.toString(Qt::ISODate), u"--to"_s,
+                                 day.toString(Qt::ISODate)}),
+                   environment);
     QVERIFY(pod.finish());
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.process().exitCode(), 1);
     const QString waitingFor =
-        MessageText(u"ENU"_s, 61607).arg(DayPageUrl(FirstArchiveDay, m_publisher->hostPort()));
-    QVERIFY2(pod.err().contains(waitingFor), qPrintable(pod.err()));
-    QVERIFY2(pod.out().contains(u"days: 0 recorded, 0 already recorded, 1 failed\n"_s),
+        pages ? MessageText(u"ENU"_s, 61607).arg(DayPageUrl(day, m_publisher->hostPort()))
+              : MessageText(u"ENU"_s, 61608).arg(1);
+    QVERIFY2(pod.errHasLine(u""_s, waitingFor), qPrintable(pod.err()));
+    QVERIFY2(pod.out().contains(pages ? u"days: 0 recorded, 0 already recorded, 1 failed\n"_s
+                                      : u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(pod.out()));
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
