@@ -114,7 +114,13 @@ void CollectRun::connectEngines()
         line(m_out, u"no day after "_s + newest.toString(Qt::ISODate) + u" is published yet"_s);
     });
     // A page that could not be had is a day not collected; its box gives the cause.
-    connect(&m_harvest, &HarvestEngine::PageGivenUp, this, [this] { ++m_failedDays; });
+    connect(&m_harvest, &HarvestEngine::PageGivenUp, this,
+            [this](const QUrl&, const QString& text) {
+                ++m_failedDays;
+                QString flat = text;
+                flat.replace(u"\r\n"_s, u" "_s);
+                m_givenUp << flat;
+            });
     // Inside the window the lines go to the command that handed the run over: no progress line.
     m_terminal = !m_sink && m_out && ::isatty(::fileno(m_out)) == 1;
     if (m_terminal) {
@@ -518,6 +524,11 @@ void CollectRun::finish(bool interrupted)
         m_failures << ErrorText(e);
     }
 
+    // A page given up is listed once, whether or not its box came while the harvest ran.
+    for (const QString& givenUp : std::as_const(m_givenUp)) {
+        if (!m_failures.contains(givenUp))
+            m_failures << givenUp;
+    }
     for (const QString& failure : std::as_const(m_failures))
         line(m_err, u"failed: "_s + failure);
     line(m_out, u"days: "_s + QString::number(m_recorded) + u" recorded, "_s +

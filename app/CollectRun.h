@@ -136,6 +136,7 @@ private:
     int m_repairMissing = 0;
     bool m_harvestError = false;
     QStringList m_failures;
+    QStringList m_givenUp; // the pages the harvest gave up, as it told why
     int m_status = 0;
     bool m_completed = false;
     QList<QDate> m_recordedDays;
