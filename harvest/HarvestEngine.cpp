@@ -262,7 +262,7 @@ void HarvestEngine::Start(const QUrl& url)
     m_pageLimit = qMax(1, pagesInFlight);
     m_busyPauseMs = 0;
     emit HarvestStarted();
-    m_stallTimer->start();
+    m_stallTimer->start(m_context.options().noProgressLimitMs);
     LoadPage(url);
 }
 

@@ -197,6 +197,7 @@ private slots:
     void lockedStoreStopsTheHarvest();
     void unreadablePages_data();
     void unreadablePages();
+    void standingStillStopsTheRun();
     void stopCancelsAndStartContinues();
     void nothingIsReadAfterStop();
     void unattendedRunEndsOnItsLastDay();
@@ -445,6 +446,28 @@ void tst_HarvestGui::unreadablePages()
     QVERIFY2(log[2].startsWith(text.replace(u"\r\n"_s, u" "_s) + u"  "_s), qPrintable(log[2]));
     QCOMPARE(w.tsGet->dtpGet->date(), day);
     QCOMPARE(w.tsGet->edURL->text(), rig.url(day));
+}
+
+// A page that never comes, with a time limit longer than the no-progress limit: the window's
+// run stops by itself with a box that names the page it waited for.
+void tst_HarvestGui::standingStillStopsTheRun()
+{
+    Rig rig;
+    const QDate slowDay{2001, 4, 22};
+    rig.publisher.setPathDelayMs(SamplePublisher::dayPagePath(slowDay), 600000);
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    w.context().options().pageTimeLimitMs = 3600000;
+    w.context().options().noProgressLimitMs = 2000;
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
+    QVERIFY2(rig.boxes()[0].text.contains(rig.message(61607).arg(rig.url(slowDay))),
+             qPrintable(rig.boxes()[0].text));
+    QCOMPARE(rig.rows().size(), 2);
+    QCOMPARE(rig.pageRequests(slowDay), 1);
 }
 
 void tst_HarvestGui::stopCancelsAndStartContinues()
