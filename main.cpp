@@ -186,10 +186,27 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
         std::fprintf(stderr, "pod: --from and --to go with --collect\n");
         return 2;
     }
+    if (collect.from.isValid() && collect.to.isValid() && collect.from > collect.to) {
+        std::fprintf(stderr,
+                     "pod: --from %s is later than --to %s, so there is no day to harvest\n",
+                     qPrintable(collect.from.toString(Qt::ISODate)),
+                     qPrintable(collect.to.toString(Qt::ISODate)));
+        return 2;
+    }
     const bool setWallpaper = parser.isSet(u"set-wallpaper"_s);
     DownloadLimits limits;
     if (!readDownloadOptions(parser, limits))
         return 2;
+    // What a window the run is handed to must be able to honour.
+    if (parser.isSet(u"publisher-host"_s))
+        collect.publisherHost = options.publisherHost;
+    if (parser.isSet(u"home-host"_s))
+        collect.homeHost = options.homeHost;
+    if (parser.isSet(u"pages"_s))
+        collect.pagesInFlight = options.pagesInFlight;
+    if (parser.isSet(u"max-photo-size"_s))
+        collect.maxPhotoBytes = limits.maxPhotoBytes;
+    collect.setWallpaper = setWallpaper;
     // The window holds the folder: it runs the request with its own engines and reports back.
     if (const std::optional<int> status = RelayCollectToWindow(QDir::currentPath(), collect))
         return *status;
@@ -215,14 +232,15 @@ int runCollect(PodApplication& app, QCommandLineParser& parser, const PodOptions
     return qMax(status, setNewestWallpaper(context, run));
 }
 
-// The page time limit, the pause before a page is loaded again and the interval of the automatic
-// collection may be shortened through the environment (tests use this, so that a page that never
-// comes takes seconds).
+// The page time limit, the pause before a page is loaded again, the no-progress limit of a run
+// and the interval of the automatic collection may be changed through the environment (tests
+// use this, so that a page that never comes takes seconds).
 void applyPageTimings(PodOptions& options)
 {
     for (const auto& [name, value] :
          {std::pair{"POD_PAGE_TIME_LIMIT_MS", &options.pageTimeLimitMs},
           std::pair{"POD_PAGE_RETRY_PAUSE_MS", &options.pageRetryPauseMs},
+          std::pair{"POD_NO_PROGRESS_LIMIT_MS", &options.noProgressLimitMs},
           std::pair{"POD_COLLECT_INTERVAL_MS", &options.collectIntervalMs}}) {
         bool ok = false;
         const int ms = qEnvironmentVariableIntValue(name, &ok);

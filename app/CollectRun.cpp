@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -73,17 +74,18 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
     : m_context(context), m_harvest(harvest), m_downloads(downloads), m_options(options),
       m_out(out), m_err(err)
 {
-    // Every box becomes a line on standard error; a question takes its safe answer, which for
-    // the close question keeps the unfinished downloads.
+    // Every box becomes a line on standard error. A question is for a person at the window:
+    // it is not printed and takes its safe answer, which for the close question keeps the
+    // unfinished downloads (the summary says how many were kept).
     m_context.seams.printsBoxes = true;
     m_context.seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
                                         const QString& text, QMessageBox::StandardButtons buttons) {
+        if (buttons.testFlag(QMessageBox::Yes))
+            return QMessageBox::Yes;
         QString flat = text;
         flat.replace(u"\r\n"_s, u" "_s);
         line(m_err, caption + u": "_s + flat);
         noteBox(icon, text);
-        if (buttons.testFlag(QMessageBox::Yes))
-            return QMessageBox::Yes;
         return QMessageBox::Ok;
     };
     m_context.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
@@ -112,7 +114,13 @@ void CollectRun::connectEngines()
         line(m_out, u"no day after "_s + newest.toString(Qt::ISODate) + u" is published yet"_s);
     });
     // A page that could not be had is a day not collected; its box gives the cause.
-    connect(&m_harvest, &HarvestEngine::PageGivenUp, this, [this] { ++m_failedDays; });
+    connect(&m_harvest, &HarvestEngine::PageGivenUp, this,
+            [this](const QUrl&, const QString& text) {
+                ++m_failedDays;
+                QString flat = text;
+                flat.replace(u"\r\n"_s, u" "_s);
+                m_givenUp << flat;
+            });
     // Inside the window the lines go to the command that handed the run over: no progress line.
     m_terminal = !m_sink && m_out && ::isatty(::fileno(m_out)) == 1;
     if (m_terminal) {
@@ -124,6 +132,29 @@ void CollectRun::connectEngines()
     }
     connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this,
             &CollectRun::checkDownloadsDone);
+    // The harvest guards itself against standing still; the wait for the photos is guarded
+    // here, with the same limit.
+    m_stallTimer = new QTimer(this);
+    m_stallTimer->setSingleShot(true);
+    m_stallTimer->setInterval(m_context.options().noProgressLimitMs);
+    connect(m_stallTimer, &QTimer::timeout, this, &CollectRun::downloadsStalled);
+    connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this, [this] {
+        if (m_phase == Phase::Downloads)
+            m_stallTimer->start();
+    });
+}
+
+void CollectRun::downloadsStalled()
+{
+    if (m_phase != Phase::Downloads)
+        return;
+    const QString waiting =
+        m_context.MessageText(Msg::WaitingForPhotos).arg(m_downloads.ActiveDownloads());
+    const QString text = m_context.MessageText(Msg::NoProgress)
+                             .arg(DurationText(m_context, m_stallTimer->interval()), waiting);
+    line(m_err, text);
+    m_failures << text;
+    finish(true);
 }
 
 void CollectRun::noteBox(QMessageBox::Icon icon, const QString& text)
@@ -266,18 +297,30 @@ void CollectRun::start()
         m_borrowed->logDays = m_harvest.logDays;
         m_borrowed->recordDays = m_harvest.recordDays;
         m_borrowed->queuePhotos = m_harvest.queuePhotos;
-        m_context.seams.messageBox =
-            [this, shown = m_borrowed->messageBox](QWidget* owner, QMessageBox::Icon icon,
-                                                   const QString& caption, const QString& text,
-                                                   QMessageBox::StandardButtons buttons) {
-                QString flat = text;
-                flat.replace(u"\r\n"_s, u" "_s);
-                line(m_err, caption + u": "_s + flat);
-                noteBox(icon, text);
-                return shown(owner, icon, caption, text, buttons);
-            };
+        m_context.seams.messageBox = [this, shown = m_borrowed->messageBox](
+                                         QWidget* owner, QMessageBox::Icon icon,
+                                         const QString& caption, const QString& text,
+                                         QMessageBox::StandardButtons buttons) {
+            // The command hears of every box at once: what informs goes to its standard
+            // output, like a standalone run's lines, the rest to its standard error.
+            QString flat = text;
+            flat.replace(u"\r\n"_s, u" "_s);
+            line(icon == QMessageBox::Information ? m_out : m_err, caption + u": "_s + flat);
+            noteBox(icon, text);
+            // The run never waits for a click: the window shows its box from the event
+            // loop, and a question takes the safe answer an unattended run takes.
+            if (buttons.testFlag(QMessageBox::Yes))
+                return QMessageBox::Yes;
+            QTimer::singleShot(0, [shown, owner = QPointer<QWidget>(owner), icon, caption, text,
+                                   buttons] { shown(owner.data(), icon, caption, text, buttons); });
+            return QMessageBox::Ok;
+        };
     }
     m_photoTallyStart = m_downloads.Tally();
+    for (const TDownloadInfo& entry : m_downloads.DownloadEntries()) {
+        if (entry.State == dsFailed)
+            m_failedAtStart.insert(entry.Url);
+    }
     if (m_options.collect)
         startHarvest();
     else
@@ -403,6 +446,7 @@ void CollectRun::startRepair()
 void CollectRun::waitForDownloads()
 {
     m_phase = Phase::Downloads;
+    m_stallTimer->start();
     // The check runs from the event loop, after whatever the harvest has just queued.
     QTimer::singleShot(0, this, &CollectRun::checkDownloadsDone);
 }
@@ -436,6 +480,7 @@ void CollectRun::interrupt()
 void CollectRun::finish(bool interrupted)
 {
     m_phase = Phase::Done;
+    m_stallTimer->stop();
     clearProgress();
     int failed = 0;
     int substituted = 0;
@@ -443,6 +488,9 @@ void CollectRun::finish(bool interrupted)
     const QList<TDownloadInfo> entries = m_downloads.DownloadEntries();
     for (const TDownloadInfo& entry : entries) {
         if (entry.State == dsFailed) {
+            // Inside the window, the failures of the window's earlier runs are not this run's.
+            if (m_inWindow && m_failedAtStart.contains(entry.Url))
+                continue;
             ++failed;
             const QString why = m_downloads.DownloadFailureText(entry.Failure);
             m_failures << u"photo failed: "_s + entry.Url +
@@ -454,7 +502,15 @@ void CollectRun::finish(bool interrupted)
         }
     }
     const int total = m_photosAtStart + m_downloads.FilesQueued();
-    const int fetched = qMax(0, total - failed - substituted - unfinished);
+    int fetched = qMax(0, total - failed - substituted - unfinished);
+    if (m_inWindow) {
+        // The window's queue holds everything since it started: only this run's share counts.
+        const PhotoTally run = m_downloads.Tally().Since(m_photoTallyStart);
+        fetched = run.fetched;
+        substituted = run.substituted;
+        failed = run.failed;
+        unfinished = 0;
+    }
 
     // Keep what is unfinished for the next run (the close question answers Yes), then stop
     // the downloads and tidy up as a close of the window does. Inside the window, the window
@@ -468,6 +524,11 @@ void CollectRun::finish(bool interrupted)
         m_failures << ErrorText(e);
     }
 
+    // A page given up is listed once, whether or not its box came while the harvest ran.
+    for (const QString& givenUp : std::as_const(m_givenUp)) {
+        if (!m_failures.contains(givenUp))
+            m_failures << givenUp;
+    }
     for (const QString& failure : std::as_const(m_failures))
         line(m_err, u"failed: "_s + failure);
     line(m_out, u"days: "_s + QString::number(m_recorded) + u" recorded, "_s +

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -20,6 +21,7 @@ class InstanceLock;
 class PodContext;
 class QSocketNotifier;
 class QThread;
+class QTimer;
 
 // What an unattended run does.
 struct CollectOptions
@@ -28,6 +30,13 @@ struct CollectOptions
     bool repair = false;  // fetch the photos of recorded days that are missing or empty
     QDate from;           // first day to harvest (default: the day after the newest recorded)
     QDate to;             // last day to harvest (default: the end of the archive)
+    // What the command line set besides (empty or 0: nothing). A window that a run is handed
+    // to harvests with its own settings, so it refuses a run that asks for others.
+    QString publisherHost;
+    QString homeHost;
+    int pagesInFlight = 0;
+    qint64 maxPhotoBytes = 0;
+    bool setWallpaper = false;
 };
 
 // The unattended run: drives the harvest and download engines without any window or widget,
@@ -91,6 +100,8 @@ private:
     void startRepair();
     void waitForDownloads();
     void checkDownloadsDone();
+    // The photos stood still for the no-progress limit: the run ends, saying what it waited for.
+    void downloadsStalled();
     void finish(bool interrupted);
     // What closing the window does: the unfinished downloads are kept, the downloads stopped,
     // the rendered pages deleted.
@@ -125,6 +136,7 @@ private:
     int m_repairMissing = 0;
     bool m_harvestError = false;
     QStringList m_failures;
+    QStringList m_givenUp; // the pages the harvest gave up, as it told why
     int m_status = 0;
     bool m_completed = false;
     QList<QDate> m_recordedDays;
@@ -142,7 +154,9 @@ private:
         bool queuePhotos = true;
     };
     std::unique_ptr<Borrowed> m_borrowed;
-    bool m_terminal = false;      // standard output is a terminal: progress on one line
-    QString m_progressLine;       // the progress line on show, "" when none
-    PhotoTally m_photoTallyStart; // the downloads' tally when the run began
+    bool m_terminal = false;       // standard output is a terminal: progress on one line
+    QString m_progressLine;        // the progress line on show, "" when none
+    PhotoTally m_photoTallyStart;  // the downloads' tally when the run began
+    QSet<QString> m_failedAtStart; // the photos that had failed already when the run began
+    QTimer* m_stallTimer = nullptr;
 };

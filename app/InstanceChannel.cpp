@@ -111,6 +111,16 @@ QJsonObject CollectRequest(const CollectOptions& options)
         request.insert(u"from"_s, options.from.toString(Qt::ISODate));
     if (options.to.isValid())
         request.insert(u"to"_s, options.to.toString(Qt::ISODate));
+    if (!options.publisherHost.isEmpty())
+        request.insert(u"publisherHost"_s, options.publisherHost);
+    if (!options.homeHost.isEmpty())
+        request.insert(u"homeHost"_s, options.homeHost);
+    if (options.pagesInFlight > 0)
+        request.insert(u"pages"_s, options.pagesInFlight);
+    if (options.maxPhotoBytes > 0)
+        request.insert(u"maxPhotoBytes"_s, double(options.maxPhotoBytes));
+    if (options.setWallpaper)
+        request.insert(u"setWallpaper"_s, true);
     return request;
 }
 
@@ -121,6 +131,11 @@ CollectOptions CollectOptionsFromRequest(const QJsonObject& request)
     options.repair = request.value(u"repair"_s).toBool();
     options.from = QDate::fromString(request.value(u"from"_s).toString(), Qt::ISODate);
     options.to = QDate::fromString(request.value(u"to"_s).toString(), Qt::ISODate);
+    options.publisherHost = request.value(u"publisherHost"_s).toString();
+    options.homeHost = request.value(u"homeHost"_s).toString();
+    options.pagesInFlight = request.value(u"pages"_s).toInt();
+    options.maxPhotoBytes = qint64(request.value(u"maxPhotoBytes"_s).toDouble());
+    options.setWallpaper = request.value(u"setWallpaper"_s).toBool();
     return options;
 }
 

@@ -3,6 +3,8 @@
 #include "app/CollectRun.h"
 #include "app/InstanceChannel.h"
 #include "app/LocalPeer.h"
+#include "app/PodContext.h"
+#include "download/DownloadEngine.h"
 #include "harvest/HarvestEngine.h"
 
 #include <QJsonDocument>
@@ -117,6 +119,25 @@ void InstanceServer::onRequest(QLocalSocket* socket)
     }
 }
 
+QString InstanceServer::RefusedOption(const CollectOptions& options) const
+{
+    const PodOptions& own = m_context.options();
+    if (!options.publisherHost.isEmpty() && options.publisherHost != own.publisherHost)
+        return u"--publisher-host %1 (the window uses %2)"_s.arg(options.publisherHost,
+                                                                 own.publisherHost);
+    if (!options.homeHost.isEmpty() && options.homeHost != own.homeHost)
+        return u"--home-host %1 (the window uses %2)"_s.arg(options.homeHost, own.homeHost);
+    if (options.pagesInFlight > 0 && options.pagesInFlight != m_harvest.pagesInFlight)
+        return u"--pages %1 (the window uses %2)"_s.arg(options.pagesInFlight)
+            .arg(m_harvest.pagesInFlight);
+    if (options.maxPhotoBytes > 0 &&
+        options.maxPhotoBytes != m_downloads.downloadLimits.maxPhotoBytes)
+        return u"--max-photo-size"_s;
+    if (options.setWallpaper)
+        return u"--set-wallpaper"_s;
+    return QString();
+}
+
 void InstanceServer::startCollect(QLocalSocket* socket, const QJsonObject& request)
 {
     if (m_run || m_harvest.Harvesting) {
@@ -126,6 +147,16 @@ void InstanceServer::startCollect(QLocalSocket* socket, const QJsonObject& reque
              {{u"status"_s, 1}}});
         return;
     }
+    const CollectOptions options = CollectOptionsFromRequest(request);
+    if (const QString refused = RefusedOption(options); !refused.isEmpty()) {
+        answerAndClose(
+            socket,
+            {{{u"err"_s, u"pod: the window that holds this folder collects with its own settings "
+                         "and cannot honour %1; leave it out, or run it while the window is "
+                         "closed"_s.arg(refused)}},
+             {{u"status"_s, 2}}});
+        return;
+    }
     m_runSocket = socket;
     auto sink = [this](bool error, const QString& text) {
         if (m_runSocket) {
@@ -133,8 +164,7 @@ void InstanceServer::startCollect(QLocalSocket* socket, const QJsonObject& reque
             m_runSocket->flush();
         }
     };
-    m_run = std::make_unique<CollectRun>(m_context, m_harvest, m_downloads,
-                                         CollectOptionsFromRequest(request), sink);
+    m_run = std::make_unique<CollectRun>(m_context, m_harvest, m_downloads, options, sink);
     connect(m_run.get(), &CollectRun::Finished, this, [this](int status) {
         if (m_runSocket) {
             m_runSocket->write(ChannelLine({{u"status"_s, status}}));

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CollectRun;
+struct CollectOptions;
 class DownloadEngine;
 class HarvestEngine;
 class PodContext;
@@ -42,6 +43,9 @@ private:
     // Answers a request that does not start a run, then closes the connection.
     void answerAndClose(QLocalSocket* socket, const QList<QJsonObject>& lines);
     void startCollect(QLocalSocket* socket, const QJsonObject& request);
+    // The first option of a handed-over run that the window cannot honour, as the command
+    // line gave it; "" when there is none.
+    QString RefusedOption(const CollectOptions& options) const;
 
     PodContext& m_context;
     HarvestEngine& m_harvest;

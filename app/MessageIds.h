@@ -181,4 +181,16 @@ inline constexpr int RepairMissingPhotos = 61441;
 inline constexpr int RepairQueued = 61442;
 inline constexpr int RetryQueued = 61443;
 
+// Why a day page could not be had, and a run that stopped moving.
+inline constexpr int CauseSentFile = 61600;
+inline constexpr int CauseNoContent = 61601;
+inline constexpr int CausePageTooLarge = 61602;
+inline constexpr int CauseRendererEnded = 61603;
+inline constexpr int CauseNotADayPage = 61604;
+inline constexpr int CauseDatedAfterTomorrow = 61605;
+inline constexpr int NoProgress = 61606;
+inline constexpr int WaitingForPage = 61607;
+inline constexpr int WaitingForPhotos = 61608;
+inline constexpr int CauseNoDate = 61609;
+
 } // namespace Msg

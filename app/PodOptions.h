@@ -13,6 +13,9 @@ struct PodOptions
     QString homeHost = QString::fromLatin1(DefaultHomeHost);
     // How long the Get tab waits for a page to finish loading before it counts as unreadable.
     int pageTimeLimitMs = 60000;
+    // How long a run may go without anything happening (no page loaded, failed or read, no
+    // photo attempt ended) before it ends itself, saying what it was waiting for.
+    int noProgressLimitMs = 10 * 60 * 1000;
     // The pause before a page that could not be read is loaded again.
     int pageRetryPauseMs = 3000;
     // How many day pages a harvest loads at once (1: one after the other).

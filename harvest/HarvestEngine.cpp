@@ -5,6 +5,7 @@
 #include "app/PodContext.h"
 #include "app/PodError.h"
 #include "app/ProcessLog.h"
+#include "app/RunReport.h"
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
@@ -15,11 +16,13 @@
 #include "store/StoreError.h"
 #include "store/StoredForm.h"
 
+#include <QAuthenticator>
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 
@@ -74,6 +77,12 @@ HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
       pagesInFlight(context.options().pagesInFlight), m_context(context)
 {
     m_profile = TGetPage::makeProfile(this);
+    // A page answered with a file is no page: nothing is saved, and the load counts as failed.
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest* download) {
+                download->cancel();
+                m_sentFiles.insert(download->url());
+            });
     m_page = MakePage();
 
     m_retryTimer = new QTimer(this);
@@ -85,6 +94,15 @@ HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
     m_loadTimer = new QTimer(this);
     m_loadTimer->setSingleShot(true);
     connect(m_loadTimer, &QTimer::timeout, this, &HarvestEngine::PageLoadTimedOut);
+    m_stallTimer = new QTimer(this);
+    m_stallTimer->setSingleShot(true);
+    m_stallTimer->setInterval(context.options().noProgressLimitMs);
+    connect(m_stallTimer, &QTimer::timeout, this, &HarvestEngine::NoProgress);
+    // Whatever moves puts the no-progress limit back to its start.
+    connect(this, &HarvestEngine::PageActivity, this, [this] {
+        if (Harvesting && !m_runEnded)
+            m_stallTimer->start();
+    });
     m_aheadTimer = new QTimer(this);
     m_aheadTimer->setInterval(AheadCheckMs);
     connect(m_aheadTimer, &QTimer::timeout, this, &HarvestEngine::CheckAheadTimes);
@@ -99,7 +117,103 @@ std::unique_ptr<TGetPage> HarvestEngine::MakePage()
     raw->setNavigationFilter([this, raw](const QUrl& url) { return PageMayNavigate(raw, url); });
     connect(raw, &QWebEnginePage::loadingChanged, this,
             [this, raw](const QWebEngineLoadingInfo& info) { PageLoadingChanged(raw, info); });
+    // The harvest has no credentials: a page that asks for them is refused at once, and its
+    // load ends with the publisher's 401, not with the browser asking again and again.
+    connect(raw, &QWebEnginePage::authenticationRequired, this,
+            [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
+    connect(raw, &QWebEnginePage::renderProcessTerminated, this,
+            [this, raw](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    PageRendererDied(raw);
+            });
     return page;
+}
+
+void HarvestEngine::RenewPage()
+{
+    // The old page may be on the stack of its own signal: it goes once that has returned.
+    ForgetPage(m_page.get());
+    m_page.release()->deleteLater();
+    m_page = MakePage();
+    m_reading = false;
+    emit PageChanged(m_page.get());
+}
+
+void HarvestEngine::PageRendererDied(TGetPage* page)
+{
+    const QString cause = m_context.MessageText(Msg::CauseRendererEnded);
+    if (page == m_page.get()) {
+        // Whatever the page was doing is lost: a failed load of its day, on a page made anew.
+        const bool inRun = Harvesting && !m_runEnded && !m_retryTimer->isActive();
+        ++m_pageSerial;
+        m_loadTimer->stop();
+        m_loadAbandoned = false;
+        RenewPage();
+        if (!inRun)
+            return;
+        emit PageActivity();
+        m_pageCause = cause;
+        m_pageUnreachable = false;
+        m_pageStopped = false;
+        RetryUnreadablePage(m_loadingUrl);
+        return;
+    }
+    if (AheadPage* ahead = AheadOf(page)) {
+        ForgetPage(page);
+        ahead->page.release()->deleteLater();
+        ahead->page = MakePage();
+        if (ahead->state == AheadPage::State::Loading || ahead->state == AheadPage::State::Loaded) {
+            ahead->state = AheadPage::State::Failed;
+            ahead->cause = cause;
+        }
+        return;
+    }
+    for (auto it = m_spare.begin(); it != m_spare.end(); ++it) {
+        if (it->get() == page) {
+            ForgetPage(page);
+            it->release()->deleteLater();
+            m_spare.erase(it);
+            return;
+        }
+    }
+}
+
+QString HarvestEngine::StoppedLoadCause(const QUrl& url) const
+{
+    return m_context.MessageText(m_sentFiles.contains(url) ? Msg::CauseSentFile
+                                                           : Msg::CauseNoContent);
+}
+
+QString HarvestEngine::WaitingFor() const
+{
+    if (!Harvesting || m_runEnded)
+        return QString();
+    const QUrl url = m_retryTimer->isActive() ? m_retryUrl : m_loadingUrl;
+    return m_context.MessageText(Msg::WaitingForPage).arg(url.toString());
+}
+
+void HarvestEngine::NoProgress()
+{
+    if (!Harvesting || m_runEnded)
+        return;
+    if (m_retryTimer->isActive() || BusyPauseLeftMs() > 0) {
+        // A pause the run takes on purpose (a busy publisher may ask for ten minutes) is no
+        // standstill; the limit starts again after it.
+        m_stallTimer->start();
+        return;
+    }
+    const QString text =
+        m_context.MessageText(Msg::NoProgress)
+            .arg(DurationText(m_context, m_context.options().noProgressLimitMs), WaitingFor());
+    if (logDays)
+        AppendLogLine(m_context.LogPath,
+                      text + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
+                      m_context.MessageText(Msg::LogNotCreated));
+    // The day in hand is not had. The run ends before the box, which then waits for nobody's
+    // click to end it.
+    emit PageGivenUp(m_retryTimer->isActive() ? m_retryUrl : m_loadingUrl, text);
+    Stop();
+    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption), text);
 }
 
 QWebEnginePage* HarvestEngine::page() const
@@ -129,6 +243,8 @@ void HarvestEngine::Start(const QUrl& url)
     m_tally = HarvestTally();
     m_pageCause.clear();
     m_pageUnreachable = false;
+    m_pageStopped = false;
+    m_sentFiles.clear();
     m_firstDay = DayOfPageUrl(url.toString());
     m_runClock.start();
     // Starting at the day after the newest recorded one, a missing page means nothing new.
@@ -146,18 +262,35 @@ void HarvestEngine::Start(const QUrl& url)
     m_pageLimit = qMax(1, pagesInFlight);
     m_busyPauseMs = 0;
     emit HarvestStarted();
+    m_stallTimer->start(m_context.options().noProgressLimitMs);
     LoadPage(url);
+}
+
+void HarvestEngine::StopLoad(TGetPage* page)
+{
+    // The browser tells of the stop later, maybe after the page's next load has begun: that
+    // report is the harvest's own stop, not one of the browser's.
+    if (m_loadsInProgress.value(page))
+        ++m_stopsAsked[page];
+    page->triggerAction(QWebEnginePage::Stop);
+}
+
+void HarvestEngine::ForgetPage(const TGetPage* page)
+{
+    m_loadsInProgress.remove(page);
+    m_stopsAsked.remove(page);
 }
 
 void HarvestEngine::Stop()
 {
-    m_page->triggerAction(QWebEnginePage::Stop);
+    StopLoad(m_page.get());
     StopHarvest();
 }
 
 void HarvestEngine::LoadPage(const QUrl& url)
 {
     m_loadingUrl = url;
+    m_reading = false;
     m_loadTimer->start(m_context.options().pageTimeLimitMs);
     m_page->load(url);
 }
@@ -171,6 +304,8 @@ void HarvestEngine::StopHarvest()
     ++m_pageSerial;
     m_retryTimer->stop();
     m_loadTimer->stop();
+    m_stallTimer->stop();
+    m_reading = false;
     m_pageRetries = 0;
     DropAheadPages();
     emit StatusText(m_context.MessageText(Msg::Ready));
@@ -213,6 +348,26 @@ HarvestEngine::AheadPage* HarvestEngine::AheadOf(TGetPage* page)
 
 void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info)
 {
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_loadsInProgress[page] = true;
+        break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_loadsInProgress[page] = false;
+        if (m_stopsAsked.value(page) > 0) {
+            // The end of a load the harvest stopped itself (Stop, a time limit, pages dropped).
+            --m_stopsAsked[page];
+            if (page == m_page.get() && (!Harvesting || m_runEnded))
+                m_loadTimer->stop();
+            return;
+        }
+        break;
+    default:
+        // A load that ended otherwise was not stopped: no stop is told for it.
+        m_loadsInProgress[page] = false;
+        m_stopsAsked.remove(page);
+        break;
+    }
     const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
                        info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
     const int httpStatus =
@@ -228,8 +383,18 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
         return;
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
         ahead->started = true;
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && ahead->started) {
+        // Only the harvest stops a page loaded ahead, and it drops the page when it does: the
+        // browser itself ended this load without a page. Its cause is told when its turn comes.
+        ahead->stopped = true;
+        ahead->state = AheadPage::State::Failed;
+        emit PageActivity();
+        LoadAhead();
+        return;
+    }
     if (!ended || !ahead->started)
         return;
+    emit PageActivity();
     // A page loaded ahead is only read when its turn comes.
     const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && httpStatus < 400;
     bool unreachable = false;
@@ -287,7 +452,7 @@ void HarvestEngine::PublisherBusy(const QUrl& url)
     // Pages still on their way beyond the new limit are dropped; those already in are kept.
     while (int(m_ahead.size()) > m_pageLimit - 1 &&
            m_ahead.back().state == AheadPage::State::Loading) {
-        m_ahead.back().page->triggerAction(QWebEnginePage::Stop);
+        StopLoad(m_ahead.back().page.get());
         m_spare.push_back(std::move(m_ahead.back().page));
         m_ahead.pop_back();
     }
@@ -299,17 +464,26 @@ void HarvestEngine::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
     case QWebEngineLoadingInfo::LoadStartedStatus:
         ++m_pageSerial;
         m_loadAbandoned = false;
+        m_reading = false;
         // Links the user follows and redirects are timed like the program's own loads.
         m_loadingUrl = info.url();
         m_loadTimer->start(m_context.options().pageTimeLimitMs);
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-        // Stopped by the user or refused by the navigation filter: nothing to read.
+        // Stopped by the user, by the end of the run or refused by the navigation filter:
+        // nothing to read. Any other stop is the browser's: the load ended without a page.
+        if (!Harvesting || m_runEnded || m_loadAbandoned) {
+            m_loadTimer->stop();
+            m_loadAbandoned = false;
+            return;
+        }
         m_loadTimer->stop();
-        return;
+        break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        m_loadTimer->stop();
+        // The time limit goes on while a page of the run is read.
+        if (!Harvesting || m_runEnded)
+            m_loadTimer->stop();
         break;
     }
     if (m_loadAbandoned) {
@@ -317,22 +491,27 @@ void HarvestEngine::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
         m_loadAbandoned = false;
         return;
     }
+    emit PageActivity();
+    const bool stoppedByBrowser = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus;
     // The page is handled from the event loop, so that whatever it raises reaches the
     // application's error handler rather than the browser engine's call stack. An error status
     // is a page that could not be loaded, whatever the publisher sent with it.
     const int httpStatus = HttpStatusOf(info);
     const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
                     (httpStatus == 0 || httpStatus < 400);
+    if (!ok)
+        m_loadTimer->stop();
     bool unreachable = false;
-    const QString cause = ok ? QString() : LoadFailureCause(info, &unreachable);
+    const QString cause = ok || stoppedByBrowser ? QString() : LoadFailureCause(info, &unreachable);
     const quint64 serial = m_pageSerial;
     QMetaObject::invokeMethod(
         this,
-        [this, ok, serial, httpStatus, cause, unreachable, url = info.url()] {
+        [this, ok, serial, httpStatus, cause, unreachable, stoppedByBrowser, url = info.url()] {
             if (serial != m_pageSerial || m_runEnded)
                 return;
             m_pageUrl = url;
             m_pageCause = cause;
+            m_pageStopped = stoppedByBrowser;
             m_pageUnreachable = unreachable;
             if (!ok && EndsUpToDate(url, httpStatus))
                 return;
@@ -350,6 +529,7 @@ void HarvestEngine::wbGetDocumentComplete(bool ok)
     }
     const quint64 serial = m_pageSerial;
     QPointer<HarvestEngine> self(this);
+    m_reading = true;
     m_page->readSnapshot([self, serial, url](const PageSnapshot& snapshot) {
         if (!self)
             return;
@@ -422,8 +602,15 @@ void HarvestEngine::PageLoadTimedOut()
     m_loadAbandoned = true;
     m_pageCause = m_context.MessageText(Msg::CauseTimedOut);
     m_pageUnreachable = false;
+    m_pageStopped = false;
     ++m_pageSerial;
-    m_page->triggerAction(QWebEnginePage::Stop);
+    if (m_reading) {
+        // A read that does not answer may have a renderer that never will: a new page.
+        m_loadAbandoned = false;
+        RenewPage();
+    } else {
+        StopLoad(m_page.get());
+    }
     if (!m_runEnded)
         RetryUnreadablePage(m_loadingUrl);
 }
@@ -439,11 +626,17 @@ void HarvestEngine::HarvestLeftTheSite(const QUrl& url)
 
 void HarvestEngine::RetryUnreadablePage(const QUrl& url)
 {
+    m_loadTimer->stop();
+    m_reading = false;
     if (url != m_retryUrl) {
         m_retryUrl = url;
         m_pageRetries = 0;
     }
     if (m_pageRetries >= MaxPageRetries) {
+        // A refused download is told around the time its load stops, often just after: by
+        // now it has been.
+        if (m_pageStopped)
+            m_pageCause = StoppedLoadCause(url);
         // The box, and the log, say why when the browser said it.
         QString text;
         if (m_pageUnreachable) {
@@ -472,6 +665,9 @@ void HarvestEngine::RetryUnreadablePage(const QUrl& url)
 
 void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 {
+    m_loadTimer->stop();
+    m_reading = false;
+    emit PageActivity();
     const std::optional<DayPageTexts> page = ReadDayPageTexts(snapshot);
     const QDate claimed = page ? ReadDateText(page->dateText) : QDate();
     const QDate today = QDate::currentDate();
@@ -479,8 +675,21 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
                                      ? DayToRecord(claimed, DayOfPageUrl(url.toString()), today)
                                      : RecordedDay();
     if (!recorded.day.isValid()) {
-        m_pageCause.clear();
+        // Said as precisely as the page allows: too large to read, no day in it, or a date the
+        // computer's clock rules out.
+        if (snapshot.tooLarge)
+            m_pageCause = m_context.MessageText(Msg::CausePageTooLarge)
+                              .arg(PageSnapshot::MaxSnapshotChars >> 20);
+        else if (!page)
+            m_pageCause = m_context.MessageText(Msg::CauseNotADayPage);
+        else if (claimed.isValid())
+            m_pageCause =
+                m_context.MessageText(Msg::CauseDatedAfterTomorrow)
+                    .arg(claimed.toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate));
+        else
+            m_pageCause = m_context.MessageText(Msg::CauseNoDate).arg(page->dateText.left(80));
         m_pageUnreachable = false;
+        m_pageStopped = false;
         RetryUnreadablePage(url);
         return;
     }
@@ -584,6 +793,7 @@ void HarvestEngine::FollowLink(const QUrl& url)
     m_page = std::move(next.page);
     ++m_pageSerial;
     m_loadAbandoned = false;
+    m_reading = false;
     m_loadingUrl = next.url;
     emit PageChanged(m_page.get());
     switch (next.state) {
@@ -593,6 +803,8 @@ void HarvestEngine::FollowLink(const QUrl& url)
             int(qMax<qint64>(0, m_context.options().pageTimeLimitMs - next.clock.elapsed())));
         break;
     case AheadPage::State::Loaded: {
+        // Its read has the day's time limit.
+        m_loadTimer->start(m_context.options().pageTimeLimitMs);
         const quint64 serial = m_pageSerial;
         QMetaObject::invokeMethod(
             this,
@@ -607,6 +819,7 @@ void HarvestEngine::FollowLink(const QUrl& url)
     }
     case AheadPage::State::Failed:
         m_pageCause = next.cause;
+        m_pageStopped = next.stopped;
         m_pageUnreachable = false;
         RetryUnreadablePage(next.url);
         break;
@@ -661,7 +874,7 @@ void HarvestEngine::DropAheadPages()
     while (!m_ahead.empty()) {
         AheadPage& ahead = m_ahead.back();
         ahead.state = AheadPage::State::Failed;
-        ahead.page->triggerAction(QWebEnginePage::Stop);
+        StopLoad(ahead.page.get());
         m_spare.push_back(std::move(ahead.page));
         m_ahead.pop_back();
     }
@@ -675,7 +888,7 @@ void HarvestEngine::CheckAheadTimes()
             // Counted as a page that could not be read, when its turn comes.
             ahead.state = AheadPage::State::Failed;
             ahead.cause = m_context.MessageText(Msg::CauseTimedOut);
-            ahead.page->triggerAction(QWebEnginePage::Stop);
+            StopLoad(ahead.page.get());
         }
     }
     const bool pausing = BusyPauseLeftMs() > 0;

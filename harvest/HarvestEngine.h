@@ -6,7 +6,9 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <deque>
 #include <memory>
@@ -61,6 +63,8 @@ public:
     // What the current (or last) run made of its days, and how far it has come.
     const HarvestTally& tally() const { return m_tally; }
     HarvestProgress progress() const;
+    // What a run is waiting for, as the user reads it ("" when no run is going on).
+    QString WaitingFor() const;
 
     // Starts a run at a day page.
     void Start(const QUrl& url);
@@ -96,11 +100,13 @@ signals:
     // The run read the archive's last day (a page without a next-day link) and has ended
     // (after HarvestStopped).
     void ArchiveEndReached();
-    // A page could not be loaded or read after the retries; the run ends. `text` says which and
-    // why, as the box does.
+    // A page could not be loaded or read after the retries, or the run stood still for the
+    // no-progress limit; the run ends. `text` says which and why, as the box does.
     void PageGivenUp(const QUrl& url, const QString& text);
     // A day was read: how far the run has come.
     void ProgressChanged(const HarvestProgress& progress);
+    // Something moved: a page finished loading or failed, or was read.
+    void PageActivity();
 
 private:
     // A page loaded ahead of the day being harvested.
@@ -111,12 +117,25 @@ private:
         QUrl finishedUrl; // the address the load ended on
         QElapsedTimer clock;
         bool started = false; // the browser has begun this load (earlier loads' ends are not it)
+        bool stopped = false; // the browser ended the load without a page
         enum class State { Loading, Loaded, Failed, Refused } state = State::Loading;
         QUrl refusedUrl;
         QString cause; // why it failed, as the user reads it
     };
 
     std::unique_ptr<TGetPage> MakePage();
+    // Stops a page's load; the browser's report of that stop is then known as the harvest's.
+    void StopLoad(TGetPage* page);
+    // Forgets what is known of a page that is about to go.
+    void ForgetPage(const TGetPage* page);
+    // Puts a new page in place of the one in hand (whose renderer died or hangs).
+    void RenewPage();
+    void PageRendererDied(TGetPage* page);
+    // Why the browser ended a page's load without a page: a file it was sent, or nothing.
+    QString StoppedLoadCause(const QUrl& url) const;
+    // Nothing moved for the no-progress limit: the run ends with a box that says what it waited
+    // for.
+    void NoProgress();
     void PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info);
     bool PageMayNavigate(TGetPage* page, const QUrl& url);
     AheadPage* AheadOf(TGetPage* page);
@@ -157,7 +176,9 @@ private:
     QUrl m_retryUrl; // the page that could not be read, loaded again after the pause
     // After Stop or any other end of a run no page is read, recorded or followed until Start.
     bool m_runEnded = false;
-    QTimer* m_loadTimer = nullptr; // the time limit of the page being loaded
+    QTimer* m_loadTimer = nullptr;  // the time limit of the page being loaded and read
+    QTimer* m_stallTimer = nullptr; // runs out when nothing moves for the no-progress limit
+    bool m_reading = false;         // the page in hand has loaded and is being read
     QUrl m_loadingUrl;
     bool m_loadAbandoned = false; // the load ran out of time; its own end is not reported
     int m_pageLimit = 1;
@@ -167,6 +188,10 @@ private:
     QTimer* m_aheadTimer = nullptr; // the time limits of the pages loaded ahead, and the pause
     QString m_pageCause;            // why the page in hand could not be loaded
     bool m_pageUnreachable = false; // ... because the publisher could not be reached
+    bool m_pageStopped = false;     // ... because the browser ended its load without a page
+    QSet<QUrl> m_sentFiles;         // pages of this run answered with a file (refused)
+    QHash<const TGetPage*, bool> m_loadsInProgress; // a page's load has begun and not ended
+    QHash<const TGetPage*, int> m_stopsAsked;       // stops the harvest asked for, not yet reported
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     QDate m_firstDay; // the run's first day

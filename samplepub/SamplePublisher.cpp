@@ -599,6 +599,7 @@ void SamplePublisher::resetFaults()
         m_pathDelay.clear();
         m_photoFaults.clear();
         m_everyPhotoFault.reset();
+        m_pageFaults.clear();
         m_delayMs = 0;
         m_pageDelayMs = 0;
         m_tooFewSpans.clear();
@@ -648,6 +649,7 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
     QString failRetryAfter;
     bool cut = false;
     std::optional<PhotoFault> photoFault;
+    std::optional<PageFault> pageFault;
     int drip = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -691,6 +693,8 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
             if (m_everyPhotoFault && !photoFault)
                 photoFault = m_everyPhotoFault;
         }
+        if (auto it = knob(m_pageFaults); it != m_pageFaults.end())
+            pageFault = it.value();
     }
 
     if (delay > 0 && !waitMs(delay)) {
@@ -705,6 +709,12 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
             answerWithFault(*photoFault, photo.body, req, res);
             return;
         }
+    }
+
+    if (pageFault && !missing && failStatus == 0) {
+        const Answer page = answerFor(path, query);
+        answerWithPageFault(*pageFault, page.body, res);
+        return;
     }
 
     Answer answer;
@@ -1047,4 +1057,49 @@ QByteArray SamplePublisher::indexPage() const
                    u"</a>.</p>\n"_s;
     }
     return simplePage(u"Photo of the Day — Archive"_s, content);
+}
+
+void SamplePublisher::setPageFault(const QString& path, const PageFault& fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_pageFaults.insert(path, fault);
+}
+
+void SamplePublisher::answerWithPageFault(const PageFault& fault, const QByteArray& page,
+                                          httplib::Response& res)
+{
+    res.set_header("Cache-Control", "no-cache");
+    switch (fault.kind) {
+    case PageFault::Attachment:
+        res.status = 200;
+        res.set_header("Content-Disposition", "attachment; filename=\"day.html\"");
+        res.set_content(page.constData(), size_t(page.size()), "text/html; charset=utf-8");
+        return;
+    case PageFault::OctetStream:
+        res.status = 200;
+        res.set_content(page.constData(), size_t(page.size()), "application/octet-stream");
+        return;
+    case PageFault::NoContent:
+        res.status = 204;
+        return;
+    case PageFault::Status: {
+        res.status = fault.status;
+        if (fault.status == 401)
+            res.set_header("WWW-Authenticate", "Basic realm=\"archive\"");
+        const QByteArray body = simplePage(u"Refused"_s, u"<h2>Not for you</h2>\n"_s);
+        res.set_content(body.constData(), size_t(body.size()), "text/html; charset=utf-8");
+        return;
+    }
+    case PageFault::DeepNesting: {
+        // Small on the wire, but every SPAN holds all the text of the ones inside it.
+        QByteArray body = "<html><head><title>Nested</title></head><body>";
+        body += QByteArray("<span>").repeated(fault.depth);
+        body += QByteArray("nested ").repeated(qMax(1, fault.textBytes / 7));
+        body += QByteArray("</span>").repeated(fault.depth);
+        body += "</body></html>\n";
+        res.status = 200;
+        res.set_content(body.constData(), size_t(body.size()), "text/html; charset=utf-8");
+        return;
+    }
+    }
 }

@@ -121,6 +121,23 @@ public:
         int bytesPerSecond = 100; // Trickle
     };
     void setPhotoFault(const QString& path, const PhotoFault& fault);
+
+    // What a day page's path answers in place of its page, on every request until resetFaults.
+    struct PageFault
+    {
+        enum Kind {
+            Attachment,  // the page with "Content-Disposition: attachment"
+            OctetStream, // the page as application/octet-stream
+            NoContent,   // 204 No Content
+            Status,      // `status` (401, 403, ...) with a short HTML page
+            DeepNesting, // a small page of `depth` nested SPANs around `textBytes` of text
+        };
+        Kind kind = Attachment;
+        int status = 401;
+        int depth = 500;
+        int textBytes = 300000;
+    };
+    void setPageFault(const QString& path, const PageFault& fault);
     // When each request for a path (with its query, or without one for every query) came, in
     // milliseconds of a steady clock.
     QList<qint64> requestTimesMs(const QString& pathWithQuery) const;
@@ -151,6 +168,9 @@ private:
     // Answers with `fault` in place of the photo whose bytes are `photo`.
     void answerWithFault(const PhotoFault& fault, const QByteArray& photo,
                          const httplib::Request& req, httplib::Response& res);
+    // Answers with `fault` in place of the day page whose bytes are `page`.
+    static void answerWithPageFault(const PageFault& fault, const QByteArray& page,
+                                    httplib::Response& res);
 
     mutable std::mutex m_mutex; // guards every member below up to the server ones
     QDate m_lastDay;
@@ -180,6 +200,7 @@ private:
     QHash<QString, QList<qint64>> m_times;
     std::optional<PhotoFault> m_everyPhotoFault;
     int m_photoRequests = 0;
+    QHash<QString, PageFault> m_pageFaults;
 
     mutable std::mutex m_photoMutex; // guards the cache and serialises image making
     mutable QHash<QString, QByteArray> m_photoCache;

@@ -55,6 +55,9 @@ int main(int argc, char** argv)
     parser.addOption({u"address"_s, u"Address to listen on."_s, u"address"_s, u"127.0.0.1"_s});
     parser.addOption(
         {u"last-day"_s, u"The archive's last day (yyyy-MM-dd)."_s, u"date"_s, u"2001-06-30"_s});
+    parser.addOption({u"nested-day"_s,
+                      u"Serve this day's page as a small page of deeply nested SPANs."_s,
+                      u"yyyy-MM-dd"_s});
     parser.addOption({u"delay-ms"_s, u"Wait this long before every response."_s, u"ms"_s, u"0"_s});
     parser.addOption({u"page-delay-ms"_s,
                       u"Wait this long (besides --delay-ms) before every day page's response."_s,
@@ -100,6 +103,16 @@ int main(int argc, char** argv)
     SamplePublisher publisher(lastDay);
     publisher.setDelayMs(delay);
     publisher.setPageDelayMs(pageDelay);
+    if (parser.isSet(u"nested-day"_s)) {
+        const QDate nested = QDate::fromString(parser.value(u"nested-day"_s), Qt::ISODate);
+        if (!nested.isValid()) {
+            std::fprintf(stderr, "pod-samplepub: --nested-day wants a date (yyyy-MM-dd)\n");
+            return 2;
+        }
+        SamplePublisher::PageFault fault;
+        fault.kind = SamplePublisher::PageFault::DeepNesting;
+        publisher.setPageFault(SamplePublisher::dayPagePath(nested), fault);
+    }
     const QString address = parser.value(u"address"_s);
     if (!publisher.start(quint16(port), address)) {
         std::fprintf(stderr, "pod-samplepub: cannot listen on %s:%u\n", qPrintable(address), port);

@@ -2,6 +2,7 @@
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/PageSnapshot.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/ArchiveDays.h"
 #include "store/RecordStore.h"
@@ -148,6 +149,68 @@ QStringList folderSnapshot()
     return files;
 }
 
+// The resident memory of a process and all its descendants (the browser's processes), in kB.
+qint64 treeResidentKb(qint64 root)
+{
+    QHash<qint64, qint64> parents;
+    QHash<qint64, qint64> resident;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile status(u"/proc/"_s + entry + u"/status"_s);
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                parents.insert(pid, line.mid(5).trimmed().toLongLong());
+            else if (line.startsWith("VmRSS:"))
+                resident.insert(pid, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+        }
+    }
+    qint64 total = 0;
+    for (auto it = resident.cbegin(); it != resident.cend(); ++it) {
+        for (qint64 p = it.key(); p > 1; p = parents.value(p, 0)) {
+            if (p == root) {
+                total += it.value();
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+// The browser's renderer processes under `root`: forked by its zygote, so they descend from
+// it further down than its own children.
+QList<qint64> rendererPids(qint64 root)
+{
+    QHash<qint64, qint64> parents;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile status(u"/proc/"_s + entry + u"/status"_s);
+        if (!entry.front().isDigit() || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                parents.insert(entry.toLongLong(), line.mid(5).trimmed().toLongLong());
+        }
+    }
+    QList<qint64> found;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        if (it.value() == root)
+            continue;
+        for (qint64 p = it.value(); p > 1; p = parents.value(p, 0)) {
+            if (p == root) {
+                found << it.key();
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class tst_Collect : public QObject
@@ -187,6 +250,12 @@ private slots:
     void pageThatNeverFinishes();
     void unreachablePublisherIsAFailure();
     void impossiblePageDate();
+    void dayPageThatIsNoPage_data();
+    void dayPageThatIsNoPage();
+    void rendererKilledDuringTheRun();
+    void runThatStandsStillEndsItself_data();
+    void runThatStandsStillEndsItself();
+    void clockBehindThePublisher();
     void unreadableLockFile_data();
     void unreadableLockFile();
     void unusableStore_data();
@@ -511,6 +580,8 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
         u"photos: %1 fetched, 0 substituted, 0 failed, %2 kept for the next run"_s.arg(present).arg(
             2 * recordedBefore - present);
     QVERIFY2(pod.out().contains(summary), qPrintable(pod.out()));
+    // The window's close question is for a person: the run says what it did instead.
+    QVERIFY2(!pod.err().contains(MessageText(u"ENU"_s, 60901)), qPrintable(pod.err()));
 
     // The next run, with the server quick again, finishes what was kept and the rest.
     m_publisher->resetFaults();
@@ -686,6 +757,9 @@ void tst_Collect::badUsage_data()
         << QStringList{u"--set-wallpaper"_s} << u"--set-wallpaper goes with --collect"_s;
     QTest::newRow("unknown option")
         << QStringList{u"--collect"_s, u"--frm=2001-04-21"_s} << u"frm"_s;
+    QTest::newRow("from after to")
+        << QStringList{u"--collect"_s, u"--from"_s, u"2001-04-23"_s, u"--to"_s, u"2001-04-21"_s}
+        << u"--from 2001-04-23 is later than --to 2001-04-21"_s;
     QTest::newRow("stray argument")
         << QStringList{u"--collect"_s, u"2001-04-21"_s} << u"unexpected argument"_s;
 }
@@ -1139,6 +1213,175 @@ void tst_Collect::setsTheNewestDaysWallpaper()
     QCOMPARE(second.process().exitCode(), 0);
     QVERIFY2(second.out().contains(u"wallpaper: no new day"_s), qPrintable(second.out()));
     QCOMPARE(ReadFileBytes(log), call);
+}
+
+// A day page answered with something the browser does not finish as a page: a failed load
+// with its cause, reloaded a bounded number of times, then the run ends by itself. The same
+// with one page at a time and with pages loaded ahead.
+void tst_Collect::dayPageThatIsNoPage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("cause"); // a message number, or the text itself
+
+    using F = SamplePublisher::PageFault;
+    const QString file = u"61600"_s;
+    const QString nothing = u"61601"_s;
+    const QString tooLarge = u"61602"_s;
+    for (const int pages : {1, 4}) {
+        const QByteArray suffix = pages == 1 ? " one at a time" : " pages ahead";
+        QTest::newRow(QByteArray("attachment" + suffix).constData())
+            << int(F::Attachment) << 0 << pages << file;
+        QTest::newRow(QByteArray("octet-stream" + suffix).constData())
+            << int(F::OctetStream) << 0 << pages << file;
+        QTest::newRow(QByteArray("204" + suffix).constData())
+            << int(F::NoContent) << 0 << pages << nothing;
+        QTest::newRow(QByteArray("nested" + suffix).constData())
+            << int(F::DeepNesting) << 0 << pages << tooLarge;
+    }
+    QTest::newRow("401") << int(F::Status) << 401 << 1 << u"HTTP 401 Unauthorized"_s;
+    QTest::newRow("403 pages ahead") << int(F::Status) << 403 << 4 << u"HTTP 403 Forbidden"_s;
+}
+
+void tst_Collect::dayPageThatIsNoPage()
+{
+    QFETCH(int, kind);
+    QFETCH(int, status);
+    QFETCH(int, pages);
+    QFETCH(QString, cause);
+    if (const int number = cause.toInt())
+        cause = MessageText(u"ENU"_s, number);
+    cause.replace(u"%1"_s, QString::number(PageSnapshot::MaxSnapshotChars >> 20));
+
+    // Five days before the faulty one, so that pages are loaded ahead by then.
+    const QDate faulty(2001, 4, 25);
+    m_publisher->setLastDay(QDate(2001, 4, 28));
+    SamplePublisher::PageFault fault;
+    fault.kind = SamplePublisher::PageFault::Kind(kind);
+    fault.status = status;
+    const QString page = SamplePublisher::dayPagePath(faulty);
+    m_publisher->setPageFault(page, fault);
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home.path());
+    environment.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"20000"_s);
+    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+
+    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, QString::number(pages)}),
+                   environment);
+    // The memory of the program and its browser processes, all through the run.
+    qint64 peakKb = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!pod.process().waitForFinished(100) && clock.elapsed() < RunTimeoutMs)
+        peakKb = qMax(peakKb, treeResidentKb(pod.process().processId()));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.process().exitCode() == 1, qPrintable(pod.out() + pod.err()));
+    // The days before it are in; the faulty one was loaded and reloaded three times, then the
+    // run stopped there, naming the page and the cause.
+    QVERIFY2(pod.out().contains(u"days: 5 recorded, 0 already recorded, 1 failed\n"_s),
+             qPrintable(pod.out()));
+    QCOMPARE(recordedDayCount(), 5);
+    QCOMPARE(m_publisher->requestCount(page), 4);
+    QVERIFY2(pod.errHasLine(u"failed:"_s, page), qPrintable(pod.err()));
+    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, 61406) + cause),
+             qPrintable(pod.err()));
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+    // A file the publisher sent is saved nowhere.
+    QDirIterator saved(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (saved.hasNext()) {
+        const QString name = saved.next();
+        QVERIFY2(!name.contains(u"day.html"_s) && !name.contains(u"PhotoOfTheDay"_s),
+                 qPrintable(name));
+    }
+    QVERIFY(!QFile::exists(u"day.html"_s));
+    qInfo("peak memory of pod and its browser processes: %lld MB", peakKb / 1024);
+    QVERIFY2(peakKb < 1024 * 1024, qPrintable(QString::number(peakKb / 1024) + u" MB"_s));
+}
+
+// The browser's renderer dies (killed) while the run loads and reads its pages: the day is a
+// failed load of a page made anew, and the run goes on to its end.
+void tst_Collect::rendererKilledDuringTheRun()
+{
+    const QString slow = SamplePublisher::dayPagePath(QDate(2001, 4, 22));
+    m_publisher->setPathDelayMs(slow, 1500);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, u"1"_s}), environment);
+    QVERIFY(QTest::qWaitFor([&] { return m_publisher->requestCount(slow) > 0; }, RunTimeoutMs));
+    const QList<qint64> renderers = rendererPids(pod.process().processId());
+    QVERIFY(!renderers.isEmpty());
+    for (const qint64 pid : renderers)
+        ::kill(pid_t(pid), SIGKILL);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.process().exitCode() == 0, qPrintable(pod.out() + pod.err()));
+    QCOMPARE(recordedDayCount(), 5);
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+// A publisher that takes requests and never answers them, with pages given an hour: the run
+// stands still, and after the no-progress limit it ends, naming what it waited for. Either while
+// it harvests (nothing answers) or while it waits for the photos (one photo never comes).
+void tst_Collect::runThatStandsStillEndsItself_data()
+{
+    QTest::addColumn<bool>("pages");
+    QTest::newRow("day page") << true;
+    QTest::newRow("photo") << false;
+}
+
+void tst_Collect::runThatStandsStillEndsItself()
+{
+    QFETCH(bool, pages);
+    const QDate day(2001, 4, 21);
+    if (pages)
+        m_publisher->setDelayMs(600000);
+    else
+        m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 600000);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"3600000"_s);
+    environment.insert(u"POD_NO_PROGRESS_LIMIT_MS"_s, u"3000"_s);
+    PodProcess pod(podArguments({u"--collect"_s, u"--from"_s, day.toString(Qt::ISODate), u"--to"_s,
+                                 day.toString(Qt::ISODate)}),
+                   environment);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.process().exitCode(), 1);
+    const QString waitingFor =
+        pages ? MessageText(u"ENU"_s, 61607).arg(DayPageUrl(day, m_publisher->hostPort()))
+              : MessageText(u"ENU"_s, 61608).arg(1);
+    QVERIFY2(pod.errHasLine(u"failed: "_s, waitingFor), qPrintable(pod.err()));
+    QVERIFY2(pod.out().contains(pages ? u"days: 0 recorded, 0 already recorded, 1 failed\n"_s
+                                      : u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+// The computer's clock two days behind the publisher's: the days it can date are recorded, and
+// the page it cannot is refused naming the rule and the dates.
+void tst_Collect::clockBehindThePublisher()
+{
+    const QDate today = QDate::currentDate();
+    m_publisher->setLastDay(today.addDays(2));
+    {
+        StoreConnection connection;
+        connection.open();
+        InsertDay(connection, {u"t"_s, {}, {}, {}, {}, {}, {}, u"x.jpg"_s}, today.addDays(-1));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess pod(podArguments({u"--collect"_s}), environment);
+    QVERIFY(pod.finish());
+    QVERIFY2(pod.out().contains(u"days: 2 recorded, 0 already recorded, 1 failed\n"_s),
+             qPrintable(pod.out() + pod.err()));
+    QVERIFY(IsDateRecorded(today));
+    QVERIFY(IsDateRecorded(today.addDays(1)));
+    const QString rule =
+        MessageText(u"ENU"_s, 61605)
+            .arg(today.addDays(2).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate));
+    QVERIFY2(pod.errHasLine(u"failed:"_s, rule), qPrintable(pod.err()));
 }
 
 QTEST_MAIN(tst_Collect)

@@ -1,4 +1,5 @@
 #include "app/InstanceChannel.h"
+#include "app/Language.h"
 #include "app/PodApplication.h"
 #include "app/PodSettings.h"
 #include "app/PodTray.h"
@@ -65,6 +66,7 @@ public:
                m_process.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return m_process.exitCode(); }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
     // Waits, with the event loop running, for a line on standard output that holds `part`.
     bool printed(const QString& part)
     {
@@ -168,6 +170,9 @@ private slots:
     void foreignSocketIsIgnored_data();
     void foreignSocketIsIgnored();
     void misbehavingPeerIsBounded();
+    void handedOverRunNeverWaitsForABox();
+    void optionsTheWindowCannotHonour_data();
+    void optionsTheWindowCannotHonour();
 
 private:
     QTemporaryDir m_config;
@@ -295,13 +300,22 @@ void tst_Instance::newDaysHandedToTheWindow()
     QVERIFY2(first.exitCode() == 0, qPrintable(first.out + first.err));
     QVERIFY2(first.out.contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(first.out));
+    // The window's end of the run is told on standard output, as a standalone run's end is.
+    const QString end = MessageText(u"ENU"_s, 60403);
+    QVERIFY2(first.out.contains(end), qPrintable(first.out));
+    QVERIFY2(!first.err.contains(end), qPrintable(first.err));
 
-    SecondStart second(folder.path(), {u"--collect"_s}, m_config.path());
+    // The window's own publisher named again is no other setting.
+    SecondStart second(folder.path(), {u"--collect"_s, u"--publisher-host"_s, publisher.hostPort()},
+                       m_config.path());
     QVERIFY(second.finished());
     QVERIFY2(second.exitCode() == 0, qPrintable(second.out + second.err));
     QVERIFY2(second.out.contains(u"no day after 2001-04-22 is published yet\n"_s),
              qPrintable(second.out));
+    // This run's counts, not the window's since it started; its end line on standard output.
     QVERIFY2(second.out.contains(u"days: 0 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(second.out));
+    QVERIFY2(second.out.contains(u"photos: 0 fetched, 0 substituted, 0 failed\n"_s),
              qPrintable(second.out));
 }
 
@@ -444,6 +458,78 @@ void tst_Instance::misbehavingPeerIsBounded()
     QVERIFY(window->isVisible());
     flood.kill();
     flood.waitForFinished();
+}
+
+// The window's run meets a day page it cannot have and shows its box, which nobody clicks: the
+// handed-over run still reports to the command and ends.
+void tst_Instance::handedOverRunNeverWaitsForABox()
+{
+    SamplePublisher publisher(QDate(2001, 4, 24));
+    QVERIFY(publisher.start());
+    SamplePublisher::PageFault fault;
+    fault.kind = SamplePublisher::PageFault::Status;
+    fault.status = 403;
+    publisher.setPageFault(SamplePublisher::dayPagePath(QDate(2001, 4, 22)), fault);
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    options.pageRetryPauseMs = 100;
+    WindowFixture window(options);
+    QVERIFY(window.start());
+
+    std::unique_ptr<SecondStart> collect;
+    // A box stays up, as a modal box does, until the command has ended (or the time is up).
+    bool boxShown = false;
+    bool endedWhileShown = false;
+    window.boxes.onBox = [&](const RecordedBox&) {
+        if (boxShown)
+            return;
+        boxShown = true;
+        endedWhileShown = QTest::qWaitFor([&] { return !collect->running(); }, RunTimeoutMs);
+    };
+    collect = std::make_unique<SecondStart>(
+        folder.path(), QStringList{u"--collect"_s, u"--from"_s, u"2001-04-21"_s}, m_config.path());
+    QVERIFY(collect->finished());
+    QVERIFY(boxShown);
+    QVERIFY(endedWhileShown);
+    QVERIFY2(collect->exitCode() == 1, qPrintable(collect->out + collect->err));
+    QVERIFY2(collect->err.contains(u"HTTP 403 Forbidden"_s), qPrintable(collect->err));
+    QVERIFY2(collect->out.contains(u"days: 1 recorded, 0 already recorded, 1 failed\n"_s),
+             qPrintable(collect->out));
+    QTRY_VERIFY(!window->harvest().Harvesting);
+}
+
+void tst_Instance::optionsTheWindowCannotHonour_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("another publisher")
+        << QStringList{u"--publisher-host"_s, u"127.0.0.1:1"_s} << u"--publisher-host"_s;
+    QTest::newRow("other pages") << QStringList{u"--pages"_s, u"9"_s} << u"--pages"_s;
+    QTest::newRow("photo size") << QStringList{u"--max-photo-size"_s, u"1"_s}
+                                << u"--max-photo-size"_s;
+    QTest::newRow("wallpaper") << QStringList{u"--set-wallpaper"_s} << u"--set-wallpaper"_s;
+}
+
+// Refused with exit status 2 and a line that names the option; nothing is harvested.
+void tst_Instance::optionsTheWindowCannotHonour()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    SamplePublisher publisher(QDate(2001, 4, 22));
+    QVERIFY(publisher.start());
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+
+    SecondStart collect(folder.path(), QStringList{u"--collect"_s} + arguments, m_config.path());
+    QVERIFY(collect.finished());
+    QCOMPARE(collect.exitCode(), 2);
+    QVERIFY2(collect.err.contains(u"cannot honour "_s + named), qPrintable(collect.err));
+    QCOMPARE(publisher.totalRequests(), 0);
+    QVERIFY(!window->harvest().Harvesting);
 }
 
 int main(int argc, char** argv)

@@ -197,6 +197,7 @@ private slots:
     void lockedStoreStopsTheHarvest();
     void unreadablePages_data();
     void unreadablePages();
+    void standingStillStopsTheRun();
     void stopCancelsAndStartContinues();
     void nothingIsReadAfterStop();
     void unattendedRunEndsOnItsLastDay();
@@ -389,8 +390,8 @@ void tst_HarvestGui::unreadablePages_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("recovers");
     QTest::addColumn<QString>("cause"); // the cause the box and the log name, "" none
-    QTest::newRow("too few spans") << u"spans"_s << false << QString();
-    QTest::newRow("unreadable date") << u"date"_s << false << QString();
+    QTest::newRow("too few spans") << u"spans"_s << false << u"#61604"_s;
+    QTest::newRow("unreadable date") << u"date"_s << false << u"#61609"_s;
     QTest::newRow("server error, always")
         << u"error"_s << false << u"HTTP 500 Internal Server Error"_s;
     QTest::newRow("server error, twice") << u"transient"_s << true << QString();
@@ -430,6 +431,8 @@ void tst_HarvestGui::unreadablePages()
     // is recorded or logged, and Start would try the same day again.
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
     QCOMPARE(rig.boxes()[0].caption, rig.message(60002));
+    if (cause.startsWith(u'#'))
+        cause = rig.message(cause.mid(1).toInt()).replace(u"%1"_s, u"the day after yesterday"_s);
     QString text = rig.message(60404) + u"\r\n"_s + rig.url(day);
     if (!cause.isEmpty())
         text += u"\r\n"_s + rig.message(61406) + cause;
@@ -443,6 +446,28 @@ void tst_HarvestGui::unreadablePages()
     QVERIFY2(log[2].startsWith(text.replace(u"\r\n"_s, u" "_s) + u"  "_s), qPrintable(log[2]));
     QCOMPARE(w.tsGet->dtpGet->date(), day);
     QCOMPARE(w.tsGet->edURL->text(), rig.url(day));
+}
+
+// A page that never comes, with a time limit longer than the no-progress limit: the window's
+// run stops by itself with a box that names the page it waited for.
+void tst_HarvestGui::standingStillStopsTheRun()
+{
+    Rig rig;
+    const QDate slowDay{2001, 4, 22};
+    rig.publisher.setPathDelayMs(SamplePublisher::dayPagePath(slowDay), 600000);
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    w.context().options().pageTimeLimitMs = 3600000;
+    w.context().options().noProgressLimitMs = 2000;
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
+    QVERIFY2(rig.boxes()[0].text.contains(rig.message(61607).arg(rig.url(slowDay))),
+             qPrintable(rig.boxes()[0].text));
+    QCOMPARE(rig.rows().size(), 2);
+    QCOMPARE(rig.pageRequests(slowDay), 1);
 }
 
 void tst_HarvestGui::stopCancelsAndStartContinues()
@@ -902,7 +927,7 @@ void tst_HarvestGui::failingPageAmongPagesAhead_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("cause"); // the message naming the cause, 0 none, 61016 the status
-    QTest::newRow("too few spans") << u"spans"_s << 0;
+    QTest::newRow("too few spans") << u"spans"_s << 61604;
     QTest::newRow("server error, always") << u"error"_s << 61016;
     QTest::newRow("never answers") << u"silent"_s << 61403;
 }
