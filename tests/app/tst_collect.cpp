@@ -1301,16 +1301,22 @@ void tst_Collect::dayPageThatIsNoPage()
     QVERIFY2(peakKb < 1024 * 1024, qPrintable(QString::number(peakKb / 1024) + u" MB"_s));
 }
 
-// The browser's renderer dies (killed) while the run loads and reads its pages: the day is a
-// failed load of a page made anew, and the run goes on to its end.
+// The browser's renderers die (killed) while the day in hand loads and the days after it wait,
+// loaded ahead, to be read: each is a failed load of a page made anew, loaded again, and the run
+// goes on to its end.
 void tst_Collect::rendererKilledDuringTheRun()
 {
-    const QString slow = SamplePublisher::dayPagePath(QDate(2001, 4, 22));
-    m_publisher->setPathDelayMs(slow, 1500);
+    m_publisher->setLastDay(QDate(2001, 4, 28));
+    const QString slow = SamplePublisher::dayPagePath(QDate(2001, 4, 24));
+    const QString ahead = SamplePublisher::dayPagePath(QDate(2001, 4, 27));
+    m_publisher->setPathDelayMs(slow, 4000);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
-    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, u"1"_s}), environment);
-    QVERIFY(QTest::qWaitFor([&] { return m_publisher->requestCount(slow) > 0; }, RunTimeoutMs));
+    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, u"4"_s}), environment);
+    QVERIFY(QTest::qWaitFor([&] { return m_publisher->requestCount(ahead) > 0; }, RunTimeoutMs));
+    // The pages ahead have a moment to arrive while the slow one is still on its way.
+    QTest::qWait(1000);
+    QCOMPARE(m_publisher->requestCount(slow), 1);
     const QList<qint64> renderers = rendererPids(pod.process().processId());
     QVERIFY(!renderers.isEmpty());
     for (const qint64 pid : renderers)
@@ -1318,7 +1324,8 @@ void tst_Collect::rendererKilledDuringTheRun()
     QVERIFY(pod.finish());
     QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(pod.process().exitCode() == 0, qPrintable(pod.out() + pod.err()));
-    QCOMPARE(recordedDayCount(), 5);
+    QCOMPARE(recordedDayCount(), 9);
+    QVERIFY(m_publisher->requestCount(ahead) >= 2);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
 
