@@ -6,6 +6,7 @@
 #include "samplepub/SamplePublisher.h"
 #include "store/ArchiveDays.h"
 #include "store/RecordStore.h"
+#include "support/PodProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -56,64 +57,6 @@ SamplePublisher::PhotoFault photoFault(const QString& which)
     }
     return fault;
 }
-
-// The real program in the current working folder; its output is gathered while it runs.
-class PodProcess
-{
-public:
-    explicit PodProcess(const QStringList& arguments, const QProcessEnvironment& environment =
-                                                          QProcessEnvironment::systemEnvironment())
-    {
-        m_process.setWorkingDirectory(QDir::currentPath());
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(POD_BINARY), arguments);
-    }
-    ~PodProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QProcess& process() { return m_process; }
-    bool finish(int timeoutMs = RunTimeoutMs)
-    {
-        const bool done =
-            m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
-        gather();
-        return done;
-    }
-    const QString& out()
-    {
-        gather();
-        return m_out;
-    }
-    const QString& err()
-    {
-        gather();
-        return m_err;
-    }
-    // True when standard error has a line that starts with `start` and holds `part`.
-    bool errHasLine(const QString& start, const QString& part)
-    {
-        const QStringList lines = err().split(u'\n');
-        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
-            return l.startsWith(start) && l.contains(part);
-        });
-    }
-
-private:
-    void gather()
-    {
-        m_out += QString::fromLocal8Bit(m_process.readAllStandardOutput());
-        m_err += QString::fromLocal8Bit(m_process.readAllStandardError());
-    }
-
-    QProcess m_process;
-    QString m_out;
-    QString m_err;
-};
 
 int recordedDayCount()
 {
@@ -335,8 +278,8 @@ void tst_Collect::collectsEverythingThenOnlyNewDays()
 
     PodProcess first(podArguments({u"--collect"_s}));
     QVERIFY(first.finish());
-    QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(first.process().exitCode(), 0);
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
     for (const QDate& day : SamplePublisher::archiveDays(LastDay))
         QVERIFY2(first.out().contains(day.toString(Qt::ISODate) + u"  recorded"_s),
                  qPrintable(first.out()));
@@ -357,7 +300,7 @@ void tst_Collect::collectsEverythingThenOnlyNewDays()
 
     PodProcess second(podArguments({u"--collect"_s}));
     QVERIFY(second.finish());
-    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
     const QString days = u"days: %1 recorded, 0 already recorded, 0 failed\n"_s.arg(newDays);
     QVERIFY2(second.out().contains(days), qPrintable(second.out()));
     const QString photos = u"photos: %1 fetched, 0 substituted, 0 failed\n"_s.arg(2 * newDays);
@@ -424,15 +367,15 @@ void tst_Collect::harvestRange()
     if (!earlierRun.isEmpty()) {
         PodProcess earlier(podArguments(earlierRun));
         QVERIFY(earlier.finish());
-        QCOMPARE(earlier.process().exitCode(), 0);
+        QCOMPARE(earlier.exitCode(), 0);
     }
     if (unreadableDay.isValid())
         m_publisher->setTooFewSpans(unreadableDay);
 
     PodProcess pod(podArguments(arguments));
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), exitCode);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), exitCode);
     QVERIFY2(pod.out().contains(days + u'\n'), qPrintable(pod.out()));
     QCOMPARE(recordedDayCount(), recorded.size());
     for (const QDate& day : recorded)
@@ -494,8 +437,8 @@ void tst_Collect::photoFaults()
     PodProcess pod(
         podArguments({u"--collect"_s, u"--retry-pause-ms=20"_s, u"--max-photo-size=2"_s}));
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), exitCode);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), exitCode);
     QVERIFY2(pod.out().contains(photos + u'\n'), qPrintable(pod.out()));
     QVERIFY2(pod.out().contains(u"days: 5 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(pod.out()));
@@ -526,8 +469,8 @@ void tst_Collect::fatalErrorFailsTheRun()
     QVERIFY(QDir().mkdir(u"pod.log"_s));
     PodProcess pod(podArguments({u"--collect"_s}));
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 1);
     QVERIFY2(pod.err().contains(u"pod.log could not be created"_s), qPrintable(pod.err()));
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
@@ -552,8 +495,8 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
     QVERIFY(pod.finish(10000));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     // The signal was caught: the program ended by itself, reporting an unfinished run.
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 1);
     QVERIFY(QFile::exists(QueueFileName));
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 
@@ -587,7 +530,7 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
     m_publisher->resetFaults();
     PodProcess next(podArguments({u"--collect"_s}));
     QVERIFY(next.finish());
-    QCOMPARE(next.process().exitCode(), 0);
+    QCOMPARE(next.exitCode(), 0);
     QVERIFY2(
         next.out().contains(u"photos: %1 fetched, 0 substituted, 0 failed\n"_s.arg(10 - present)),
         qPrintable(next.out()));
@@ -609,7 +552,7 @@ void tst_Collect::terminateWhileAskingForTheNextDay()
     {
         PodProcess first(podArguments({u"--collect"_s}));
         QVERIFY(first.finish());
-        QCOMPARE(first.process().exitCode(), 0);
+        QCOMPARE(first.exitCode(), 0);
     }
     // The server is slow to say whether a newer day is out.
     const QString nextPage = SamplePublisher::dayPagePath(LastDay.addDays(1));
@@ -624,8 +567,8 @@ void tst_Collect::terminateWhileAskingForTheNextDay()
     QCOMPARE(::kill(pid_t(pod.process().processId()), signal), 0);
     QVERIFY(pod.finish(30000));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 1);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
     QCOMPARE(recordedDayCount(), 5);
 }
@@ -635,7 +578,7 @@ void tst_Collect::repairFetchesOnlyMissingPhotos()
     {
         PodProcess first(podArguments({u"--collect"_s}));
         QVERIFY(first.finish());
-        QCOMPARE(first.process().exitCode(), 0);
+        QCOMPARE(first.exitCode(), 0);
     }
     const QList<std::pair<QString, QString>> removed = {
         {NormalPhotoFolder, NormalServerFolder + photoName(QDate(2001, 3, 13))},
@@ -654,7 +597,7 @@ void tst_Collect::repairFetchesOnlyMissingPhotos()
 
     PodProcess repair(podArguments({u"--repair"_s}));
     QVERIFY(repair.finish());
-    QCOMPARE(repair.process().exitCode(), 0);
+    QCOMPARE(repair.exitCode(), 0);
     QVERIFY2(repair.out().contains(u"repair: 3 photo file(s) missing"_s), qPrintable(repair.out()));
     QVERIFY2(repair.out().contains(u"photos: 3 fetched, 0 substituted, 0 failed"_s),
              qPrintable(repair.out()));
@@ -674,8 +617,8 @@ void tst_Collect::secondInstanceIsRefused()
     for (const QString& mode : {u"--collect"_s, u"--repair"_s}) {
         PodProcess second(podArguments({mode}));
         QVERIFY(second.finish());
-        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.process().exitCode(), 2);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 2);
         QVERIFY2(second.err().contains(u"Another copy of the program is already using this "
                                        "working folder"_s),
                  qPrintable(second.err()));
@@ -685,7 +628,7 @@ void tst_Collect::secondInstanceIsRefused()
     QVERIFY(QFile::exists(u"pod.lock"_s));
 
     QVERIFY(first.finish());
-    QCOMPARE(first.process().exitCode(), 0);
+    QCOMPARE(first.exitCode(), 0);
     QVERIFY2(first.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed"_s),
              qPrintable(first.out()));
     QCOMPARE(recordedDayCount(), 5);
@@ -697,7 +640,7 @@ void tst_Collect::refusedInstanceChangesNothing()
     {
         PodProcess first(podArguments({u"--collect"_s}));
         QVERIFY(first.finish());
-        QCOMPARE(first.process().exitCode(), 0);
+        QCOMPARE(first.exitCode(), 0);
     }
     QVERIFY(QFile::remove(NormalPhotoFolder + photoName(LastDay)));
     // Another running program holds the folder.
@@ -708,7 +651,7 @@ void tst_Collect::refusedInstanceChangesNothing()
 
     PodProcess second(podArguments({u"--collect"_s, u"--repair"_s}));
     QVERIFY(second.finish());
-    QCOMPARE(second.process().exitCode(), 2);
+    QCOMPARE(second.exitCode(), 2);
     QVERIFY2(second.err().contains(u"Another copy of the program is already using this "
                                    "working folder"_s),
              qPrintable(second.err()));
@@ -726,7 +669,7 @@ void tst_Collect::lockOfKilledProcessDoesNotBlock()
         QTRY_VERIFY_WITH_TIMEOUT(killed.out().contains(u"  recorded"_s), RunTimeoutMs);
         killed.process().kill();
         QVERIFY(killed.finish(10000));
-        QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
     }
     QVERIFY(QFile::exists(u"pod.lock"_s));
     m_publisher->resetFaults();
@@ -735,7 +678,7 @@ void tst_Collect::lockOfKilledProcessDoesNotBlock()
     PodProcess next(podArguments({u"--collect"_s, u"--repair"_s}));
     QVERIFY(next.finish());
     QVERIFY2(!next.err().contains(u"Another copy"_s), qPrintable(next.err()));
-    QCOMPARE(next.process().exitCode(), 0);
+    QCOMPARE(next.exitCode(), 0);
     QCOMPARE(recordedDayCount(), 5);
     verifyPhotosComplete(LastDay);
 }
@@ -771,8 +714,8 @@ void tst_Collect::badUsage()
 
     PodProcess pod(podArguments(arguments));
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 2);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 2);
     QVERIFY2(pod.err().contains(message), qPrintable(pod.err()));
     // Nothing was done.
     QCOMPARE(m_publisher->totalRequests(), 0);
@@ -796,13 +739,13 @@ void tst_Collect::killedRunLosesNoPhoto()
     QTRY_COMPARE_WITH_TIMEOUT(ReadFileBytes(QueueFileName).count("\r\n"), 10, 10000);
     QCOMPARE(::kill(pid_t(pod.process().processId()), SIGKILL), 0);
     QVERIFY(pod.finish(10000));
-    QCOMPARE(pod.process().exitStatus(), QProcess::CrashExit);
+    QCOMPARE(pod.exitStatus(), QProcess::CrashExit);
     QCOMPARE(recordedDayCount(), 5);
 
     m_publisher->resetFaults();
     PodProcess next(podArguments({u"--collect"_s}));
     QVERIFY(next.finish());
-    QCOMPARE(next.process().exitCode(), 0);
+    QCOMPARE(next.exitCode(), 0);
     QVERIFY2(next.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed\n"_s),
              qPrintable(next.out()));
     verifyPhotosComplete(LastDay);
@@ -820,7 +763,7 @@ void tst_Collect::failingPhotoKeptOnce()
     for (int run = 1; run <= 3; ++run) {
         PodProcess pod(podArguments({u"--collect"_s, u"--repair"_s}));
         QVERIFY(pod.finish());
-        QCOMPARE(pod.process().exitCode(), 1);
+        QCOMPARE(pod.exitCode(), 1);
         QVERIFY2(pod.out().contains(u"0 substituted, 1 failed"_s), qPrintable(pod.out()));
         QCOMPARE(ReadFileBytes(QueueFileName),
                  (url + u'|' + name + u"|0|%1|\r\n"_s.arg(run)).toUtf8());
@@ -854,7 +797,7 @@ void tst_Collect::queueOf70000NotFoundEnds()
     WriteTextFile(QueueFileName, lines);
     PodProcess pod(podArguments({u"--repair"_s}));
     QVERIFY(pod.finish(240000));
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitCode(), 1);
     QVERIFY2(pod.out().contains(u"photos: 0 fetched, 0 substituted, 70000 failed"_s),
              qPrintable(pod.out()));
     const QByteArray kept = ReadFileBytes(QueueFileName);
@@ -897,8 +840,8 @@ void tst_Collect::publisherHostForms()
     }
     PodProcess pod({u"--collect"_s, u"--publisher-host"_s, host.arg(m_publisher->port())});
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(pod.process().exitCode() == 0, qPrintable(pod.err()));
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.exitCode() == 0, qPrintable(pod.err()));
     QVERIFY2(pod.out().contains(u"days: 5 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(pod.out()));
     QVERIFY2(pod.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed\n"_s),
@@ -928,8 +871,8 @@ void tst_Collect::badPublisherHost()
         arguments.prepend(u"--collect"_s);
     PodProcess pod(arguments);
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 2);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 2);
     QVERIFY2(pod.errHasLine(u"pod: --publisher-host needs a web host"_s, QString()),
              qPrintable(pod.err()));
     QCOMPARE(m_publisher->totalRequests(), 0);
@@ -956,8 +899,8 @@ void tst_Collect::nextLinkLeavesTheSite()
 
     PodProcess pod(podArguments({u"--collect"_s}));
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 1);
     QVERIFY2(pod.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(pod.out()));
     QCOMPARE(other.totalRequests(), 0);
@@ -982,14 +925,14 @@ void tst_Collect::pageThatNeverFinishes()
         m_publisher->setDripMs(page, 600000);
     else
         m_publisher->setPathDelayMs(page, 600000);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"1000"_s);
-    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"1000"_s);
+    setup.variables.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
 
-    PodProcess pod(podArguments({u"--collect"_s}), environment);
+    PodProcess pod(podArguments({u"--collect"_s}), setup);
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 1);
     // Loaded, then three times again, then the run gives up naming the page and the cause; the
     // page is a day not collected.
     QCOMPARE(m_publisher->requestCount(page), 4);
@@ -1005,11 +948,11 @@ void tst_Collect::unreachablePublisherIsAFailure()
     const QString page = DayPageUrl(FirstArchiveDay, m_publisher->hostPort());
     const QStringList arguments = podArguments({u"--collect"_s});
     m_publisher->stop();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
-    PodProcess pod(arguments, environment);
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess pod(arguments, setup);
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitCode(), 1);
     // Counted and named with its cause; nothing but the run's own lines.
     QVERIFY2(pod.out().contains(u"days: 0 recorded, 0 already recorded, 1 failed\n"_s),
              qPrintable(pod.out()));
@@ -1032,7 +975,7 @@ void tst_Collect::impossiblePageDate()
     {
         PodProcess pod(podArguments({u"--collect"_s, u"--to"_s, u"2001-04-22"_s}));
         QVERIFY(pod.finish());
-        QCOMPARE(pod.process().exitCode(), 0);
+        QCOMPARE(pod.exitCode(), 0);
         QVERIFY2(pod.out().contains(u"2001-04-22  recorded\n"_s), qPrintable(pod.out()));
         const QString note = claimed + u' ' + MessageText(u"ENU"_s, 60406) + u"2001-04-22"_s;
         QVERIFY2(pod.errHasLine(u"2001-04-22  "_s, note), qPrintable(pod.err()));
@@ -1049,7 +992,7 @@ void tst_Collect::impossiblePageDate()
     }
     PodProcess next(podArguments({u"--collect"_s}));
     QVERIFY(next.finish());
-    QCOMPARE(next.process().exitCode(), 0);
+    QCOMPARE(next.exitCode(), 0);
     QVERIFY2(next.out().contains(u"days: 2 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(next.out()));
     QVERIFY(IsDateRecorded(LastDay));
@@ -1090,15 +1033,15 @@ void tst_Collect::unreadableLockFile()
 
     PodProcess pod(podArguments({u"--collect"_s}));
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QVERIFY2(!pod.err().contains(u"Another copy"_s), qPrintable(pod.err()));
     if (folder || readOnly) {
-        QCOMPARE(pod.process().exitCode(), 2);
+        QCOMPARE(pod.exitCode(), 2);
         QVERIFY2(pod.err().contains(MessageText(u"ENU"_s, 60107)), qPrintable(pod.err()));
         QCOMPARE(m_publisher->totalRequests(), 0);
         return;
     }
-    QVERIFY2(pod.process().exitCode() == 0, qPrintable(pod.err()));
+    QVERIFY2(pod.exitCode() == 0, qPrintable(pod.err()));
     QCOMPARE(recordedDayCount(), 5);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
@@ -1140,8 +1083,8 @@ void tst_Collect::unusableStore()
 
     PodProcess pod(podArguments({u"--collect"_s}));
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 2);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 2);
     const QStringList lines = pod.err().split(u'\n', Qt::SkipEmptyParts);
     const QString message = MessageText(u"ENU"_s, 60108);
     QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
@@ -1176,8 +1119,8 @@ void tst_Collect::signalInTheFirstMoments()
     QTRY_VERIFY_WITH_TIMEOUT(catches(), 10000);
     QCOMPARE(::kill(pid_t(pod.process().processId()), signal), 0);
     QVERIFY(pod.finish(30000));
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 1);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
 
@@ -1191,14 +1134,15 @@ void tst_Collect::setsTheNewestDaysWallpaper()
                       QFile::encodeName(log) + "\"\n");
     QFile::setPermissions(tools.filePath(u"gsettings"_s),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"PATH"_s, tools.path() + u':' + environment.value(u"PATH"_s));
-    environment.insert(u"XDG_CURRENT_DESKTOP"_s, u"MATE"_s);
-    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + tools.filePath(u"none"_s));
+    PodProcess::Setup setup;
+    setup.variables.insert(u"PATH"_s, tools.path() + u':' + qEnvironmentVariable("PATH"));
+    setup.variables.insert(u"XDG_CURRENT_DESKTOP"_s, u"MATE"_s);
+    setup.variables.insert(u"DBUS_SESSION_BUS_ADDRESS"_s,
+                           u"unix:path="_s + tools.filePath(u"none"_s));
 
-    PodProcess first(podArguments({u"--collect"_s, u"--set-wallpaper"_s}), environment);
+    PodProcess first(podArguments({u"--collect"_s, u"--set-wallpaper"_s}), setup);
     QVERIFY(first.finish());
-    QCOMPARE(first.process().exitCode(), 0);
+    QCOMPARE(first.exitCode(), 0);
     QVERIFY2(first.out().contains(u"wallpaper: "_s + MessageText(u"ENU"_s, 61354) + u'\n'),
              qPrintable(first.out() + first.err()));
     const QString large = QDir::current().absoluteFilePath(LargePhotoFolder + photoName(LastDay));
@@ -1208,9 +1152,9 @@ void tst_Collect::setsTheNewestDaysWallpaper()
     QCOMPARE(ReadFileBytes(log), call);
 
     // A run that records nothing new leaves the wallpaper alone.
-    PodProcess second(podArguments({u"--collect"_s, u"--set-wallpaper"_s}), environment);
+    PodProcess second(podArguments({u"--collect"_s, u"--set-wallpaper"_s}), setup);
     QVERIFY(second.finish());
-    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
     QVERIFY2(second.out().contains(u"wallpaper: no new day"_s), qPrintable(second.out()));
     QCOMPARE(ReadFileBytes(log), call);
 }
@@ -1263,13 +1207,12 @@ void tst_Collect::dayPageThatIsNoPage()
     const QString page = SamplePublisher::dayPagePath(faulty);
     m_publisher->setPageFault(page, fault);
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"HOME"_s, home.path());
-    environment.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"20000"_s);
-    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess::Setup setup;
+    setup.variables.insert(u"HOME"_s, home.path());
+    setup.variables.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"20000"_s);
+    setup.variables.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
 
-    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, QString::number(pages)}),
-                   environment);
+    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, QString::number(pages)}), setup);
     // The memory of the program and its browser processes, all through the run.
     qint64 peakKb = 0;
     QElapsedTimer clock;
@@ -1277,8 +1220,8 @@ void tst_Collect::dayPageThatIsNoPage()
     while (!pod.process().waitForFinished(100) && clock.elapsed() < RunTimeoutMs)
         peakKb = qMax(peakKb, treeResidentKb(pod.process().processId()));
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(pod.process().exitCode() == 1, qPrintable(pod.out() + pod.err()));
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.exitCode() == 1, qPrintable(pod.out() + pod.err()));
     // The days before it are in; the faulty one was loaded and reloaded three times, then the
     // run stopped there, naming the page and the cause.
     QVERIFY2(pod.out().contains(u"days: 5 recorded, 0 already recorded, 1 failed\n"_s),
@@ -1310,9 +1253,9 @@ void tst_Collect::rendererKilledDuringTheRun()
     const QString slow = SamplePublisher::dayPagePath(QDate(2001, 4, 24));
     const QString ahead = SamplePublisher::dayPagePath(QDate(2001, 4, 27));
     m_publisher->setPathDelayMs(slow, 4000);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
-    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, u"4"_s}), environment);
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, u"4"_s}), setup);
     QVERIFY(QTest::qWaitFor([&] { return m_publisher->requestCount(ahead) > 0; }, RunTimeoutMs));
     // The pages ahead have a moment to arrive while the slow one is still on its way.
     QTest::qWait(1000);
@@ -1322,8 +1265,8 @@ void tst_Collect::rendererKilledDuringTheRun()
     for (const qint64 pid : renderers)
         ::kill(pid_t(pid), SIGKILL);
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(pod.process().exitCode() == 0, qPrintable(pod.out() + pod.err()));
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.exitCode() == 0, qPrintable(pod.out() + pod.err()));
     QCOMPARE(recordedDayCount(), 9);
     QVERIFY(m_publisher->requestCount(ahead) >= 2);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
@@ -1347,15 +1290,15 @@ void tst_Collect::runThatStandsStillEndsItself()
         m_publisher->setDelayMs(600000);
     else
         m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 600000);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"3600000"_s);
-    environment.insert(u"POD_NO_PROGRESS_LIMIT_MS"_s, u"3000"_s);
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"3600000"_s);
+    setup.variables.insert(u"POD_NO_PROGRESS_LIMIT_MS"_s, u"3000"_s);
     PodProcess pod(podArguments({u"--collect"_s, u"--from"_s, day.toString(Qt::ISODate), u"--to"_s,
                                  day.toString(Qt::ISODate)}),
-                   environment);
+                   setup);
     QVERIFY(pod.finish());
-    QCOMPARE(pod.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(pod.process().exitCode(), 1);
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pod.exitCode(), 1);
     const QString waitingFor =
         pages ? MessageText(u"ENU"_s, 61607).arg(DayPageUrl(day, m_publisher->hostPort()))
               : MessageText(u"ENU"_s, 61608).arg(1);
@@ -1377,9 +1320,9 @@ void tst_Collect::clockBehindThePublisher()
         connection.open();
         InsertDay(connection, {u"t"_s, {}, {}, {}, {}, {}, {}, u"x.jpg"_s}, today.addDays(-1));
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
-    PodProcess pod(podArguments({u"--collect"_s}), environment);
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess pod(podArguments({u"--collect"_s}), setup);
     QVERIFY(pod.finish());
     QVERIFY2(pod.out().contains(u"days: 2 recorded, 0 already recorded, 1 failed\n"_s),
              qPrintable(pod.out() + pod.err()));

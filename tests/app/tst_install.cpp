@@ -1,3 +1,5 @@
+#include "support/PodProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -34,6 +36,7 @@ private:
         return m_stage.path() + QString::fromUtf8(installedPath);
     }
     QString run(const QString& program, const QStringList& arguments, int* status);
+    QString runInstalledPod(const QStringList& arguments, int* status);
 
     QTemporaryDir m_stage;
 };
@@ -46,6 +49,17 @@ QString tst_Install::run(const QString& program, const QStringList& arguments, i
     const bool finished = process.waitForFinished(120000);
     *status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromLocal8Bit(process.readAll());
+}
+
+// The installed program, its standard output and error together.
+QString tst_Install::runInstalledPod(const QStringList& arguments, int* status)
+{
+    PodProcess::Setup setup;
+    setup.program = staged(BIN_DIR "/pod");
+    setup.mergeChannels = true;
+    PodProcess pod(arguments, setup);
+    *status = pod.finish(120000) ? pod.result() : -1;
+    return pod.out();
 }
 
 void tst_Install::initTestCase()
@@ -114,7 +128,7 @@ void tst_Install::scalableIcon()
 void tst_Install::manualPageNamesEveryOption()
 {
     int status = 0;
-    const QString help = run(staged(BIN_DIR "/pod"), {u"--help"_s}, &status);
+    const QString help = runInstalledPod({u"--help"_s}, &status);
     QCOMPARE(status, 0);
     QString manual = QString::fromUtf8([this] {
         QFile file(staged(MAN_DIR "/man1/pod.1"));
@@ -142,8 +156,7 @@ void tst_Install::setupCopiesTheInstalledFiles()
     }
     QTemporaryDir target;
     int status = 0;
-    const QString output =
-        run(staged(BIN_DIR "/pod"), {u"--setup"_s, target.filePath(u"work"_s)}, &status);
+    const QString output = runInstalledPod({u"--setup"_s, target.filePath(u"work"_s)}, &status);
     QVERIFY2(status == 0, qPrintable(output));
     QFile copied(target.filePath(u"work/pod.htt"_s));
     QVERIFY(copied.open(QIODevice::ReadOnly));

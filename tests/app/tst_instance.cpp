@@ -8,6 +8,7 @@
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
+#include "support/PodProcess.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 
@@ -29,63 +30,17 @@ namespace {
 
 constexpr int RunTimeoutMs = 60000;
 
-// The real program, started while the window under test holds the working folder.
-class SecondStart
+// The real program, started in `folder` while the window under test holds it, with the
+// settings of the test.
+PodProcess::Setup beside(const QString& folder, const QString& config,
+                         const QMap<QString, QString>& variables = {})
 {
-public:
-    SecondStart(const QString& folder, const QStringList& arguments, const QString& config,
-                const QMap<QString, QString>& variables = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_CONFIG_HOME"_s, config);
-        for (auto it = variables.cbegin(); it != variables.cend(); ++it) {
-            if (it.value().isNull())
-                environment.remove(it.key());
-            else
-                environment.insert(it.key(), it.value());
-        }
-        m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(folder);
-        m_process.start(QStringLiteral(POD_PROGRAM), arguments);
-    }
-    ~SecondStart()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    // Waits with the event loop running, so that the window in this process can answer.
-    bool finished()
-    {
-        [[maybe_unused]] const bool ended = QTest::qWaitFor(
-            [this] { return m_process.state() == QProcess::NotRunning; }, RunTimeoutMs);
-        out += QString::fromLocal8Bit(m_process.readAllStandardOutput());
-        err += QString::fromLocal8Bit(m_process.readAllStandardError());
-        return m_process.state() == QProcess::NotRunning &&
-               m_process.exitStatus() == QProcess::NormalExit;
-    }
-    int exitCode() const { return m_process.exitCode(); }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-    // Waits, with the event loop running, for a line on standard output that holds `part`.
-    bool printed(const QString& part)
-    {
-        return QTest::qWaitFor(
-                   [&] {
-                       out += QString::fromLocal8Bit(m_process.readAllStandardOutput());
-                       return out.contains(part) || m_process.state() == QProcess::NotRunning;
-                   },
-                   RunTimeoutMs) &&
-               out.contains(part);
-    }
-    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
-
-    QString out;
-    QString err;
-
-private:
-    QProcess m_process;
-};
+    PodProcess::Setup setup;
+    setup.folder = folder;
+    setup.configHome = config;
+    setup.variables = variables;
+    return setup;
+}
 
 // A window's socket held by another user: listens on `path` and answers any request with a
 // line full of escape sequences and a success. Run as that user; `ready` is made once it
@@ -222,9 +177,10 @@ void tst_Instance::secondStartActivatesTheWindow()
     PodSettings settings;
     settings.workingFolder = folder.path();
     settings.Save();
-    SecondStart second(fromElsewhere ? elsewhere.path() : folder.path(), {}, m_config.path());
-    QVERIFY(second.finished());
-    QVERIFY2(second.exitCode() == 0, qPrintable(second.err));
+    PodProcess second({},
+                      beside(fromElsewhere ? elsewhere.path() : folder.path(), m_config.path()));
+    QVERIFY(second.finishWithEvents() && second.endedNormally());
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.err()));
     QVERIFY(window->isVisible());
     QVERIFY(!window->tray()->tiPod->isVisible());
     QVERIFY(window.boxes.boxes.isEmpty());
@@ -260,11 +216,10 @@ void tst_Instance::collectHandedToTheWindow()
     QVERIFY(window.start());
     QSignalSpy days(&window->harvest(), &HarvestEngine::DayProcessed);
 
-    SecondStart collect(folder.path(),
-                        {u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-22"_s},
-                        m_config.path());
-    QVERIFY(collect.finished());
-    QVERIFY2(collect.exitCode() == exitCode, qPrintable(collect.out + collect.err));
+    PodProcess collect({u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-22"_s},
+                       beside(folder.path(), m_config.path()));
+    QVERIFY(collect.finishWithEvents() && collect.endedNormally());
+    QVERIFY2(collect.exitCode() == exitCode, qPrintable(collect.out() + collect.err()));
     // The window's own harvest ran, and its report came back through the unattended command.
     QCOMPARE(days.size(), 2);
     QVERIFY(IsDateRecorded(QDate(2001, 4, 21)));
@@ -274,10 +229,10 @@ void tst_Instance::collectHandedToTheWindow()
                                u"days: 2 recorded, 0 already recorded, 0 failed\n"_s,
                                photos + u'\n'};
     for (const QString& line : lines)
-        QVERIFY2(collect.out.contains(line), qPrintable(collect.out));
-    QCOMPARE(collect.err.contains(u"failed: photo failed: "_s), photoMissing);
+        QVERIFY2(collect.out().contains(line), qPrintable(collect.out()));
+    QCOMPARE(collect.err().contains(u"failed: photo failed: "_s), photoMissing);
     if (photoMissing)
-        QVERIFY2(collect.err.contains(missing), qPrintable(collect.err));
+        QVERIFY2(collect.err().contains(missing), qPrintable(collect.err()));
     // The window goes on: its downloads still run and it can harvest again.
     QVERIFY(!window->harvest().Harvesting);
     QVERIFY(QFileInfo(NormalPhotoFolder + SamplePublisher::dayFor(QDate(2001, 4, 21)).photoFileName)
@@ -295,28 +250,28 @@ void tst_Instance::newDaysHandedToTheWindow()
     WindowFixture window(options);
     QVERIFY(window.start());
 
-    SecondStart first(folder.path(), {u"--collect"_s}, m_config.path());
-    QVERIFY(first.finished());
-    QVERIFY2(first.exitCode() == 0, qPrintable(first.out + first.err));
-    QVERIFY2(first.out.contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
-             qPrintable(first.out));
+    PodProcess first({u"--collect"_s}, beside(folder.path(), m_config.path()));
+    QVERIFY(first.finishWithEvents() && first.endedNormally());
+    QVERIFY2(first.exitCode() == 0, qPrintable(first.out() + first.err()));
+    QVERIFY2(first.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(first.out()));
     // The window's end of the run is told on standard output, as a standalone run's end is.
     const QString end = MessageText(u"ENU"_s, 60403);
-    QVERIFY2(first.out.contains(end), qPrintable(first.out));
-    QVERIFY2(!first.err.contains(end), qPrintable(first.err));
+    QVERIFY2(first.out().contains(end), qPrintable(first.out()));
+    QVERIFY2(!first.err().contains(end), qPrintable(first.err()));
 
     // The window's own publisher named again is no other setting.
-    SecondStart second(folder.path(), {u"--collect"_s, u"--publisher-host"_s, publisher.hostPort()},
-                       m_config.path());
-    QVERIFY(second.finished());
-    QVERIFY2(second.exitCode() == 0, qPrintable(second.out + second.err));
-    QVERIFY2(second.out.contains(u"no day after 2001-04-22 is published yet\n"_s),
-             qPrintable(second.out));
+    PodProcess second({u"--collect"_s, u"--publisher-host"_s, publisher.hostPort()},
+                      beside(folder.path(), m_config.path()));
+    QVERIFY(second.finishWithEvents() && second.endedNormally());
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.out() + second.err()));
+    QVERIFY2(second.out().contains(u"no day after 2001-04-22 is published yet\n"_s),
+             qPrintable(second.out()));
     // This run's counts, not the window's since it started; its end line on standard output.
-    QVERIFY2(second.out.contains(u"days: 0 recorded, 0 already recorded, 0 failed\n"_s),
-             qPrintable(second.out));
-    QVERIFY2(second.out.contains(u"photos: 0 fetched, 0 substituted, 0 failed\n"_s),
-             qPrintable(second.out));
+    QVERIFY2(second.out().contains(u"days: 0 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(second.out()));
+    QVERIFY2(second.out().contains(u"photos: 0 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(second.out()));
 }
 
 void tst_Instance::interruptedHandOverStopsTheWindowsRun()
@@ -331,16 +286,16 @@ void tst_Instance::interruptedHandOverStopsTheWindowsRun()
     WindowFixture window(options);
     QVERIFY(window.start());
 
-    SecondStart collect(folder.path(), {u"--collect"_s, u"--from"_s, u"2001-04-21"_s},
-                        m_config.path());
-    QVERIFY2(collect.printed(u"2001-04-21  recorded"_s), qPrintable(collect.out));
+    PodProcess collect({u"--collect"_s, u"--from"_s, u"2001-04-21"_s},
+                       beside(folder.path(), m_config.path()));
+    QVERIFY2(collect.printed(u"2001-04-21  recorded"_s), qPrintable(collect.out()));
     QVERIFY(window->harvest().Harvesting);
     collect.signal(SIGINT);
-    QVERIFY(collect.finished());
+    QVERIFY(collect.finishWithEvents() && collect.endedNormally());
     QCOMPARE(collect.exitCode(), 1);
-    QVERIFY2(collect.err.contains(u"interrupted"_s), qPrintable(collect.err));
-    QVERIFY2(collect.out.contains(u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),
-             qPrintable(collect.out));
+    QVERIFY2(collect.err().contains(u"interrupted"_s), qPrintable(collect.err()));
+    QVERIFY2(collect.out().contains(u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(collect.out()));
     // The window's harvest has stopped and the window is free for the next run.
     QTRY_VERIFY(!window->harvest().Harvesting);
     QVERIFY(!IsDateRecorded(QDate(2001, 4, 24)));
@@ -397,21 +352,20 @@ void tst_Instance::foreignSocketIsIgnored()
         variables.insert(u"XDG_RUNTIME_DIR"_s, QString());
     }
 
-    SecondStart collect(folder.path(),
-                        {u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-21"_s,
-                         u"--publisher-host"_s, publisher.hostPort()},
-                        m_config.path(), variables);
-    QVERIFY(collect.finished());
+    PodProcess collect({u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-21"_s,
+                        u"--publisher-host"_s, publisher.hostPort()},
+                       beside(folder.path(), m_config.path(), variables));
+    QVERIFY(collect.finishWithEvents() && collect.endedNormally());
     foreign.kill();
     foreign.waitForFinished();
-    QVERIFY2(collect.exitCode() == 0, qPrintable(collect.out + collect.err));
+    QVERIFY2(collect.exitCode() == 0, qPrintable(collect.out() + collect.err()));
     // Collected by the command itself; nothing of the other user's reached the terminal.
     QVERIFY(IsDateRecorded(QDate(2001, 4, 21)));
-    QVERIFY2(collect.out.contains(u"2001-04-21  recorded\n"_s), qPrintable(collect.out));
-    const QString printed = collect.out + collect.err;
+    QVERIFY2(collect.out().contains(u"2001-04-21  recorded\n"_s), qPrintable(collect.out()));
+    const QString printed = collect.out() + collect.err();
     QVERIFY2(!printed.contains(u"FOREIGN"_s), qPrintable(printed));
     QVERIFY(!printed.contains(QChar(0x1b)));
-    QVERIFY2(collect.err.contains(said), qPrintable(collect.err));
+    QVERIFY2(collect.err().contains(said), qPrintable(collect.err()));
 }
 
 void tst_Instance::misbehavingPeerIsBounded()
@@ -452,9 +406,9 @@ void tst_Instance::misbehavingPeerIsBounded()
 
     // A real second start is still answered while the peer holds its connections.
     QVERIFY(!window->isVisible());
-    SecondStart second(folder.path(), {}, m_config.path());
-    QVERIFY(second.finished());
-    QVERIFY2(second.exitCode() == 0, qPrintable(second.err));
+    PodProcess second({}, beside(folder.path(), m_config.path()));
+    QVERIFY(second.finishWithEvents() && second.endedNormally());
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.err()));
     QVERIFY(window->isVisible());
     flood.kill();
     flood.waitForFinished();
@@ -477,7 +431,7 @@ void tst_Instance::handedOverRunNeverWaitsForABox()
     WindowFixture window(options);
     QVERIFY(window.start());
 
-    std::unique_ptr<SecondStart> collect;
+    std::unique_ptr<PodProcess> collect;
     // A box stays up, as a modal box does, until the command has ended (or the time is up).
     bool boxShown = false;
     bool endedWhileShown = false;
@@ -487,15 +441,16 @@ void tst_Instance::handedOverRunNeverWaitsForABox()
         boxShown = true;
         endedWhileShown = QTest::qWaitFor([&] { return !collect->running(); }, RunTimeoutMs);
     };
-    collect = std::make_unique<SecondStart>(
-        folder.path(), QStringList{u"--collect"_s, u"--from"_s, u"2001-04-21"_s}, m_config.path());
-    QVERIFY(collect->finished());
+    collect =
+        std::make_unique<PodProcess>(QStringList{u"--collect"_s, u"--from"_s, u"2001-04-21"_s},
+                                     beside(folder.path(), m_config.path()));
+    QVERIFY(collect->finishWithEvents() && collect->endedNormally());
     QVERIFY(boxShown);
     QVERIFY(endedWhileShown);
-    QVERIFY2(collect->exitCode() == 1, qPrintable(collect->out + collect->err));
-    QVERIFY2(collect->err.contains(u"HTTP 403 Forbidden"_s), qPrintable(collect->err));
-    QVERIFY2(collect->out.contains(u"days: 1 recorded, 0 already recorded, 1 failed\n"_s),
-             qPrintable(collect->out));
+    QVERIFY2(collect->exitCode() == 1, qPrintable(collect->out() + collect->err()));
+    QVERIFY2(collect->err().contains(u"HTTP 403 Forbidden"_s), qPrintable(collect->err()));
+    QVERIFY2(collect->out().contains(u"days: 1 recorded, 0 already recorded, 1 failed\n"_s),
+             qPrintable(collect->out()));
     QTRY_VERIFY(!window->harvest().Harvesting);
 }
 
@@ -524,10 +479,11 @@ void tst_Instance::optionsTheWindowCannotHonour()
     WindowFixture window(options);
     QVERIFY(window.start());
 
-    SecondStart collect(folder.path(), QStringList{u"--collect"_s} + arguments, m_config.path());
-    QVERIFY(collect.finished());
+    PodProcess collect(QStringList{u"--collect"_s} + arguments,
+                       beside(folder.path(), m_config.path()));
+    QVERIFY(collect.finishWithEvents() && collect.endedNormally());
     QCOMPARE(collect.exitCode(), 2);
-    QVERIFY2(collect.err.contains(u"cannot honour "_s + named), qPrintable(collect.err));
+    QVERIFY2(collect.err().contains(u"cannot honour "_s + named), qPrintable(collect.err()));
     QCOMPARE(publisher.totalRequests(), 0);
     QVERIFY(!window->harvest().Harvesting);
 }

@@ -7,6 +7,7 @@
 #include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
 #include "support/ContextFixture.h"
+#include "support/PodProcess.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 
@@ -42,6 +43,13 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Makes a working folder with the real program; its exit code, or -1.
+int setUpFolder(const QString& folder)
+{
+    PodProcess pod({u"--setup"_s, folder});
+    return pod.finish() ? pod.result() : -1;
+}
+
 } // namespace
 
 // What the program remembers: the settings file, the Settings dialog, and which working folder
@@ -69,7 +77,7 @@ private slots:
 private:
     QString configFile() const { return m_config.filePath(u"pod/pod.conf"_s); }
     // The real program started in `folder` with this suite's configuration and home.
-    void startPod(QProcess& pod, const QString& folder, const QStringList& arguments);
+    PodProcess::Setup podSetup(const QString& folder) const;
 
     QTemporaryDir m_config;
     QTemporaryDir m_home;
@@ -89,16 +97,15 @@ void tst_Settings::init()
     QFile::remove(configFile());
 }
 
-void tst_Settings::startPod(QProcess& pod, const QString& folder, const QStringList& arguments)
+PodProcess::Setup tst_Settings::podSetup(const QString& folder) const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_CONFIG_HOME"_s, m_config.path());
-    environment.insert(u"HOME"_s, m_home.path());
+    PodProcess::Setup setup;
+    setup.folder = folder;
+    setup.configHome = m_config.path();
+    setup.variables.insert(u"HOME"_s, m_home.path());
     // The window's socket, left behind when the test ends it by force, goes with the test.
-    environment.insert(u"TMPDIR"_s, m_tmp.path());
-    pod.setProcessEnvironment(environment);
-    pod.setWorkingDirectory(folder);
-    pod.start(QStringLiteral(POD_PROGRAM), arguments);
+    setup.variables.insert(u"TMPDIR"_s, m_tmp.path());
+    return setup;
 }
 
 void tst_Settings::roundTrip()
@@ -326,7 +333,7 @@ void tst_Settings::collectFromElsewhere()
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"photos"_s);
-    QVERIFY(QProcess::execute(QStringLiteral(POD_PROGRAM), {u"--setup"_s, folder}) == 0);
+    QCOMPARE(setUpFolder(folder), 0);
     PodSettings settings;
     settings.publisherHost = remembered.hostPort();
     settings.workingFolder = folder;
@@ -334,15 +341,13 @@ void tst_Settings::collectFromElsewhere()
     const QByteArray config = fileBytes(configFile());
 
     // Started as a timer or a menu starts it: in a folder that is no working folder.
-    QProcess pod;
     QStringList arguments{u"--collect"_s};
     if (override)
         arguments << u"--publisher-host"_s << given.hostPort();
-    startPod(pod, m_home.path(), arguments);
-    QVERIFY(pod.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(pod.readAllStandardOutput());
-    QVERIFY2(pod.exitCode() == 0,
-             qPrintable(out + QString::fromLocal8Bit(pod.readAllStandardError())));
+    PodProcess pod(arguments, podSetup(m_home.path()));
+    QVERIFY(pod.finish());
+    const QString out = pod.out();
+    QVERIFY2(pod.exitCode() == 0, qPrintable(out + pod.err()));
     QVERIFY2(out.contains(u"days: 3 recorded, 0 already recorded, 0 failed"_s), qPrintable(out));
     QCOMPARE(recordedDays(folder + u"/pod.mdb"_s), 3);
     const QString firstPage = SamplePublisher::dayPagePath(QDate(2001, 3, 13));
@@ -365,7 +370,7 @@ void tst_Settings::windowFromElsewhere()
     QTemporaryDir dir;
     QString folder = dir.filePath(u"photos"_s);
     if (rememberedFolder) {
-        QVERIFY(QProcess::execute(QStringLiteral(POD_PROGRAM), {u"--setup"_s, folder}) == 0);
+        QCOMPARE(setUpFolder(folder), 0);
         PodSettings settings;
         settings.workingFolder = folder;
         settings.Save();
@@ -374,17 +379,15 @@ void tst_Settings::windowFromElsewhere()
         folder = m_home.filePath(u"Pictures/Photo of the day"_s);
     }
 
-    QProcess pod;
-    startPod(pod, dir.path(), {});
+    PodProcess pod({}, podSetup(dir.path()));
     // The window holds its working folder once it has started.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QFileInfo::exists(folder + u"/pod.lock"_s) || pod.state() == QProcess::NotRunning, 60000);
-    QVERIFY2(pod.state() == QProcess::Running, pod.readAllStandardError().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + u"/pod.lock"_s) || !pod.running(), 60000);
+    QVERIFY2(pod.running(), qPrintable(pod.err()));
     QCOMPARE(PodSettings::Load().workingFolder, folder);
     QVERIFY(QFileInfo(folder + u"/pod.mdb"_s).isFile());
     QVERIFY(!QFileInfo::exists(dir.filePath(u"pod.lock"_s)));
-    pod.kill();
-    pod.waitForFinished(10000);
+    pod.process().kill();
+    pod.process().waitForFinished(10000);
     QDir(m_home.filePath(u"Pictures"_s)).removeRecursively();
 }
 

@@ -8,6 +8,7 @@
 #include "download/DownloadEngine.h"
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "support/PodProcess.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 
@@ -247,16 +248,14 @@ void tst_Startup::commandLineWithoutDisplay()
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
     const QString folder = inWorkingFolder ? m_folder->path() : elsewhere.path();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    PodProcess::Setup setup;
+    setup.folder = folder;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    QProcess pod;
-    pod.setProcessEnvironment(env);
-    pod.setWorkingDirectory(folder);
-    pod.start(QString::fromUtf8(POD_PROGRAM), arguments);
-    QVERIFY(pod.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(pod.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(pod.readAllStandardError());
+        setup.variables.insert(QString::fromLatin1(name), QString());
+    PodProcess pod(arguments, setup);
+    QVERIFY(pod.finish());
+    const QString out = pod.out();
+    const QString err = pod.err();
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QVERIFY2(pod.exitCode() == status, qPrintable(out + err));
     for (const QString& part : outHas)
@@ -278,16 +277,14 @@ void tst_Startup::failedStartTellsWhyOnStandardError()
     // The real program, without a screen: the reason reaches standard error and the program
     // ends instead of waiting for somebody to press OK.
     QVERIFY(QFile::remove(u"pod.mdb"_s));
-    QProcess pod;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    pod.setProcessEnvironment(env);
-    pod.setWorkingDirectory(m_folder->path());
-    pod.start(QString::fromUtf8(POD_PROGRAM), {});
-    QVERIFY(pod.waitForFinished(60000));
+    PodProcess::Setup setup;
+    setup.folder = m_folder->path();
+    setup.variables.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    PodProcess pod({}, setup);
+    QVERIFY(pod.finish());
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 1);
-    const QString err = QString::fromLocal8Bit(pod.readAllStandardError());
+    const QString err = pod.err();
     QVERIFY2(err.contains(enu(u"Message"_s, 60002) + u": "_s + enu(u"Message"_s, 60104)),
              qPrintable(err));
     QVERIFY(!QFileInfo::exists(u"pod.mdb"_s));

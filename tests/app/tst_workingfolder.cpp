@@ -1,6 +1,7 @@
 #include "app/PodError.h"
 #include "app/WorkingFolder.h"
 #include "store/RecordStore.h"
+#include "support/PodProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -53,13 +54,12 @@ QStringList podColumns(const QString& path)
 
 int runProgram(const QStringList& arguments, QString* err = nullptr)
 {
-    QProcess pod;
-    pod.start(QString::fromUtf8(POD_PROGRAM), arguments);
-    if (!pod.waitForFinished(60000))
+    PodProcess pod(arguments);
+    if (!pod.finish())
         return -1;
     if (err)
-        *err = QString::fromLocal8Bit(pod.readAllStandardError());
-    return pod.exitStatus() == QProcess::NormalExit ? pod.exitCode() : -1;
+        *err = pod.err();
+    return pod.result();
 }
 
 } // namespace

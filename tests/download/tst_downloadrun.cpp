@@ -3,6 +3,7 @@
 #include "samplepub/SamplePublisher.h"
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
+#include "support/PodProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -32,40 +33,6 @@ QString photoName(const QDate& day)
 {
     return SamplePublisher::dayFor(day).photoFileName;
 }
-
-// One run of the real program in the current folder, its output gathered.
-struct PodRun
-{
-    QProcess process;
-    QString out;
-    QString err;
-
-    explicit PodRun(const QStringList& arguments)
-    {
-        process.setWorkingDirectory(QDir::currentPath());
-        process.start(QStringLiteral(POD_BINARY), arguments);
-    }
-    ~PodRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    void gather()
-    {
-        out += QString::fromLocal8Bit(process.readAllStandardOutput());
-        err += QString::fromLocal8Bit(process.readAllStandardError());
-    }
-    // Waits for the end; the exit code, or -1 when it did not end normally in time.
-    int finish()
-    {
-        const bool ended =
-            process.state() == QProcess::NotRunning || process.waitForFinished(RunTimeoutMs);
-        gather();
-        return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-};
 
 // The recorded days with their photo names.
 QList<std::pair<QDate, QString>> recordedPhotos()
@@ -189,8 +156,9 @@ void tst_DownloadRun::photoAnswers()
 
     QElapsedTimer clock;
     clock.start();
-    PodRun pod(podArguments({u"--collect"_s, u"--retry-pause-ms=300"_s}));
-    QCOMPARE(pod.finish(), exitCode);
+    PodProcess pod(podArguments({u"--collect"_s, u"--retry-pause-ms=300"_s}));
+    QVERIFY(pod.finish(RunTimeoutMs));
+    QCOMPARE(pod.result(), exitCode);
     QCOMPARE(m_publisher->requestCount(path), requests);
     const QList<qint64> times = m_publisher->requestTimesMs(path);
     if (times.size() >= 2)
@@ -201,9 +169,9 @@ void tst_DownloadRun::photoAnswers()
     if (exitCode == 0) {
         verifyRecordedPhotos();
     } else {
-        QVERIFY2(pod.err.contains(u"failed: photo failed: http://"_s + m_publisher->hostPort() +
-                                  path + u' ' + cause),
-                 qPrintable(pod.err));
+        QVERIFY2(pod.err().contains(u"failed: photo failed: http://"_s + m_publisher->hostPort() +
+                                    path + u' ' + cause),
+                 qPrintable(pod.err()));
         QVERIFY(!QFile::exists(NormalPhotoFolder + photoName(QDate(2001, 4, 22))));
         // Kept for the next run, counting this one.
         const QByteArray line = photoName(QDate(2001, 4, 22)).toUtf8() + "|0|1|\r\n";
@@ -218,16 +186,17 @@ void tst_DownloadRun::publisherFailingEverythingPausesTheRun()
     const QDate lastDay(2001, 5, 19); // 30 days, 60 files
     m_publisher->setLastDay(lastDay);
     m_publisher->setEveryPhotoFault(PhotoFault{});
-    PodRun pod(podArguments({u"--collect"_s, u"--retry-pause-ms=300"_s}));
-    QCOMPARE(pod.finish(), 1);
-    QVERIFY2(pod.out.contains(u"days: 30 recorded, 0 already recorded, 0 failed\n"_s),
-             qPrintable(pod.out));
-    QVERIFY2(pod.out.contains(u"photos: 0 fetched, 0 substituted, 20 failed, 40 kept for the "
-                              "next run"_s),
-             qPrintable(pod.out));
-    QVERIFY2(pod.err.contains(u"pod: The publisher answered \"not an image\" for 20 photo files "
-                              "in a row"_s),
-             qPrintable(pod.err));
+    PodProcess pod(podArguments({u"--collect"_s, u"--retry-pause-ms=300"_s}));
+    QVERIFY(pod.finish(RunTimeoutMs));
+    QCOMPARE(pod.result(), 1);
+    QVERIFY2(pod.out().contains(u"days: 30 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QVERIFY2(pod.out().contains(u"photos: 0 fetched, 0 substituted, 20 failed, 40 kept for the "
+                                "next run"_s),
+             qPrintable(pod.out()));
+    QVERIFY2(pod.err().contains(u"pod: The publisher answered \"not an image\" for 20 photo files "
+                                "in a row"_s),
+             qPrintable(pod.err()));
     QVERIFY2(m_publisher->photoRequests() <= 3 * 20 + 5,
              qPrintable(QString::number(m_publisher->photoRequests())));
     QCOMPARE(queueFileLines(), 60);
@@ -236,10 +205,11 @@ void tst_DownloadRun::publisherFailingEverythingPausesTheRun()
     QCOMPARE(int(saved.count("|0|1|\r\n") + saved.count("|1|1|\r\n")), 20);
 
     m_publisher->resetFaults();
-    PodRun next(podArguments({u"--collect"_s}));
-    QCOMPARE(next.finish(), 0);
-    QVERIFY2(next.out.contains(u"photos: 60 fetched, 0 substituted, 0 failed\n"_s),
-             qPrintable(next.out));
+    PodProcess next(podArguments({u"--collect"_s}));
+    QVERIFY(next.finish(RunTimeoutMs));
+    QCOMPARE(next.result(), 0);
+    QVERIFY2(next.out().contains(u"photos: 60 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(next.out()));
     verifyRecordedPhotos();
     QVERIFY(!QFile::exists(QueueFileName));
 }
@@ -266,21 +236,21 @@ void tst_DownloadRun::killRightAfterADayIsRecordedLosesNothing()
             m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), 3000);
         }
         const int recordedBefore = int(recordedPhotos().size());
-        PodRun pod(podArguments({u"--collect"_s, u"--pages"_s, QString::number(pages)}));
+        PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, QString::number(pages)}));
         // The second day of this run: its row is committed before its line is written.
-        QTRY_VERIFY_WITH_TIMEOUT((pod.gather(), pod.out.count(u"  recorded\n"_s) >= 2),
-                                 RunTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pod.out().count(u"  recorded\n"_s) >= 2, RunTimeoutMs);
         if (round > 0)
             QTest::qSleep(round * 100); // 0, 100, 200, 300 ms
-        QCOMPARE(::kill(pid_t(pod.process.processId()), SIGKILL), 0);
-        QVERIFY(pod.process.waitForFinished(10000));
+        QCOMPARE(::kill(pid_t(pod.process().processId()), SIGKILL), 0);
+        QVERIFY(pod.process().waitForFinished(10000));
         QVERIFY(int(recordedPhotos().size()) >= recordedBefore + 2);
         if (int(recordedPhotos().size()) == days.size())
             break;
     }
     m_publisher->resetFaults();
-    PodRun next(podArguments({u"--collect"_s}));
-    QCOMPARE(next.finish(), 0);
+    PodProcess next(podArguments({u"--collect"_s}));
+    QVERIFY(next.finish(RunTimeoutMs));
+    QCOMPARE(next.result(), 0);
     verifyRecordedPhotos();
     QCOMPARE(int(recordedPhotos().size()), int(days.size()));
     QVERIFY(!QFile::exists(QueueFileName));
@@ -292,8 +262,9 @@ void tst_DownloadRun::twoDaysNamingOneFileKeepTheFirst()
 {
     const QDate first(2001, 4, 21);
     const QDate later(2001, 4, 22);
-    PodRun one(podArguments({u"--collect"_s, u"--to"_s, first.toString(Qt::ISODate)}));
-    QCOMPARE(one.finish(), 0);
+    PodProcess one(podArguments({u"--collect"_s, u"--to"_s, first.toString(Qt::ISODate)}));
+    QVERIFY(one.finish(RunTimeoutMs));
+    QCOMPARE(one.result(), 0);
     const QString name = photoName(first);
     const QByteArray normal = ReadFileBytes(NormalPhotoFolder + name);
     const QByteArray large = ReadFileBytes(LargePhotoFolder + name);
@@ -303,16 +274,17 @@ void tst_DownloadRun::twoDaysNamingOneFileKeepTheFirst()
     texts.photoFileName = name;
     m_publisher->setPageTexts(later, texts);
     QVERIFY(m_publisher->photoBytes(NormalServerFolder + name) != normal);
-    PodRun two(podArguments({u"--collect"_s, u"--to"_s, later.toString(Qt::ISODate)}));
-    QCOMPARE(two.finish(), 1);
+    PodProcess two(podArguments({u"--collect"_s, u"--to"_s, later.toString(Qt::ISODate)}));
+    QVERIFY(two.finish(RunTimeoutMs));
+    QCOMPARE(two.result(), 1);
     QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), normal);
     QCOMPARE(ReadFileBytes(LargePhotoFolder + name), large);
-    QVERIFY2(two.err.contains(u"failed: photo failed: http://"_s + m_publisher->hostPort() +
-                              NormalServerFolder + name +
-                              u" (the file belongs to day 2001-04-21)"_s),
-             qPrintable(two.err));
-    QVERIFY2(two.out.contains(u"photos: 0 fetched, 0 substituted, 2 failed\n"_s),
-             qPrintable(two.out));
+    QVERIFY2(two.err().contains(u"failed: photo failed: http://"_s + m_publisher->hostPort() +
+                                NormalServerFolder + name +
+                                u" (the file belongs to day 2001-04-21)"_s),
+             qPrintable(two.err()));
+    QVERIFY2(two.out().contains(u"photos: 0 fetched, 0 substituted, 2 failed\n"_s),
+             qPrintable(two.out()));
 }
 
 // A photo name of 250 bytes, as a file system allows: saved under it.
@@ -322,8 +294,9 @@ void tst_DownloadRun::longPhotoNameIsSaved()
     SampleDay texts = SamplePublisher::dayFor(day);
     texts.photoFileName = QString(246, u'a') + u".jpg"_s;
     m_publisher->setPageTexts(day, texts);
-    PodRun pod(podArguments({u"--collect"_s, u"--to"_s, day.toString(Qt::ISODate)}));
-    QCOMPARE(pod.finish(), 0);
+    PodProcess pod(podArguments({u"--collect"_s, u"--to"_s, day.toString(Qt::ISODate)}));
+    QVERIFY(pod.finish(RunTimeoutMs));
+    QCOMPARE(pod.result(), 0);
     verifyRecordedPhotos();
     QVERIFY(QFileInfo(NormalPhotoFolder + texts.photoFileName).size() > 0);
 }

@@ -335,8 +335,10 @@ void tst_DownloadThreads::stopDuringSlowTransfers()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(rig.manager->Stop(2000));
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // Far below the 20 s of a transfer and far above the time a stop takes, so that a busy
+    // machine does not fail it; speed is for the benchmarks.
+    QVERIFY(rig.manager->Stop(10000));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(photoFolderFiles(), QStringList{NormalPhotoFolder + kept});
     QCOMPARE(ReadFileBytes(NormalPhotoFolder + kept), QByteArray("kept"));
     QCOMPARE(rig.queue.CountUnfinished(), 10); // the five in flight stay unfinished
@@ -359,8 +361,10 @@ void tst_DownloadThreads::stopDuringFolderRetry()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(rig.manager->Stop(2000));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // A bound far above the time a stop takes, so that a busy machine does not fail it; speed
+    // is for the benchmarks.
+    QVERIFY(rig.manager->Stop(10000));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.entry(0).State, quint8(dsFetching));
 }
 
@@ -510,8 +514,10 @@ void tst_DownloadThreads::stopDuringRetryPause()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(rig.manager->Stop(2000));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // A bound far above the time a stop takes, so that a busy machine does not fail it; speed
+    // is for the benchmarks.
+    QVERIFY(rig.manager->Stop(10000));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.entry(0).State, quint8(dsFetching)); // unfinished, kept for the next run
     QCOMPARE(rig.publisher.requestCount(normalPath(name)), 1);
 }

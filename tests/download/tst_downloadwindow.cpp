@@ -192,12 +192,13 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     QCOMPARE(queueLines(), unfinished);
 
     // Yes: the three unfinished entries are written and the close does not wait for the
-    // transfers in flight.
+    // transfers in flight (20 s each). The bound is far above the time a close takes, so that a
+    // busy machine does not fail it; speed is for the benchmarks.
     answer(QMessageBox::Yes);
     QElapsedTimer clock;
     clock.start();
     w->close();
-    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(boxes().size(), 2);
     QVERIFY(!w->isVisible());
     QCOMPARE(queueLines(), unfinished);

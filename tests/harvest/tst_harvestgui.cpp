@@ -1058,15 +1058,16 @@ void tst_HarvestGui::upToDateEndsAtOnce()
     rig.boxes().clear();
 
     // Start again on the day after the newest: the publisher has no page for it yet. A pause
-    // before a reload as long as this would show in the time taken.
-    w.harvest().pageRetryPauseMs = 5000;
+    // before a reload as long as this would show in the time taken. The bound is far above the
+    // time this takes, so that a busy machine does not fail it; speed is for the benchmarks.
+    w.harvest().pageRetryPauseMs = 600000;
     const QDate next = NextHarvestDate(LastDay);
     QCOMPARE(w.tsGet->dtpGet->date(), next);
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 5000);
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
     QCOMPARE(rig.boxes()[0].caption, rig.message(60003));

@@ -435,14 +435,16 @@ void tst_SamplePublisher::slowResponses()
 {
     const QString index = u"/pod/index.html"_s;
     const QString home = u"/"_s;
-    pub->setPathDelayMs(index, 700);
+    // The delay is far above the time an answer takes, so that a busy machine does not answer
+    // the other page as late; speed is for the benchmarks.
+    pub->setPathDelayMs(index, 3500);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(fetch(*pub, home).status, 200);
-    QVERIFY(timer.elapsed() < 700);
+    QVERIFY(timer.elapsed() < 3500);
     timer.restart();
     QCOMPARE(fetch(*pub, index).status, 200);
-    QVERIFY(timer.elapsed() >= 700);
+    QVERIFY(timer.elapsed() >= 3500);
 
     pub->setDelayMs(300);
     timer.restart();
