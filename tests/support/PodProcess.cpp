@@ -97,5 +97,6 @@ void PodProcess::signal(int number)
 void PodProcess::gather()
 {
     m_out += QString::fromLocal8Bit(m_process.readAllStandardOutput());
-    m_err += QString::fromLocal8Bit(m_process.readAllStandardError());
+    if (m_process.processChannelMode() != QProcess::MergedChannels)
+        m_err += QString::fromLocal8Bit(m_process.readAllStandardError());
 }
