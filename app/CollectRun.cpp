@@ -7,6 +7,7 @@
 #include "app/PodError.h"
 #include "app/RenderedPages.h"
 #include "app/RunReport.h"
+#include "app/SignalHandling.h"
 #include "app/Startup.h"
 #include "download/DownloadEngine.h"
 #include "download/PhotoRepair.h"
@@ -25,23 +26,10 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t terminationRequested = 0;
-
-void onTerminationSignal(int)
-{
-    terminationRequested = 1;
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 // The photo name recorded for a day (as stored), or an empty string when it has none or it cannot
 // be read.
@@ -207,38 +195,28 @@ CollectRun::~CollectRun()
     if (m_pageCheck)
         m_pageCheck->wait();
     giveBackWindow();
-    if (signalPipe[0] >= 0) {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
+    ReleaseTerminationSignals();
 }
 
 void CollectRun::CatchTerminationSignalsEarly()
 {
-    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    CatchTerminationSignals();
 }
 
 bool CollectRun::TerminationRequested()
 {
-    return terminationRequested != 0;
+    return TerminationSignalCame();
 }
 
 void CollectRun::catchTerminationSignals()
 {
-    CatchTerminationSignalsEarly();
-    if (signalPipe[0] < 0)
+    CatchTerminationSignals();
+    if (TerminationSignalSocket() < 0)
         return;
-    m_signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    m_signalNotifier =
+        std::make_unique<QSocketNotifier>(TerminationSignalSocket(), QSocketNotifier::Read);
     connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        char byte = 0;
-        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        TakeTerminationSignal();
         interrupt();
     });
 }
@@ -285,7 +263,7 @@ void CollectRun::start()
     // A signal during start-up has ended the run already, or is about to.
     if (m_phase == Phase::Done)
         return;
-    if (terminationRequested) {
+    if (TerminationSignalCame()) {
         interrupt();
         return;
     }
@@ -344,12 +322,11 @@ void CollectRun::startHarvest()
     if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
         // Asked in a thread of its own, so that a window hosting the run stays responsive.
         auto status = std::make_shared<long>(0);
-        m_pageCheck.reset(QThread::create([url, status] {
-            *status = PageStatus(url, [] { return terminationRequested != 0; });
-        }));
+        m_pageCheck.reset(QThread::create(
+            [url, status] { *status = PageStatus(url, [] { return TerminationSignalCame(); }); }));
         connect(m_pageCheck.get(), &QThread::finished, this, [this, url, latest, status] {
             // A signal's notifier or an interrupt ends the run from the event loop.
-            if (terminationRequested || m_phase == Phase::Done)
+            if (TerminationSignalCame() || m_phase == Phase::Done)
                 return;
             if (*status == 404) {
                 line(m_out,

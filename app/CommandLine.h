@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+struct CollectOptions;
+struct DownloadLimits;
+struct PodOptions;
+struct PodSettings;
+
+// What the command line asks for, read before anything needs a display.
+struct CommandLine
+{
+    enum class Mode { Help, Version, UsageError, Setup, Collect, Window };
+    Mode mode = Mode::Window;
+    // For Help the whole help text; for UsageError the line for standard error (without "pod: ").
+    QString message;
+    // The exit status of a usage error.
+    int exitStatus = 0;
+
+    // The options as given; the values are checked where they are used.
+    QString setupFolder;
+    std::optional<QString> publisherHost, homeHost, folder, from, to, pages, maxPhotoSize,
+        retryPauseMs;
+    bool collect = false, repair = false, setWallpaper = false, start = false;
+};
+
+// More pages at once would only weigh on the publisher.
+constexpr int MaxPagesInFlight = 16;
+
+// Reads the options; the checks that need no application object are made here.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// The options of a run (with the remembered settings and the page timings from the
+// environment); false, with the reason on standard error, for a value that cannot be used.
+bool ReadRunOptions(const CommandLine& line, const PodSettings& settings, PodOptions& options);
+
+// The options of an unattended run; false, with the reason on standard error, for a bad day or
+// limit or days that do not go together.
+bool ReadCollectOptions(const CommandLine& line, const PodOptions& options, CollectOptions& collect,
+                        DownloadLimits& limits);

@@ -1,0 +1,214 @@
+#include "app/RunModes.h"
+
+#include "app/CollectRun.h"
+#include "app/CommandLine.h"
+#include "app/FolderOffer.h"
+#include "app/InstanceChannel.h"
+#include "app/MessageIds.h"
+#include "app/PodApplication.h"
+#include "app/PodContext.h"
+#include "app/PodError.h"
+#include "app/PodOptions.h"
+#include "app/PodSettings.h"
+#include "app/StartFolder.h"
+#include "app/TfmMain.h"
+#include "app/WallpaperSetter.h"
+#include "app/WorkingFolder.h"
+#include "download/DownloadEngine.h"
+#include "harvest/GetTab.h"
+#include "harvest/HarvestEngine.h"
+#include "store/RecordStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// After an unattended run: the newest day's photo as the wallpaper, when the run recorded that
+// day. 0 when it is set or there is nothing new to set, 1 when it could not be set.
+int setNewestWallpaper(const PodContext& context, const CollectRun& run)
+{
+    QDate newest;
+    try {
+        newest = LatestRecordedDate();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wallpaper: %s\n", ErrorText(e).toLocal8Bit().constData());
+        return 1;
+    }
+    if (!run.recordedDays().contains(newest)) {
+        std::printf("wallpaper: no new day was recorded, the wallpaper is left as it is\n");
+        return 0;
+    }
+    const QString file = DayWallpaperFile(newest);
+    if (file.isEmpty()) {
+        std::fprintf(stderr, "wallpaper: %s\n",
+                     context.MessageText(Msg::NoPhotoForWallpaper).toLocal8Bit().constData());
+        return 1;
+    }
+    WallpaperSetter setter(context);
+    QEventLoop loop;
+    bool set = false;
+    QObject::connect(&setter, &WallpaperSetter::Finished, &loop,
+                     [&](bool ok, const QString& message) {
+                         set = ok;
+                         std::fprintf(ok ? stdout : stderr, "wallpaper: %s\n",
+                                      message.toLocal8Bit().constData());
+                         loop.quit();
+                     });
+    setter.start(file);
+    loop.exec();
+    return set ? 0 : 1;
+}
+
+// Drops what Qt and the browser engine say about their own set-up (runtime folders, graphics)
+// from an unattended run's output; the program's own warnings begin with "pod:".
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtFatalMsg && !message.startsWith(u"pod:"_s))
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+} // namespace
+
+int RunSetup(int argc, char** argv, const CommandLine& line)
+{
+    QCoreApplication app(argc, argv);
+    const QString& folder = line.setupFolder;
+    try {
+        const QStringList created = CreateWorkingFolder(folder);
+        for (const QString& path : created)
+            std::printf("created %s\n", path.toLocal8Bit().constData());
+        std::printf("working folder ready: %s\n", folder.toLocal8Bit().constData());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
+        return 2;
+    }
+}
+
+void PrepareUnattendedRun()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen there is no OpenGL: the browser draws in software, and its report of the
+    // graphics set-up stays out of the run's output.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QLoggingCategory::setFilterRules(u"qt.webenginecontext*=false"_s);
+    qInstallMessageHandler(quietMessages);
+    // The browser engine's own log lines go nowhere either.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --disable-logging --log-level=3";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+bool EnterWorkingFolder(const CommandLine& line, bool window)
+{
+    QString folder;
+    if (line.folder) {
+        folder = *line.folder;
+        if (!QFileInfo(folder).isDir()) {
+            std::fprintf(stderr, "pod: --folder needs a folder, not \"%s\"\n", qPrintable(folder));
+            return false;
+        }
+    } else {
+        PodSettings settings = PodSettings::Load();
+        FolderOfferFn offer;
+        if (window) {
+            // Without a screen nobody can answer: the proposed folder is taken.
+            offer = QGuiApplication::platformName() == u"offscreen"_s
+                        ? FolderOfferFn([](const QString& proposed) { return proposed; })
+                        : FolderOfferFn(
+                              [](const QString& proposed) { return OfferWorkingFolder(proposed); });
+        }
+        try {
+            folder = ChooseWorkingFolder(QDir::currentPath(), settings, offer);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
+            return false;
+        }
+    }
+    if (!folder.isEmpty() && !QDir::setCurrent(folder)) {
+        std::fprintf(stderr, "pod: cannot enter the working folder %s\n", qPrintable(folder));
+        return false;
+    }
+    return true;
+}
+
+int RunCollect(PodApplication& app, const CommandLine& line, const PodOptions& options)
+{
+    CollectOptions collect;
+    DownloadLimits limits;
+    if (!ReadCollectOptions(line, options, collect, limits))
+        return 2;
+    // The window holds the folder: it runs the request with its own engines and reports back.
+    if (const std::optional<int> status = RelayCollectToWindow(QDir::currentPath(), collect))
+        return *status;
+    PodContext context(options);
+    HarvestEngine harvest(context);
+    DownloadEngine downloads(context);
+    downloads.downloadLimits = limits;
+    CollectRun run(context, harvest, downloads, collect);
+    QObject::connect(&run, &CollectRun::Finished, &app, &QCoreApplication::exit);
+    try {
+        if (!run.Prepare())
+            return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
+        return 2;
+    }
+    run.catchTerminationSignals();
+    QTimer::singleShot(0, &run, &CollectRun::start);
+    // A fatal error ends the event loop with status 1 before the run could finish.
+    const int status = qMax(app.exec(), run.exitStatus());
+    if (!line.setWallpaper || !run.completed())
+        return status;
+    return qMax(status, setNewestWallpaper(context, run));
+}
+
+int RunWindow(PodApplication& app, const CommandLine& line, const PodOptions& options)
+{
+    // A window already open for this folder comes to the front instead.
+    if (ActivateRunningWindow(QDir::currentPath()))
+        return 0;
+    TfmMain window(options);
+    // Without a screen nobody can answer a box: it is answered at once instead of waiting
+    // forever. A box that ends the program is also written to standard error.
+    if (QGuiApplication::platformName() == u"offscreen"_s) {
+        window.context().seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString&,
+                                               const QString&,
+                                               QMessageBox::StandardButtons buttons) {
+            return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+        };
+    }
+    try {
+        if (!window.FormCreate())
+            return 1;
+    } catch (const std::exception& e) {
+        // A failure during start-up is shown like any other fatal error.
+        window.AppException(e);
+        return 1;
+    }
+    window.show();
+    if (line.start) {
+        // The Get tab has proposed its day when the window was shown: press Start for the user.
+        QTimer::singleShot(0, &window, [&window] {
+            if (!window.harvest().Harvesting)
+                window.tsGet->btnGetClick();
+        });
+    }
+    return app.exec();
+}
