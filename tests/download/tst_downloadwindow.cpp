@@ -359,16 +359,23 @@ void tst_DownloadWindow::pausedDownloadsResumeFromTheWindow()
     QTRY_COMPARE(boxes().size(), 1);
     QCOMPARE(boxes()[0].caption, w->MessageText(61655));
     QVERIFY2(boxes()[0].text.contains(w->MessageText(61010)), qPrintable(boxes()[0].text));
+    // The list follows the queue at the next status report: an entry a worker held back while
+    // it waited to retry shows "Paused" once that report has come.
     int failed = 0;
     int paused = 0;
     auto* model = w->tsGet->mLog->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QString line = model->index(row, 0).data().toString();
-        failed += line.startsWith(w->MessageText(61006)) ? 1 : 0;
-        paused += line.startsWith(w->MessageText(61653) + u" - "_s) ? 1 : 0;
-    }
+    const auto countLines = [&] {
+        failed = 0;
+        paused = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString line = model->index(row, 0).data().toString();
+            failed += line.startsWith(w->MessageText(61006)) ? 1 : 0;
+            paused += line.startsWith(w->MessageText(61653) + u" - "_s) ? 1 : 0;
+        }
+        return failed + paused;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(), 2 * Photos, 10000);
     QCOMPARE(failed, 20);
-    QCOMPARE(failed + paused, 2 * Photos);
     QVERIFY(m_publisher->photoRequests() <= 3 * 20 + 5);
 
     // Mended, and resumed from the window: everything comes.
