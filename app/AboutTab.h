@@ -17,12 +17,6 @@ public:
     explicit AboutTab(PodContext& context, QWidget* parent = nullptr);
 
     void tsAboutShow();
-    void tsAboutResize();
-    void plABottomResize();
-    // The hover look of a link follows the pointer; the link holds the mouse while inside.
-    void stHomeMouseMove(QLabel* sender, int x, int y);
-    void stHomeClick();
-    void stDonateClick();
     // Puts both links back to their normal look and frees the mouse, for when the tab goes
     // out of sight with the pointer on a link.
     void resetLinks();
@@ -43,5 +37,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void tsAboutResize();
+    void plABottomResize();
+    // The hover look of a link follows the pointer; the link holds the mouse while inside.
+    void stHomeMouseMove(QLabel* sender, int x, int y);
+    void stHomeClick();
+    void stDonateClick();
     PodContext& m_context;
 };

@@ -19,8 +19,6 @@ public:
     explicit PodTray(QMainWindow* window);
 
     void miRestoreClick();
-    void miCloseClick();
-    void tiPodDblClick();
     // Shows the icon and hides the window.
     void HideToTray();
     // Shows a balloon from the tray icon (the icon shows for it when the window is not hidden).
@@ -51,5 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void miCloseClick();
+    void tiPodDblClick();
     QMainWindow* m_window;
 };

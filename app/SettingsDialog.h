@@ -21,7 +21,6 @@ public:
     // Saves the settings and closes; a publisher host that is not host[:port] is refused with a
     // box and the dialog stays open.
     void accept() override;
-    void btnChooseFolderClick();
 
     // ---- controls; each objectName is its field name ----
     QLineEdit* edPublisherHost = nullptr;
@@ -33,5 +32,6 @@ public:
     QDialogButtonBox* bbButtons = nullptr;
 
 private:
+    void btnChooseFolderClick();
     PodContext& m_context;
 };

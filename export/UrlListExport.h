@@ -18,16 +18,16 @@ public:
 
     // The export button's handler: asks, writes and reports.
     void btnExportPhotoURLClick();
-    void WriteUrlLists(const QString& folder, const QDate& start, const QDate& end);
-    // Prepares one list file: true when it is to be written from its start, false when the
-    // user chose to extend it. Raises PodError when it cannot be created.
-    bool CheckListFile(const QString& path);
 
     // Shows the export date dialog modally and returns its result (QDialog::Accepted after
     // OK). Tests replace it to set the dates and answer for the user.
     std::function<int(TfmExpDate& dialog)> runExportDateDialog;
 
 private:
+    void WriteUrlLists(const QString& folder, const QDate& start, const QDate& end);
+    // Prepares one list file: true when it is to be written from its start, false when the
+    // user chose to extend it. Raises PodError when it cannot be created.
+    bool CheckListFile(const QString& path);
     PodContext& m_context;
     QWidget* m_window;
 };

@@ -63,7 +63,7 @@ void GalleryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(box.adjusted(8, 16, -8, -16), palette.color(QPalette::AlternateBase));
         painter->setPen(palette.color(QPalette::Mid));
         painter->drawRect(box.adjusted(8, 16, -8, -16));
-        if (state == GalleryModel::Missing) {
+        if (state == GalleryModel::ThumbState::Missing) {
             // The placeholder of a photo that is not there.
             const QRect frame = box.adjusted(8, 16, -8, -16);
             painter->drawLine(frame.topLeft(), frame.bottomRight());

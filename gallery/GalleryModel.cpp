@@ -129,8 +129,9 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
         if (entry.heading)
             return {};
         if (entry.photoPath.isEmpty() || m_missing.contains(entry.photoPath))
-            return Missing;
-        return m_thumbnails.contains(entry.photoPath) ? Shown : Waiting;
+            return int(ThumbState::Missing);
+        return int(m_thumbnails.contains(entry.photoPath) ? ThumbState::Shown
+                                                          : ThumbState::Waiting);
     case Qt::DecorationRole: {
         if (entry.heading || entry.photoPath.isEmpty() || m_missing.contains(entry.photoPath))
             return {};

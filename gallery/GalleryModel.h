@@ -23,9 +23,9 @@ public:
         DayRole = Qt::UserRole + 1, // QDate: the day, or the month's first day for a heading
         IsHeadingRole,              // bool
         PhotoPathRole,              // QString: the photo the thumbnail is made from
-        StateRole,                  // ThumbState
+        StateRole,                  // int: a ThumbState
     };
-    enum ThumbState { Waiting, Shown, Missing };
+    enum class ThumbState { Waiting, Shown, Missing };
 
     struct Day
     {

@@ -24,16 +24,10 @@ public:
     explicit SearchTab(PodContext& context, QWidget* parent = nullptr);
 
     void tsSearchShow();
-    void btnQSClick();
-    void btnFSClick();
     // Runs one search and fills sgResult with the days found, in the database's order (No.
     // ascending), and says below the grid how many were found or that none matched. Controls
     // are enabled and the connection closed on every path.
     void SearchAndFill(SearchKind kind, const QString& text);
-    void DisableControlsForSearch();
-    void EnableControlsAfterSearch();
-    void sgResultDblClick();
-    void plSearchResultResize();
 
     bool HasSearchResult = false;
     // The connection the searches read through; open only while a search runs.
@@ -64,6 +58,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void btnQSClick();
+    void btnFSClick();
+    void DisableControlsForSearch();
+    void EnableControlsAfterSearch();
+    void sgResultDblClick();
+    void plSearchResultResize();
     void buildControls();
     void sizeColumns();
 

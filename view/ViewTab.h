@@ -26,27 +26,12 @@ public:
 
     // Shows the newest recorded day, or disables the picker when nothing is recorded.
     void tsViewShow();
-    void dtpViewChange();
-    void dtpViewCloseUp();
     // Sends the browser to the day's page; the page is rendered on the way in.
     void ShowLocalPage(const QDate& day);
     // Asked before every main-frame navigation: false refuses it.
     bool wbViewBeforeNavigate2(const QUrl& url);
-    void RenderPhotoPage(const QDate& day);
     // Shows a day chosen elsewhere (a search result): the picker follows it at once.
     void showDay(const QDate& day);
-    // Shows the recorded day before (step < 0) or after (step > 0) the picker's day, across
-    // any gap; nothing happens at either end of the collection.
-    void showRecordedDayBeside(int step);
-    // Back to the day's page from a photo or a web page opened from it (the picker's day).
-    void btnBackClick();
-    bool CanGoBackToDay() const;
-    // Hands the photo on show, or the shown day's largest photo, to the desktop's viewer.
-    void btnImageViewerClick();
-    // The photo file the viewer button would open; empty when there is none.
-    QString PhotoToOpen() const;
-    void plViewTopResize();
-    void plViewBottomResize();
 
     // The connection the pages are read through.
     StoreConnection ReadConnection;
@@ -74,6 +59,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void dtpViewChange();
+    void dtpViewCloseUp();
+    void RenderPhotoPage(const QDate& day);
+    // Shows the recorded day before (step < 0) or after (step > 0) the picker's day, across
+    // any gap; nothing happens at either end of the collection.
+    void showRecordedDayBeside(int step);
+    // Back to the day's page from a photo or a web page opened from it (the picker's day).
+    void btnBackClick();
+    bool CanGoBackToDay() const;
+    // Hands the photo on show, or the shown day's largest photo, to the desktop's viewer.
+    void btnImageViewerClick();
+    // The photo file the viewer button would open; empty when there is none.
+    QString PhotoToOpen() const;
+    void plViewTopResize();
+    void plViewBottomResize();
     void buildControls();
     // With nothing recorded: a short page that says so and where days are collected.
     void showEmptyCollection();

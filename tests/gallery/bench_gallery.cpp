@@ -108,7 +108,7 @@ bool firstScreenShown(QListView* view)
             if (!index.isValid() || index.data(GalleryModel::IsHeadingRole).toBool())
                 continue;
             any = true;
-            if (index.data(GalleryModel::StateRole).toInt() == GalleryModel::Waiting)
+            if (index.data(GalleryModel::StateRole).toInt() == int(GalleryModel::ThumbState::Waiting))
                 return false;
         }
     }

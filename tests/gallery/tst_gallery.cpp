@@ -78,7 +78,7 @@ bool loadAllThumbnails(GalleryModel& model, Thumbnailer& thumbnails)
             for (int row = 0; row < model.rowCount(); ++row) {
                 const QModelIndex index = model.index(row);
                 if (!index.data(GalleryModel::IsHeadingRole).toBool() &&
-                    index.data(GalleryModel::StateRole).toInt() == GalleryModel::Waiting)
+                    index.data(GalleryModel::StateRole).toInt() == int(GalleryModel::ThumbState::Waiting))
                     return false;
             }
             return thumbnails.isIdle();
@@ -177,9 +177,9 @@ private slots:
             QVERIFY(loadAllThumbnails(model, thumbnails));
             const int missingRow = model.rowOfDay(Apr21);
             QCOMPARE(model.index(missingRow).data(GalleryModel::StateRole).toInt(),
-                     int(GalleryModel::Missing));
+                     int(GalleryModel::ThumbState::Missing));
             const QModelIndex shown = model.index(model.rowOfDay(Apr22));
-            QCOMPARE(shown.data(GalleryModel::StateRole).toInt(), int(GalleryModel::Shown));
+            QCOMPARE(shown.data(GalleryModel::StateRole).toInt(), int(GalleryModel::ThumbState::Shown));
             const QImage image = shown.data(Qt::DecorationRole).value<QImage>();
             QCOMPARE(image.size(), QSize(128, 96));
         }
