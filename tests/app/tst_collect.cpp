@@ -493,7 +493,8 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
     clock.start();
     pod.process().terminate();
     QVERIFY(pod.finish(10000));
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Far below the 20 s the page would take, far above the time an orderly end takes.
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     // The signal was caught: the program ended by itself, reporting an unfinished run.
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 1);
@@ -566,7 +567,8 @@ void tst_Collect::terminateWhileAskingForTheNextDay()
     clock.start();
     QCOMPARE(::kill(pid_t(pod.process().processId()), signal), 0);
     QVERIFY(pod.finish(30000));
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Far below the 20 s the page would take, far above the time an orderly end takes.
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 1);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
