@@ -14,8 +14,8 @@
 #include "download/PhotoUrls.h"
 #include "download/TDownloadInfo.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/CollectionPlanner.h"
 #include "harvest/HarvestEngine.h"
-#include "harvest/PageStatus.h"
 #include "store/DateForms.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -192,8 +191,6 @@ void CollectRun::failed(const std::exception& e)
 
 CollectRun::~CollectRun()
 {
-    if (m_pageCheck)
-        m_pageCheck->wait();
     giveBackWindow();
     ReleaseTerminationSignals();
 }
@@ -307,10 +304,8 @@ void CollectRun::start()
 
 void CollectRun::startHarvest()
 {
-    const QDate today = QDate::currentDate();
-    // A row dated after tomorrow cannot be right; it does not hide the days still to come.
-    const QDate latest = LatestRecordedDateUpTo(today.addDays(1));
-    const QDate from = CollectionStartDay(latest, today, m_options.from);
+    const CollectionPlan plan = CollectionPlanner::Plan(m_options.from);
+    const QDate from = plan.startDay;
     if (!from.isValid() || (m_options.to.isValid() && from > m_options.to)) {
         line(m_out, u"no day to harvest"_s);
         waitForDownloads();
@@ -319,24 +314,25 @@ void CollectRun::startHarvest()
     // The day after the newest recorded one may not be published yet: then there is nothing
     // new, which is no failure.
     const QString url = DayPageUrl(from, m_context.options().publisherHost);
-    if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
+    if (plan.startsAfterNewest) {
         // Asked in a thread of its own, so that a window hosting the run stays responsive.
-        auto status = std::make_shared<long>(0);
-        m_pageCheck.reset(QThread::create(
-            [url, status] { *status = PageStatus(url, [] { return TerminationSignalCame(); }); }));
-        connect(m_pageCheck.get(), &QThread::finished, this, [this, url, latest, status] {
-            // A signal's notifier or an interrupt ends the run from the event loop.
-            if (TerminationSignalCame() || m_phase == Phase::Done)
-                return;
-            if (*status == 404) {
-                line(m_out,
-                     u"no day after "_s + latest.toString(Qt::ISODate) + u" is published yet"_s);
-                waitForDownloads();
-                return;
-            }
-            beginHarvest(url);
-        });
-        m_pageCheck->start();
+        m_planner = std::make_unique<CollectionPlanner>();
+        const QDate latest = plan.newestRecorded;
+        connect(m_planner.get(), &CollectionPlanner::PageAnswered, this,
+                [this, url, latest](const QDate&, long status) {
+                    // A signal's notifier or an interrupt ends the run from the event loop.
+                    if (TerminationSignalCame() || m_phase == Phase::Done)
+                        return;
+                    if (status == 404) {
+                        line(m_out, u"no day after "_s + latest.toString(Qt::ISODate) +
+                                        u" is published yet"_s);
+                        waitForDownloads();
+                        return;
+                    }
+                    beginHarvest(url);
+                });
+        m_planner->AskPublished(from, m_context.options().publisherHost,
+                                [] { return TerminationSignalCame(); });
         return;
     }
     beginHarvest(url);

@@ -15,12 +15,12 @@
 #include <functional>
 #include <memory>
 
+class CollectionPlanner;
 class DownloadEngine;
 class HarvestEngine;
 class InstanceLock;
 class PodContext;
 class QSocketNotifier;
-class QThread;
 class QTimer;
 
 // What an unattended run does.
@@ -141,7 +141,7 @@ private:
     bool m_completed = false;
     QList<QDate> m_recordedDays;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::unique_ptr<QThread> m_pageCheck; // asks whether the next day is published yet
+    std::unique_ptr<CollectionPlanner> m_planner; // asks whether the next day is published yet
     LineSink m_sink;                      // set for a run inside the window
     bool m_inWindow = false;
     struct Borrowed
