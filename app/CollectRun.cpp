@@ -14,8 +14,8 @@
 #include "download/PhotoUrls.h"
 #include "download/TDownloadInfo.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/CollectionPlanner.h"
 #include "harvest/HarvestEngine.h"
-#include "harvest/PageStatus.h"
 #include "store/DateForms.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -104,7 +103,7 @@ void CollectRun::connectEngines()
     // A page that could not be had is a day not collected; its box gives the cause.
     connect(&m_harvest, &HarvestEngine::PageGivenUp, this,
             [this](const QUrl&, const QString& text) {
-                ++m_failedDays;
+                m_tally.CountPageGivenUp();
                 QString flat = text;
                 flat.replace(u"\r\n"_s, u" "_s);
                 m_givenUp << flat;
@@ -192,8 +191,6 @@ void CollectRun::failed(const std::exception& e)
 
 CollectRun::~CollectRun()
 {
-    if (m_pageCheck)
-        m_pageCheck->wait();
     giveBackWindow();
     ReleaseTerminationSignals();
 }
@@ -242,7 +239,7 @@ void CollectRun::line(FILE* stream, const QString& text)
 void CollectRun::showProgress()
 {
     m_progressLine =
-        ProgressText(m_context, m_harvest.progress(), m_downloads.Tally().Since(m_photoTallyStart));
+        ProgressText(m_context, m_harvest.progress(), m_tally.PhotosSince(m_downloads.Tally()));
     // Back to the start of the line, the new text, and the rest of the old one cleared.
     std::fprintf(m_out, "\r%s\x1b[K", m_progressLine.toLocal8Bit().constData());
     std::fflush(m_out);
@@ -267,7 +264,7 @@ void CollectRun::start()
         interrupt();
         return;
     }
-    m_photosAtStart = m_downloads.DownloadEntries().size();
+    m_tally.Begin(m_downloads.Tally(), m_downloads.DownloadEntries());
     if (m_inWindow) {
         // The window's boxes still show; the failures among them also count for this run.
         m_borrowed = std::make_unique<Borrowed>();
@@ -294,11 +291,6 @@ void CollectRun::start()
             return QMessageBox::Ok;
         };
     }
-    m_photoTallyStart = m_downloads.Tally();
-    for (const TDownloadInfo& entry : m_downloads.DownloadEntries()) {
-        if (entry.State == dsFailed)
-            m_failedAtStart.insert(entry.Url);
-    }
     if (m_options.collect)
         startHarvest();
     else
@@ -307,10 +299,8 @@ void CollectRun::start()
 
 void CollectRun::startHarvest()
 {
-    const QDate today = QDate::currentDate();
-    // A row dated after tomorrow cannot be right; it does not hide the days still to come.
-    const QDate latest = LatestRecordedDateUpTo(today.addDays(1));
-    const QDate from = CollectionStartDay(latest, today, m_options.from);
+    const CollectionPlan plan = CollectionPlanner::Plan(m_options.from);
+    const QDate from = plan.startDay;
     if (!from.isValid() || (m_options.to.isValid() && from > m_options.to)) {
         line(m_out, u"no day to harvest"_s);
         waitForDownloads();
@@ -319,24 +309,25 @@ void CollectRun::startHarvest()
     // The day after the newest recorded one may not be published yet: then there is nothing
     // new, which is no failure.
     const QString url = DayPageUrl(from, m_context.options().publisherHost);
-    if (!m_options.from.isValid() && latest >= FirstArchiveDay) {
+    if (plan.startsAfterNewest) {
         // Asked in a thread of its own, so that a window hosting the run stays responsive.
-        auto status = std::make_shared<long>(0);
-        m_pageCheck.reset(QThread::create(
-            [url, status] { *status = PageStatus(url, [] { return TerminationSignalCame(); }); }));
-        connect(m_pageCheck.get(), &QThread::finished, this, [this, url, latest, status] {
-            // A signal's notifier or an interrupt ends the run from the event loop.
-            if (TerminationSignalCame() || m_phase == Phase::Done)
-                return;
-            if (*status == 404) {
-                line(m_out,
-                     u"no day after "_s + latest.toString(Qt::ISODate) + u" is published yet"_s);
-                waitForDownloads();
-                return;
-            }
-            beginHarvest(url);
-        });
-        m_pageCheck->start();
+        m_planner = std::make_unique<CollectionPlanner>();
+        const QDate latest = plan.newestRecorded;
+        connect(m_planner.get(), &CollectionPlanner::PageAnswered, this,
+                [this, url, latest](const QDate&, long status) {
+                    // A signal's notifier or an interrupt ends the run from the event loop.
+                    if (TerminationSignalCame() || m_phase == Phase::Done)
+                        return;
+                    if (status == 404) {
+                        line(m_out, u"no day after "_s + latest.toString(Qt::ISODate) +
+                                        u" is published yet"_s);
+                        waitForDownloads();
+                        return;
+                    }
+                    beginHarvest(url);
+                });
+        m_planner->AskPublished(from, m_context.options().publisherHost,
+                                [] { return TerminationSignalCame(); });
         return;
     }
     beginHarvest(url);
@@ -360,17 +351,15 @@ void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, Recor
     if (!detail.isEmpty())
         text += u" ("_s + detail + u')';
     line(m_out, text);
+    m_tally.CountDay(outcome);
     switch (outcome) {
     case roRecorded:
-        ++m_recorded;
         m_recordedDays.append(day);
         reportMissingPhotoName(day);
         break;
     case roAlreadyRecorded:
-        ++m_already;
         break;
     default:
-        ++m_failedDays;
         m_failures << day.toString(Qt::ISODate) + u": "_s + detail;
         break;
     }
@@ -417,7 +406,7 @@ void CollectRun::startRepair()
                         photo.fileName + u" ("_s + photo.day.toString(Qt::ISODate) + u')');
         m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
-    m_repairMissing += missing.size();
+    m_tally.CountFoundMissing(missing.size());
 }
 
 void CollectRun::waitForDownloads()
@@ -459,35 +448,19 @@ void CollectRun::finish(bool interrupted)
     m_phase = Phase::Done;
     m_stallTimer->stop();
     clearProgress();
-    int failed = 0;
-    int substituted = 0;
-    int unfinished = 0;
     const QList<TDownloadInfo> entries = m_downloads.DownloadEntries();
-    for (const TDownloadInfo& entry : entries) {
-        if (entry.State == dsFailed) {
-            // Inside the window, the failures of the window's earlier runs are not this run's.
-            if (m_inWindow && m_failedAtStart.contains(entry.Url))
-                continue;
-            ++failed;
-            const QString why = m_downloads.DownloadFailureText(entry.Failure);
-            m_failures << u"photo failed: "_s + entry.Url +
-                              (why.isEmpty() ? QString() : u" ("_s + why + u')');
-        } else if (entry.State == dsSubstituted) {
-            ++substituted;
-        } else {
-            ++unfinished;
-        }
+    // Inside the window, the failures of the window's earlier runs are not this run's.
+    for (const TDownloadInfo& entry : m_tally.FailedPhotos(entries, m_inWindow)) {
+        const QString why = m_downloads.DownloadFailureText(entry.Failure);
+        m_failures << u"photo failed: "_s + entry.Url +
+                          (why.isEmpty() ? QString() : u" ("_s + why + u')');
     }
-    const int total = m_photosAtStart + m_downloads.FilesQueued();
-    int fetched = qMax(0, total - failed - substituted - unfinished);
-    if (m_inWindow) {
-        // The window's queue holds everything since it started: only this run's share counts.
-        const PhotoTally run = m_downloads.Tally().Since(m_photoTallyStart);
-        fetched = run.fetched;
-        substituted = run.substituted;
-        failed = run.failed;
-        unfinished = 0;
-    }
+    // The window's queue holds everything since it started: only this run's share counts, and
+    // the window keeps on with what is unfinished.
+    const PhotoTally photos = m_inWindow
+                                  ? m_tally.PhotosSince(m_downloads.Tally())
+                                  : m_tally.PhotosOfQueue(entries, m_downloads.FilesQueued());
+    const int kept = m_inWindow ? 0 : photos.pending;
 
     // Keep what is unfinished for the next run (the close question answers Yes), then stop
     // the downloads and tidy up as a close of the window does. Inside the window, the window
@@ -508,21 +481,12 @@ void CollectRun::finish(bool interrupted)
     }
     for (const QString& failure : std::as_const(m_failures))
         line(m_err, u"failed: "_s + failure);
-    line(m_out, u"days: "_s + QString::number(m_recorded) + u" recorded, "_s +
-                    QString::number(m_already) + u" already recorded, "_s +
-                    QString::number(m_failedDays) + u" failed"_s);
-    QString photos = u"photos: "_s + QString::number(fetched) + u" fetched, "_s +
-                     QString::number(substituted) + u" substituted, "_s + QString::number(failed) +
-                     u" failed"_s;
-    if (unfinished > 0)
-        photos += u", "_s + QString::number(unfinished) + u" kept for the next run"_s;
-    if (m_repairMissing > 0)
-        photos += u" ("_s + QString::number(m_repairMissing) + u" found missing)"_s;
-    line(m_out, photos);
+    line(m_out, m_tally.DaysLine());
+    line(m_out, m_tally.PhotosLine(photos, kept));
     line(m_out, u"elapsed: "_s + QString::number(m_clock.elapsed() / 1000.0, 'f', 1) + u" s"_s);
 
-    const bool allWell =
-        !interrupted && m_failures.isEmpty() && m_failedDays == 0 && failed == 0 && !m_harvestError;
+    const bool allWell = !interrupted && m_failures.isEmpty() && m_tally.days().failed == 0 &&
+                         photos.failed == 0 && !m_harvestError;
     m_status = allWell ? 0 : 1;
     m_completed = !interrupted && !m_failed;
     emit Finished(m_status);

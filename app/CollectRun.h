@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/PhotoTally.h"
+#include "app/RunTally.h"
 #include "store/DayTexts.h"
 
 #include <QDate>
@@ -8,19 +8,18 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+class CollectionPlanner;
 class DownloadEngine;
 class HarvestEngine;
 class InstanceLock;
 class PodContext;
 class QSocketNotifier;
-class QThread;
 class QTimer;
 
 // What an unattended run does.
@@ -128,12 +127,7 @@ private:
     FILE* m_err;
     QElapsedTimer m_clock;
     enum class Phase { Idle, Harvest, Downloads, Done } m_phase = Phase::Idle;
-    int m_recorded = 0;
-    int m_already = 0;
-    int m_failedDays = 0;
-    int m_photosAtStart = 0;
-    int m_photosQueued = 0;
-    int m_repairMissing = 0;
+    RunTally m_tally;
     bool m_harvestError = false;
     QStringList m_failures;
     QStringList m_givenUp; // the pages the harvest gave up, as it told why
@@ -141,7 +135,7 @@ private:
     bool m_completed = false;
     QList<QDate> m_recordedDays;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::unique_ptr<QThread> m_pageCheck; // asks whether the next day is published yet
+    std::unique_ptr<CollectionPlanner> m_planner; // asks whether the next day is published yet
     LineSink m_sink;                      // set for a run inside the window
     bool m_inWindow = false;
     struct Borrowed
@@ -156,7 +150,5 @@ private:
     std::unique_ptr<Borrowed> m_borrowed;
     bool m_terminal = false;       // standard output is a terminal: progress on one line
     QString m_progressLine;        // the progress line on show, "" when none
-    PhotoTally m_photoTallyStart;  // the downloads' tally when the run began
-    QSet<QString> m_failedAtStart; // the photos that had failed already when the run began
     QTimer* m_stallTimer = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "app/PodContext.h"
 #include "harvest/ArchiveCalendar.h"
 #include "harvest/HarvestEngine.h"
-#include "harvest/PageStatus.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 
@@ -13,17 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The newest recorded day; a row dated after tomorrow cannot be right and is passed over. Nothing
-// when the store cannot be read (the next check tries again).
-std::optional<QDate> newestRecordedDay()
-{
-    try {
-        return LatestRecordedDateUpTo(QDate::currentDate().addDays(1));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 // The title a day was recorded with, or its date text when the row cannot be read.
 QString recordedTitle(const QDate& day, const QString& dateText)
@@ -45,12 +33,10 @@ DailyCollector::DailyCollector(PodContext& context, HarvestEngine& harvest, QObj
     connect(&m_timer, &QTimer::timeout, this, &DailyCollector::CheckNow);
     connect(&m_harvest, &HarvestEngine::DayProcessed, this, &DailyCollector::DayProcessed);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &DailyCollector::HarvestStopped);
+    connect(&m_planner, &CollectionPlanner::PageAnswered, this, &DailyCollector::PageAnswered);
 }
 
-DailyCollector::~DailyCollector()
-{
-    m_question.request_stop();
-}
+DailyCollector::~DailyCollector() = default;
 
 void DailyCollector::setEnabled(bool on)
 {
@@ -68,36 +54,27 @@ void DailyCollector::setEnabled(bool on)
 
 void DailyCollector::CheckNow()
 {
-    if (!m_enabled || m_asking || m_harvest.Harvesting)
+    if (!m_enabled || m_planner.isAsking() || m_harvest.Harvesting)
         return;
-    const std::optional<QDate> latest = newestRecordedDay();
-    if (!latest)
+    // A store that cannot be read now is tried again at the next check.
+    const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
+    if (!plan)
         return;
-    const QDate day = CollectionStartDay(*latest, QDate::currentDate());
     // Today recorded already: nothing new can be published.
-    if (!day.isValid() || day <= *latest) {
+    if (!plan->hasNewDay()) {
         emit Checked(QDate(), false);
         return;
     }
-    m_asking = true;
-    const QString url = DayPageUrl(day, m_context.options().publisherHost);
-    m_question = std::jthread([this, day, url](std::stop_token stop) {
-        const long status = PageStatus(url, [&stop] { return stop.stop_requested(); });
-        if (stop.stop_requested())
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, day, status] { PageAnswered(day, status); }, Qt::QueuedConnection);
-    });
+    m_planner.AskPublished(plan->startDay, m_context.options().publisherHost);
 }
 
 void DailyCollector::PageAnswered(const QDate& day, long status)
 {
-    m_asking = false;
     // Not published yet (404), or no answer: the next check asks again. The user may have
     // started a harvest or collected the day meanwhile.
-    const std::optional<QDate> latest = newestRecordedDay();
-    if (!m_enabled || m_harvest.Harvesting || status < 200 || status > 299 || !latest ||
-        *latest >= day) {
+    const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
+    if (!m_enabled || m_harvest.Harvesting || status < 200 || status > 299 || !plan ||
+        plan->newestRecorded >= day) {
         emit Checked(day, false);
         return;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "harvest/CollectionPlanner.h"
 #include "store/DayTexts.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <thread>
 
 class HarvestEngine;
 class PodContext;
@@ -47,13 +47,12 @@ private:
     HarvestEngine& m_harvest;
     QTimer m_timer;
     bool m_enabled = false;
-    bool m_asking = false;
     bool m_collecting = false;
     // The harvest's switches as they were before a quiet run, given back after it.
     bool m_logDays = true;
     bool m_recordDays = true;
     bool m_queuePhotos = true;
-    // The question to the publisher runs on a thread of its own, so that a slow publisher never
-    // holds up the window; destroyed (asked to stop, then joined) before anything it reports to.
-    std::jthread m_question;
+    // Asks the publisher on a thread of its own, so that a slow publisher never holds up the
+    // window.
+    CollectionPlanner m_planner;
 };

@@ -238,9 +238,13 @@ void TfmMain::setupGetAndDownloads()
     connect(m_harvest.get(), &HarvestEngine::StatusText, sbPod->sbPanel[0], &QLabel::setText);
     connect(m_harvest.get(), &HarvestEngine::HarvestStarted, this, [this] {
         m_runEndPending = false;
-        m_photosAtStart = m_downloads->Tally();
+        m_runTally.Begin(m_downloads->Tally());
         ShowHarvestProgress();
     });
+    connect(m_harvest.get(), &HarvestEngine::DayProcessed, this,
+            [this](const QDate&, const QString&, RecordOutcome outcome) {
+                m_runTally.CountDay(outcome);
+            });
     connect(m_harvest.get(), &HarvestEngine::ProgressChanged, this, &TfmMain::ShowHarvestProgress);
     connect(m_harvest.get(), &HarvestEngine::HarvestStopped, this, [this] {
         m_progressText.clear();
@@ -289,7 +293,8 @@ void TfmMain::ShowHarvestProgress()
     if (!m_harvest->Harvesting)
         return;
     const HarvestProgress progress = m_harvest->progress();
-    m_progressText = ProgressText(m_context, progress, m_downloads->Tally().Since(m_photosAtStart));
+    m_progressText =
+        ProgressText(m_context, progress, m_runTally.PhotosSince(m_downloads->Tally()));
     sbPod->ShowProgress(progress.daysDone, progress.daysToGo, m_progressText);
     m_tray->tiPod->setToolTip(sbPod->sbPanel[0]->text() + u"\r\n"_s + m_progressText);
 }
@@ -313,8 +318,8 @@ void TfmMain::ShowRunEnd()
 {
     ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
             MessageText(Msg::NewestDayReached) + u"\r\n"_s +
-                RunSummaryText(m_context, m_harvest->tally(),
-                               m_downloads->Tally().Since(m_photosAtStart)));
+                RunSummaryText(m_context, m_runTally.days(),
+                               m_runTally.PhotosSince(m_downloads->Tally())));
 }
 
 void TfmMain::NotifyNewDay(const QDate&, const QString& dateText, RecordOutcome outcome)

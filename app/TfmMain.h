@@ -3,9 +3,9 @@
 #include "app/AboutTab.h"
 #include "app/PodContext.h"
 #include "app/PodOptions.h"
+#include "app/RunTally.h"
 #include "app/SettingsDialog.h"
 #include "app/UiSeams.h"
-#include "download/PhotoTally.h"
 #include "gallery/GalleryTab.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
@@ -132,7 +132,7 @@ private:
     // The queue list's and the tray's recovery actions.
     void RetryFailedDownloads();
     void RepairMissingPhotos();
-    PhotoTally m_photosAtStart; // the downloads' tally when the harvest began
+    RunTally m_runTally;        // what the harvest going on, or the last one, did
     QString m_progressText;     // the harvest's progress while it runs
     QElapsedTimer m_lastDayNotice;
 

@@ -5,8 +5,8 @@
 #include "app/PodContext.h"
 #include "app/Resource.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/CollectionPlanner.h"
 #include "harvest/HarvestEngine.h"
-#include "store/RecordStore.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -139,7 +139,8 @@ void GetTab::tsGetShow()
 {
     const QDate today = QDate::currentDate();
     dtpGet->setMaximumDate(today);
-    SetPickerDate(dtpGet, NextHarvestDate(LatestRecordedDate(), today));
+    const CollectionPlan plan = CollectionPlanner::Plan(QDate(), today);
+    SetPickerDate(dtpGet, plan.startDay.isValid() ? plan.startDay : today);
     dtpGetChange();
 }
 

@@ -7,6 +7,7 @@
 #include "app/ProcessLog.h"
 #include "app/RunReport.h"
 #include "harvest/ArchiveCalendar.h"
+#include "harvest/CollectionPlanner.h"
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
 #include "harvest/RetryAfter.h"
@@ -248,16 +249,11 @@ void HarvestEngine::Start(const QUrl& url)
     m_firstDay = DayOfPageUrl(url.toString());
     m_runClock.start();
     // Starting at the day after the newest recorded one, a missing page means nothing new.
-    const QDate today = QDate::currentDate();
-    m_newestRecorded = QDate();
-    try {
-        const QDate latest = LatestRecordedDateUpTo(today.addDays(1));
-        if (latest >= FirstArchiveDay && m_firstDay.isValid() &&
-            m_firstDay == NextHarvestDate(latest, today))
-            m_newestRecorded = latest;
-    } catch (const std::exception&) {
-        // A store that cannot be read shows up when the first day is recorded.
-    }
+    // A store that cannot be read shows up when the first day is recorded.
+    const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
+    m_newestRecorded = plan && plan->startsAfterNewest && plan->startDay == m_firstDay
+                           ? plan->newestRecorded
+                           : QDate();
     emit HarvestStarted();
     m_pageLimit = qMax(1, pagesInFlight);
     m_busyPauseMs = 0;

@@ -1,0 +1,86 @@
+#include "app/RunTally.h"
+
+using namespace Qt::StringLiterals;
+
+void RunTally::Begin(const PhotoTally& photos, const QList<TDownloadInfo>& entries)
+{
+    m_days = HarvestTally();
+    m_photosAtStart = photos;
+    m_entriesAtStart = entries.size();
+    m_failedAtStart.clear();
+    for (const TDownloadInfo& entry : entries) {
+        if (entry.State == dsFailed)
+            m_failedAtStart.insert(entry.Url);
+    }
+    m_foundMissing = 0;
+}
+
+void RunTally::CountDay(RecordOutcome outcome)
+{
+    switch (outcome) {
+    case roRecorded:
+        ++m_days.recorded;
+        break;
+    case roAlreadyRecorded:
+        ++m_days.already;
+        break;
+    default:
+        ++m_days.failed;
+        break;
+    }
+}
+
+void RunTally::CountPageGivenUp()
+{
+    ++m_days.failed;
+}
+
+void RunTally::CountFoundMissing(int files)
+{
+    m_foundMissing += files;
+}
+
+PhotoTally RunTally::PhotosOfQueue(const QList<TDownloadInfo>& entries, int filesQueued) const
+{
+    PhotoTally photos;
+    for (const TDownloadInfo& entry : entries) {
+        if (entry.State == dsFailed)
+            ++photos.failed;
+        else if (entry.State == dsSubstituted)
+            ++photos.substituted;
+        else
+            ++photos.pending;
+    }
+    photos.queued = m_entriesAtStart + filesQueued;
+    photos.fetched = qMax(0, photos.queued - photos.failed - photos.substituted - photos.pending);
+    return photos;
+}
+
+QList<TDownloadInfo> RunTally::FailedPhotos(const QList<TDownloadInfo>& entries, bool newOnly) const
+{
+    QList<TDownloadInfo> failed;
+    for (const TDownloadInfo& entry : entries) {
+        if (entry.State == dsFailed && !(newOnly && m_failedAtStart.contains(entry.Url)))
+            failed.append(entry);
+    }
+    return failed;
+}
+
+QString RunTally::DaysLine() const
+{
+    return u"days: "_s + QString::number(m_days.recorded) + u" recorded, "_s +
+           QString::number(m_days.already) + u" already recorded, "_s +
+           QString::number(m_days.failed) + u" failed"_s;
+}
+
+QString RunTally::PhotosLine(const PhotoTally& photos, int kept) const
+{
+    QString text = u"photos: "_s + QString::number(photos.fetched) + u" fetched, "_s +
+                   QString::number(photos.substituted) + u" substituted, "_s +
+                   QString::number(photos.failed) + u" failed"_s;
+    if (kept > 0)
+        text += u", "_s + QString::number(kept) + u" kept for the next run"_s;
+    if (m_foundMissing > 0)
+        text += u" ("_s + QString::number(m_foundMissing) + u" found missing)"_s;
+    return text;
+}

@@ -1,0 +1,146 @@
+#include "app/RunTally.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<TDownloadInfo> entriesIn(const QList<int>& states)
+{
+    QList<TDownloadInfo> entries;
+    for (const int state : states) {
+        TDownloadInfo entry;
+        entry.Url = u"http://publisher.example/photo"_s + QString::number(entries.size());
+        entry.State = TDownloadState(state);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace
+
+class tst_RunTally : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void days();
+    void photosOfQueue_data();
+    void photosOfQueue();
+    void photosSince();
+    void failedPhotos();
+    void photosLine_data();
+    void photosLine();
+};
+
+void tst_RunTally::days()
+{
+    RunTally tally;
+    tally.CountDay(roRecorded);
+    tally.CountDay(roRecorded);
+    tally.CountDay(roAlreadyRecorded);
+    tally.CountDay(roFailed);
+    tally.CountPageGivenUp();
+    QCOMPARE(tally.DaysLine(), u"days: 2 recorded, 1 already recorded, 2 failed"_s);
+    QCOMPARE(tally.days().recorded, 2);
+
+    // A new run counts from nought.
+    tally.Begin(PhotoTally());
+    QCOMPARE(tally.DaysLine(), u"days: 0 recorded, 0 already recorded, 0 failed"_s);
+}
+
+void tst_RunTally::photosOfQueue_data()
+{
+    QTest::addColumn<int>("atStart");
+    QTest::addColumn<QList<int>>("atEnd");
+    QTest::addColumn<int>("filesQueued");
+    QTest::addColumn<QList<int>>("expected"); // fetched, substituted, failed, pending
+
+    QTest::newRow("everything fetched") << 2 << QList<int>() << 3 << QList<int>{5, 0, 0, 0};
+    QTest::newRow("some failed, substituted and unfinished")
+        << 1 << QList<int>{dsFailed, dsSubstituted, dsWaiting, dsFetching} << 6
+        << QList<int>{3, 1, 1, 2};
+    QTest::newRow("nothing queued") << 0 << QList<int>() << 0 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("never below nought")
+        << 0 << QList<int>{dsWaiting, dsWaiting} << 1 << QList<int>{0, 0, 0, 2};
+}
+
+void tst_RunTally::photosOfQueue()
+{
+    QFETCH(int, atStart);
+    QFETCH(QList<int>, atEnd);
+    QFETCH(int, filesQueued);
+    QFETCH(QList<int>, expected);
+
+    RunTally tally;
+    tally.Begin(PhotoTally(), entriesIn(QList<int>(atStart, dsWaiting)));
+    const PhotoTally photos = tally.PhotosOfQueue(entriesIn(atEnd), filesQueued);
+    QCOMPARE((QList<int>{photos.fetched, photos.substituted, photos.failed, photos.pending}),
+             expected);
+}
+
+void tst_RunTally::photosSince()
+{
+    PhotoTally start;
+    start.queued = 4;
+    start.fetched = 3;
+    start.failed = 1;
+    RunTally tally;
+    tally.Begin(start);
+
+    PhotoTally now = start;
+    now.queued = 9;
+    now.fetched = 6;
+    now.substituted = 1;
+    now.pending = 2;
+    const PhotoTally run = tally.PhotosSince(now);
+    QCOMPARE((QList<int>{run.queued, run.fetched, run.substituted, run.failed, run.pending}),
+             (QList<int>{5, 3, 1, 0, 2}));
+}
+
+void tst_RunTally::failedPhotos()
+{
+    const QList<TDownloadInfo> atStart = entriesIn({dsFailed, dsWaiting});
+    QList<TDownloadInfo> atEnd = atStart;
+    atEnd[1].State = dsFailed;
+    RunTally tally;
+    tally.Begin(PhotoTally(), atStart);
+
+    const QList<TDownloadInfo> all = tally.FailedPhotos(atEnd, false);
+    QCOMPARE(all.size(), 2);
+    const QList<TDownloadInfo> fresh = tally.FailedPhotos(atEnd, true);
+    QCOMPARE(fresh.size(), 1);
+    QCOMPARE(fresh[0].Url, atEnd[1].Url);
+}
+
+void tst_RunTally::photosLine_data()
+{
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << 0 << 0 << u"photos: 4 fetched, 1 substituted, 2 failed"_s;
+    QTest::newRow("kept")
+        << 3 << 0 << u"photos: 4 fetched, 1 substituted, 2 failed, 3 kept for the next run"_s;
+    QTest::newRow("repair") << 0 << 5
+                            << u"photos: 4 fetched, 1 substituted, 2 failed (5 found missing)"_s;
+    QTest::newRow("both")
+        << 1 << 2
+        << u"photos: 4 fetched, 1 substituted, 2 failed, 1 kept for the next run (2 found missing)"_s;
+}
+
+void tst_RunTally::photosLine()
+{
+    QFETCH(int, kept);
+    QFETCH(int, missing);
+    PhotoTally photos;
+    photos.fetched = 4;
+    photos.substituted = 1;
+    photos.failed = 2;
+    RunTally tally;
+    tally.CountFoundMissing(missing);
+    QTEST(tally.PhotosLine(photos, kept), "line");
+}
+
+QTEST_GUILESS_MAIN(tst_RunTally)
+#include "tst_runtally.moc"
