@@ -112,6 +112,18 @@ bool hasBox(const QList<RecordedBox>& boxes, const QString& text)
     return false;
 }
 
+// What Start in the window's Get tab asks for, with a last day as an unattended run has one.
+HarvestRequest getTabRequest(TfmMain& w, const QDate& lastDay)
+{
+    HarvestRequest request;
+    request.firstPage = QUrl(w.tsGet->edURL->text());
+    request.lastDay = lastDay;
+    request.logDays = w.tsGet->cbLog->isChecked();
+    request.recordDays = w.tsGet->cbWriteDB->isChecked();
+    request.queuePhotos = w.tsGet->cbDownPhoto->isChecked();
+    return request;
+}
+
 // The main window talking to the site; message boxes are recorded and answered.
 class Rig : public Site
 {
@@ -140,7 +152,7 @@ public:
     bool idle() const
     {
         TfmMain& w = fixture.window();
-        return !w.harvest().Harvesting && w.tsGet->btnGet->property("Tag").toInt() == 32106 &&
+        return !w.harvest().isHarvesting() && w.tsGet->btnGet->property("Tag").toInt() == 32106 &&
                w.tsGet->btnGet->text() == u"&Start"_s &&
                w.sbPod->sbPanel[0]->text() == message(61201);
     }
@@ -234,7 +246,7 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     QVERIFY(rig.idle());
 
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QVERIFY(w.harvest().Harvesting);
+    QVERIFY(w.harvest().isHarvesting());
     QCOMPARE(w.tsGet->btnGet->text(), u"&Stop"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
 
@@ -486,7 +498,7 @@ void tst_HarvestGui::stopCancelsAndStartContinues()
 
     rig.publisher.resetFaults();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QVERIFY(w.harvest().Harvesting);
+    QVERIFY(w.harvest().isHarvesting());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
     QVERIFY(rig.hasBox(60403));
     QCOMPARE(rig.boxes().size(), 1);
@@ -533,10 +545,9 @@ void tst_HarvestGui::unattendedRunEndsOnItsLastDay()
     Rig rig;
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
-    w.harvest().HarvestLastDay = ArchiveResumeDay;
     QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
-    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    w.harvest().Start(getTabRequest(w, ArchiveResumeDay));
     QVERIFY(stopped.wait(30000));
     QVERIFY(rig.idle());
     QVERIFY(rig.boxes().isEmpty());
@@ -1102,7 +1113,6 @@ void tst_HarvestGui::progressOfAKnownRange()
     Rig rig(LongLastDay);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
-    w.harvest().HarvestLastDay = QDate(2001, 4, 25);
     QList<HarvestProgress> seen;
     QList<int> barMaximum;
     QStringList tips;
@@ -1113,7 +1123,7 @@ void tst_HarvestGui::progressOfAKnownRange()
             tips.append(w.tray()->tiPod->toolTip());
         });
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
-    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    w.harvest().Start(getTabRequest(w, QDate(2001, 4, 25)));
     QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
 
     QCOMPARE(seen.size(), 6);
