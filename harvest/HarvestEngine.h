@@ -67,10 +67,6 @@ public:
     void SetDayActions(bool logDays, bool recordDays, bool queuePhotos);
     // Stops the page being loaded and ends the run.
     void Stop();
-    void StopHarvest();
-    // True when the page may load `url`: the publisher's own pages only.
-    bool wbGetBeforeNavigate2(const QUrl& url);
-    void wbGetDocumentComplete(bool ok);
 
 signals:
     // A run has started.
@@ -128,6 +124,11 @@ private:
         QString cause; // why it failed, as the user reads it
     };
 
+    // Ends the run: nothing more is read, recorded or followed until the next Start.
+    void StopHarvest();
+    // True when the page may load `url`: the publisher's own pages only.
+    bool wbGetBeforeNavigate2(const QUrl& url);
+    void wbGetDocumentComplete(bool ok);
     std::unique_ptr<TGetPage> MakePage();
     // Stops a page's load; the browser's report of that stop is then known as the harvest's.
     void StopLoad(TGetPage* page);

@@ -300,25 +300,34 @@ void tst_HarvestGui::checkBoxes_data()
 {
     QTest::addColumn<bool>("record");
     QTest::addColumn<bool>("log");
-    QTest::newRow("neither") << false << false;
-    QTest::newRow("log without recording") << false << true;
-    QTest::newRow("record without log") << true << false;
+    QTest::addColumn<bool>("recordFromSecondDay"); // ticked once the first day is in
+    QTest::newRow("neither") << false << false << false;
+    QTest::newRow("log without recording") << false << true << false;
+    QTest::newRow("record without log") << true << false << false;
+    QTest::newRow("recording ticked during the run") << false << true << true;
 }
 
 void tst_HarvestGui::checkBoxes()
 {
     QFETCH(bool, record);
     QFETCH(bool, log);
+    QFETCH(bool, recordFromSecondDay);
     TabRig rig;
     QVERIFY(rig.create());
     GetTab& tab = rig.tab();
     tab.cbWriteDB->setChecked(record);
     tab.cbLog->setChecked(log);
+    if (recordFromSecondDay)
+        QObject::connect(&rig.fixture.harvest, &HarvestEngine::DayProcessed, &tab,
+                         [&tab] { tab.cbWriteDB->setChecked(true); });
     QSignalSpy archiveEnd(&rig.fixture.harvest, &HarvestEngine::ArchiveEndReached);
     QTest::mouseClick(tab.btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!archiveEnd.isEmpty(), 30000);
     QVERIFY(rig.boxes().isEmpty());
-    QCOMPARE(rig.rows().size(), record ? testDays().size() : 0);
+    const int recorded = record                ? testDays().size()
+                         : recordFromSecondDay ? testDays().size() - 1
+                                               : 0;
+    QCOMPARE(rig.rows().size(), recorded);
     QCOMPARE(QFile::exists(u"pod.log"_s), log);
     if (log) {
         // Without recording every day counts as recorded.
