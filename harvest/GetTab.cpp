@@ -51,8 +51,8 @@ GetTab::GetTab(PodContext& context, HarvestEngine& harvest, QWidget* parent)
         connect(box, &QCheckBox::toggled, this, &GetTab::PassDayActionsOn);
 
     connect(&m_harvest, &HarvestEngine::NextDayProposed, this, &GetTab::ShowNextDay);
-    connect(&m_harvest, &HarvestEngine::HarvestStarted, this, &GetTab::CaptionStop);
-    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &GetTab::CaptionStart);
+    connect(&m_harvest, &HarvestEngine::HarvestStarted, this, &GetTab::ShowRunGoing);
+    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &GetTab::ShowRunEnded);
     connect(dtpGet, &QDateEdit::dateChanged, this, &GetTab::dtpGetChange);
     new PickerCloseUp(dtpGet, [this] { dtpGetCloseUp(); });
     connect(btnGet, &QPushButton::clicked, this, &GetTab::btnGetClick);
@@ -181,14 +181,14 @@ void GetTab::ShowNextDay(const QDate& day)
     dtpGetChange();
 }
 
-void GetTab::CaptionStop()
+void GetTab::ShowRunGoing()
 {
     // Also for a run the tab did not start: its button stops any run.
     btnGet->setProperty("Tag", 32107);
     ApplyCaptions();
 }
 
-void GetTab::CaptionStart()
+void GetTab::ShowRunEnded()
 {
     m_runStartedHere = false;
     btnGet->setProperty("Tag", 32106);

@@ -62,9 +62,9 @@ private:
     // The harvest has moved on to `day`: the picker and the address follow it.
     void ShowNextDay(const QDate& day);
     // A run has started (here or elsewhere): btnGet says Stop, for it stops any run.
-    void CaptionStop();
+    void ShowRunGoing();
     // The run has ended: btnGet says Start again.
-    void CaptionStart();
+    void ShowRunEnded();
     // Hands the boxes' choices to the run this tab started, for its next days.
     void PassDayActionsOn();
     // Captions the window the tab is in (Start or Stop on btnGet).
