@@ -22,7 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -40,6 +40,12 @@ QString storedPhotoName(const QDate& day)
     } catch (const std::exception&) {
     }
     return QString();
+}
+
+// A text of several lines as one line of the report.
+QString flatText(QString text)
+{
+    return text.replace(u"\r\n"_s, u" "_s);
 }
 
 QString outcomeText(RecordOutcome outcome)
@@ -65,14 +71,11 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
     // it is not printed and takes its safe answer, which for the close question keeps the
     // unfinished downloads (the summary says how many were kept).
     m_context.seams.printsBoxes = true;
-    m_context.seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+    m_context.seams.messageBox = [this](QWidget*, QMessageBox::Icon, const QString& caption,
                                         const QString& text, QMessageBox::StandardButtons buttons) {
         if (buttons.testFlag(QMessageBox::Yes))
             return QMessageBox::Yes;
-        QString flat = text;
-        flat.replace(u"\r\n"_s, u" "_s);
-        line(m_err, caption + u": "_s + flat);
-        noteBox(icon, text);
+        line(m_err, caption + u": "_s + flatText(text));
         return QMessageBox::Ok;
     };
     m_context.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
@@ -100,13 +103,20 @@ void CollectRun::connectEngines()
     connect(&m_harvest, &HarvestEngine::UpToDate, this, [this](const QDate& newest) {
         line(m_out, u"no day after "_s + newest.toString(Qt::ISODate) + u" is published yet"_s);
     });
-    // A page that could not be had is a day not collected; its box gives the cause.
+    // A page that could not be had is a day not collected; the report gives the cause.
     connect(&m_harvest, &HarvestEngine::PageGivenUp, this,
             [this](const QUrl&, const QString& text) {
                 m_tally.CountPageGivenUp();
-                QString flat = text;
-                flat.replace(u"\r\n"_s, u" "_s);
-                m_givenUp << flat;
+                m_givenUp << flatText(text);
+                harvestFailed(m_context.MessageText(Msg::ErrorCaption), text);
+            });
+    connect(&m_harvest, &HarvestEngine::HarvestLeftSite, this,
+            [this](const QUrl&, const QString& text) {
+                harvestFailed(m_context.MessageText(Msg::ErrorCaption), text);
+            });
+    connect(&m_harvest, &HarvestEngine::StoreFailed, this,
+            [this](const QDate&, const QString& caption, const QString& text) {
+                harvestFailed(caption, text);
             });
     // Inside the window the lines go to the command that handed the run over: no progress line.
     m_terminal = !m_sink && m_out && ::isatty(::fileno(m_out)) == 1;
@@ -144,25 +154,35 @@ void CollectRun::downloadsStalled()
     finish(true);
 }
 
-void CollectRun::noteBox(QMessageBox::Icon icon, const QString& text)
+void CollectRun::harvestFailed(const QString& caption, const QString& text)
 {
-    if (icon != QMessageBox::Critical || m_phase != Phase::Harvest)
+    // Inside the window, the window shows it in a box, which the command hears as this line.
+    if (!m_inWindow)
+        line(m_err, caption + u": "_s + flatText(text));
+    // A page given up once the harvest has ended is counted with the pages given up.
+    if (m_phase != Phase::Harvest)
         return;
-    QString flat = text;
-    flat.replace(u"\r\n"_s, u" "_s);
     m_harvestError = true;
-    m_failures << flat;
+    m_failures << flatText(text);
 }
 
-void CollectRun::giveBackWindow()
+void CollectRun::hearWindowBoxes()
 {
-    if (!m_borrowed)
+    // The command hears of every box at once: what informs goes to its standard output, like
+    // a standalone run's lines, the rest to its standard error.
+    m_context.boxHeard = [this](QMessageBox::Icon icon, const QString& caption,
+                                const QString& text) {
+        line(icon == QMessageBox::Information ? m_out : m_err, caption + u": "_s + flatText(text));
+    };
+    m_hearingBoxes = true;
+}
+
+void CollectRun::stopHearingBoxes()
+{
+    if (!m_hearingBoxes)
         return;
-    m_context.seams.messageBox = std::move(m_borrowed->messageBox);
-    m_harvest.logDays = m_borrowed->logDays;
-    m_harvest.recordDays = m_borrowed->recordDays;
-    m_harvest.queuePhotos = m_borrowed->queuePhotos;
-    m_borrowed.reset();
+    m_context.boxHeard = nullptr;
+    m_hearingBoxes = false;
 }
 
 bool CollectRun::Prepare()
@@ -191,7 +211,7 @@ void CollectRun::failed(const std::exception& e)
 
 CollectRun::~CollectRun()
 {
-    giveBackWindow();
+    stopHearingBoxes();
     ReleaseTerminationSignals();
 }
 
@@ -266,30 +286,7 @@ void CollectRun::start()
     }
     m_tally.Begin(m_downloads.Tally(), m_downloads.DownloadEntries());
     if (m_inWindow) {
-        // The window's boxes still show; the failures among them also count for this run.
-        m_borrowed = std::make_unique<Borrowed>();
-        m_borrowed->messageBox = m_context.seams.messageBox;
-        m_borrowed->logDays = m_harvest.logDays;
-        m_borrowed->recordDays = m_harvest.recordDays;
-        m_borrowed->queuePhotos = m_harvest.queuePhotos;
-        m_context.seams.messageBox = [this, shown = m_borrowed->messageBox](
-                                         QWidget* owner, QMessageBox::Icon icon,
-                                         const QString& caption, const QString& text,
-                                         QMessageBox::StandardButtons buttons) {
-            // The command hears of every box at once: what informs goes to its standard
-            // output, like a standalone run's lines, the rest to its standard error.
-            QString flat = text;
-            flat.replace(u"\r\n"_s, u" "_s);
-            line(icon == QMessageBox::Information ? m_out : m_err, caption + u": "_s + flat);
-            noteBox(icon, text);
-            // The run never waits for a click: the window shows its box from the event
-            // loop, and a question takes the safe answer an unattended run takes.
-            if (buttons.testFlag(QMessageBox::Yes))
-                return QMessageBox::Yes;
-            QTimer::singleShot(0, [shown, owner = QPointer<QWidget>(owner), icon, caption, text,
-                                   buttons] { shown(owner.data(), icon, caption, text, buttons); });
-            return QMessageBox::Ok;
-        };
+        hearWindowBoxes();
     }
     if (m_options.collect)
         startHarvest();
@@ -336,11 +333,10 @@ void CollectRun::startHarvest()
 void CollectRun::beginHarvest(const QString& url)
 {
     m_phase = Phase::Harvest;
-    m_harvest.logDays = true;
-    m_harvest.recordDays = true;
-    m_harvest.queuePhotos = true;
-    m_harvest.HarvestLastDay = m_options.to;
-    m_harvest.Start(QUrl(url));
+    HarvestRequest request;
+    request.firstPage = QUrl(url);
+    request.lastDay = m_options.to;
+    m_harvest.Start(request);
 }
 
 void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
@@ -438,7 +434,7 @@ void CollectRun::interrupt()
         return;
     line(m_err, m_inWindow ? u"interrupted: the window carries on with the unfinished downloads"_s
                            : u"interrupted: unfinished downloads are kept for the next run"_s);
-    if (m_harvest.Harvesting)
+    if (m_harvest.isHarvesting())
         m_harvest.Stop();
     finish(true);
 }
@@ -465,7 +461,7 @@ void CollectRun::finish(bool interrupted)
     // Keep what is unfinished for the next run (the close question answers Yes), then stop
     // the downloads and tidy up as a close of the window does. Inside the window, the window
     // goes on as it was.
-    giveBackWindow();
+    stopHearingBoxes();
     try {
         if (!m_inWindow)
             close();

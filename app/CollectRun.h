@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QList>
-#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -108,11 +107,11 @@ private:
     void failed(const std::exception& e);
     void line(FILE* stream, const QString& text);
     void connectEngines();
-    // Notes a box of the harvest that tells of a failure, for the report and the status.
-    void noteBox(QMessageBox::Icon icon, const QString& text);
-    // Puts back what a run inside the window borrowed: the window's boxes and its Get tab's
-    // choices of logging, recording and photo downloads.
-    void giveBackWindow();
+    // The harvest reports a failure (`caption` heads it): its line and a failed run.
+    void harvestFailed(const QString& caption, const QString& text);
+    // Inside the window: the command hears of every box the window shows during the run.
+    void hearWindowBoxes();
+    void stopHearingBoxes();
     // The one updating progress line on a terminal: shown again, or taken away.
     void showProgress();
     void clearProgress();
@@ -138,16 +137,7 @@ private:
     std::unique_ptr<CollectionPlanner> m_planner; // asks whether the next day is published yet
     LineSink m_sink;                      // set for a run inside the window
     bool m_inWindow = false;
-    struct Borrowed
-    {
-        std::function<QMessageBox::StandardButton(QWidget*, QMessageBox::Icon, const QString&,
-                                                  const QString&, QMessageBox::StandardButtons)>
-            messageBox;
-        bool logDays = true;
-        bool recordDays = true;
-        bool queuePhotos = true;
-    };
-    std::unique_ptr<Borrowed> m_borrowed;
+    bool m_hearingBoxes = false;   // the window's boxes are heard as lines (hearWindowBoxes)
     bool m_terminal = false;       // standard output is a terminal: progress on one line
     QString m_progressLine;        // the progress line on show, "" when none
     QTimer* m_stallTimer = nullptr;

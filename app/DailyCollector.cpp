@@ -31,8 +31,8 @@ DailyCollector::DailyCollector(PodContext& context, HarvestEngine& harvest, QObj
 {
     m_timer.setInterval(m_context.options().collectIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &DailyCollector::CheckNow);
-    connect(&m_harvest, &HarvestEngine::DayProcessed, this, &DailyCollector::DayProcessed);
-    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &DailyCollector::HarvestStopped);
+    connect(&m_harvest, &HarvestEngine::DayProcessed, this, &DailyCollector::AnnounceNewDay);
+    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &DailyCollector::CollectionEnded);
     connect(&m_planner, &CollectionPlanner::PageAnswered, this, &DailyCollector::PageAnswered);
 }
 
@@ -54,7 +54,7 @@ void DailyCollector::setEnabled(bool on)
 
 void DailyCollector::CheckNow()
 {
-    if (!m_enabled || m_planner.isAsking() || m_harvest.Harvesting)
+    if (!m_enabled || m_planner.isAsking() || m_harvest.isHarvesting())
         return;
     // A store that cannot be read now is tried again at the next check.
     const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
@@ -73,37 +73,29 @@ void DailyCollector::PageAnswered(const QDate& day, long status)
     // Not published yet (404), or no answer: the next check asks again. The user may have
     // started a harvest or collected the day meanwhile.
     const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
-    if (!m_enabled || m_harvest.Harvesting || status < 200 || status > 299 || !plan ||
+    if (!m_enabled || m_harvest.isHarvesting() || status < 200 || status > 299 || !plan ||
         plan->newestRecorded >= day) {
         emit Checked(day, false);
         return;
     }
-    m_logDays = m_harvest.logDays;
-    m_recordDays = m_harvest.recordDays;
-    m_queuePhotos = m_harvest.queuePhotos;
-    m_harvest.logDays = true;
-    m_harvest.recordDays = true;
-    m_harvest.queuePhotos = true;
-    m_harvest.announceEnd = false;
+    // Quiet: every day recorded, logged and its photos fetched, and no box at the end.
+    HarvestRequest request;
+    request.firstPage = QUrl(DayPageUrl(day, m_context.options().publisherHost));
+    request.announceEnd = false;
     m_collecting = true;
-    m_harvest.Start(QUrl(DayPageUrl(day, m_context.options().publisherHost)));
+    m_harvest.Start(request);
     emit Checked(day, true);
 }
 
-void DailyCollector::DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome)
+void DailyCollector::AnnounceNewDay(const QDate& day, const QString& dateText,
+                                    RecordOutcome outcome)
 {
     if (!m_collecting || outcome != roRecorded)
         return;
     m_context.Notify(m_context.MessageText(Msg::NewDayNotice), recordedTitle(day, dateText));
 }
 
-void DailyCollector::HarvestStopped()
+void DailyCollector::CollectionEnded()
 {
-    if (!m_collecting)
-        return;
     m_collecting = false;
-    m_harvest.logDays = m_logDays;
-    m_harvest.recordDays = m_recordDays;
-    m_harvest.queuePhotos = m_queuePhotos;
-    m_harvest.announceEnd = true;
 }

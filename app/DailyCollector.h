@@ -40,18 +40,16 @@ signals:
 
 private:
     void PageAnswered(const QDate& day, long status);
-    void DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome);
-    void HarvestStopped();
+    // A day of a run started here was recorded: its notice, with the day's title.
+    void AnnounceNewDay(const QDate& day, const QString& dateText, RecordOutcome outcome);
+    // The run has ended (whichever started it): no run of this collector goes on.
+    void CollectionEnded();
 
     PodContext& m_context;
     HarvestEngine& m_harvest;
     QTimer m_timer;
     bool m_enabled = false;
     bool m_collecting = false;
-    // The harvest's switches as they were before a quiet run, given back after it.
-    bool m_logDays = true;
-    bool m_recordDays = true;
-    bool m_queuePhotos = true;
     // Asks the publisher on a thread of its own, so that a slow publisher never holds up the
     // window.
     CollectionPlanner m_planner;

@@ -140,7 +140,7 @@ QString InstanceServer::RefusedOption(const CollectOptions& options) const
 
 void InstanceServer::startCollect(QLocalSocket* socket, const QJsonObject& request)
 {
-    if (m_run || m_harvest.Harvesting) {
+    if (m_run || m_harvest.isHarvesting()) {
         answerAndClose(
             socket,
             {{{u"err"_s, u"pod: the window is collecting already; this run was not started"_s}},

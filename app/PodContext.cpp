@@ -5,6 +5,9 @@
 #include "app/ProcessLog.h"
 
 #include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -28,14 +31,31 @@ QMessageBox::StandardButton PodContext::ShowBox(QMessageBox::Icon icon, const QS
         Notify(caption, flat);
         return QMessageBox::Ok;
     }
-    return seams.messageBox(boxOwner, icon, caption, text, buttons);
+    return Present(icon, caption, text, buttons);
+}
+
+QMessageBox::StandardButton PodContext::Present(QMessageBox::Icon icon, const QString& caption,
+                                                const QString& text,
+                                                QMessageBox::StandardButtons buttons)
+{
+    if (!boxHeard)
+        return seams.messageBox(boxOwner, icon, caption, text, buttons);
+    boxHeard(icon, caption, text);
+    if (buttons.testFlag(QMessageBox::Yes))
+        return QMessageBox::Yes;
+    const UiSeams::MessageBoxFn shown = seams.messageBox;
+    const QPointer<QWidget> owner(boxOwner);
+    QTimer::singleShot(0, [shown, owner, icon, caption, text, buttons] {
+        shown(owner.data(), icon, caption, text, buttons);
+    });
+    return QMessageBox::Ok;
 }
 
 QMessageBox::StandardButton PodContext::ShowFatalBox(const QString& caption, const QString& text)
 {
     if (!started && !seams.printsBoxes)
         WriteBoxToStandardError(caption, text);
-    return seams.messageBox(boxOwner, QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    return Present(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
 bool PodContext::WindowHidden() const

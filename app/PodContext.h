@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -31,6 +32,11 @@ public:
     QWidget* boxOwner = nullptr;
     // Start-up has finished: from then on only the seams report a box.
     bool started = false;
+    // Set while a run handed over by `pod --collect` goes on in the window: it hears of every
+    // box at once (the command gets it as a line), and the box itself then shows from the event
+    // loop, so that the run never waits for a click; a question takes its safe answer (Yes).
+    std::function<void(QMessageBox::Icon icon, const QString& caption, const QString& text)>
+        boxHeard;
 
     QString MessageText(int number) const;
     // Shows a message box through the seams and returns the button pressed. Before start-up
@@ -51,6 +57,9 @@ public:
     void WriteLog(const QString& dateText, const QString& detail, RecordOutcome outcome);
 
 private:
+    QMessageBox::StandardButton Present(QMessageBox::Icon icon, const QString& caption,
+                                        const QString& text, QMessageBox::StandardButtons buttons);
+
     PodOptions m_options;
 };
 

@@ -206,7 +206,7 @@ int RunWindow(PodApplication& app, const CommandLine& line, const PodOptions& op
     if (line.start) {
         // The Get tab has proposed its day when the window was shown: press Start for the user.
         QTimer::singleShot(0, &window, [&window] {
-            if (!window.harvest().Harvesting)
+            if (!window.harvest().isHarvesting())
                 window.tsGet->btnGetClick();
         });
     }

@@ -84,13 +84,12 @@ void TfmMain::buildControls()
 
 bool TfmMain::FormCreate()
 {
-    // Steps 2 to 7, the lock and the record store.
+    // The shared start-up checks: the working folder's files, the lock and the record store.
     m_instanceLock = std::make_unique<InstanceLock>();
     if (!RunStartupChecks(m_context, *m_instanceLock))
         return false;
 
-    // Step 8 to 12.
-    m_harvest->Harvesting = false;
+    // The language, the tray menu's captions, the window's place and the error handler.
     ApplyLanguage(this, m_context.LanguageCode);
     m_tray->miAutoCollect->setText(MessageText(Msg::AutomaticCollectionAction));
     m_tray->miWallpaper->setText(MessageText(Msg::SetWallpaperAction));
@@ -110,7 +109,7 @@ bool TfmMain::FormCreate()
     m_tray->miSettings->setText(MessageText(Msg::SettingsEntry));
     tsAbout->btnSettings->setText(MessageText(Msg::SettingsEntry));
 
-    // Steps 13 to 16: the download queue, the saved queue and the manager.
+    // The downloads: the queue, the saved queue and the manager.
     m_downloads->StartDownloads();
 
     // The recovery actions, captioned in the user's language.
@@ -118,7 +117,7 @@ bool TfmMain::FormCreate()
     m_tray->miRetry->setText(MessageText(Msg::RetryFailedDownloads));
     tsGet->miRepairPhotos->setText(MessageText(Msg::RepairMissingPhotos));
 
-    // Steps 17 and 18.
+    // Ready: the status line and the Get tab's layout.
     sbPod->sbPanel[0]->setText(MessageText(Msg::Ready));
     tsGet->plGetTopResize();
     m_started = true;
@@ -251,6 +250,19 @@ void TfmMain::setupGetAndDownloads()
         sbPod->HideProgress();
     });
     connect(m_harvest.get(), &HarvestEngine::UpToDate, this, &TfmMain::ShowUpToDate);
+    // What goes wrong in a harvest is shown in a box.
+    connect(m_harvest.get(), &HarvestEngine::PageGivenUp, this,
+            [this](const QUrl&, const QString& text) {
+                ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption), text);
+            });
+    connect(m_harvest.get(), &HarvestEngine::HarvestLeftSite, this,
+            [this](const QUrl&, const QString& text) {
+                ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption), text);
+            });
+    connect(m_harvest.get(), &HarvestEngine::StoreFailed, this,
+            [this](const QDate&, const QString& caption, const QString& text) {
+                ShowBox(QMessageBox::Critical, caption, text);
+            });
     connect(m_harvest.get(), &HarvestEngine::ArchiveEndReached, this, [this] {
         m_runEndPending = true;
         ShowRunEndWhenFetched();
@@ -272,10 +284,10 @@ void TfmMain::setupGetAndDownloads()
 void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& countText)
 {
     // The photos fetched move a running harvest's progress on too.
-    if (m_harvest->Harvesting && !m_progressText.isEmpty())
+    if (m_harvest->isHarvesting() && !m_progressText.isEmpty())
         ShowHarvestProgress();
     QString tip = ApplicationTitle();
-    if (m_harvest->Harvesting) {
+    if (m_harvest->isHarvesting()) {
         tip = sbPod->sbPanel[0]->text() + u"\r\n"_s + countText;
         if (!m_progressText.isEmpty())
             tip += u"\r\n"_s + m_progressText;
@@ -290,7 +302,7 @@ void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& coun
 
 void TfmMain::ShowHarvestProgress()
 {
-    if (!m_harvest->Harvesting)
+    if (!m_harvest->isHarvesting())
         return;
     const HarvestProgress progress = m_harvest->progress();
     m_progressText =

@@ -46,18 +46,13 @@ GetTab::GetTab(PodContext& context, HarvestEngine& harvest, QWidget* parent)
     // The view shows the page of the day being harvested.
     connect(&m_harvest, &HarvestEngine::PageChanged, wbGet, &QWebEngineView::setPage);
 
-    // The switches are read by the harvest as each day is handled.
-    connect(cbLog, &QCheckBox::toggled, this, [this](bool on) { m_harvest.logDays = on; });
-    connect(cbWriteDB, &QCheckBox::toggled, this, [this](bool on) { m_harvest.recordDays = on; });
-    connect(cbDownPhoto, &QCheckBox::toggled, this,
-            [this](bool on) { m_harvest.queuePhotos = on; });
-    m_harvest.logDays = cbLog->isChecked();
-    m_harvest.recordDays = cbWriteDB->isChecked();
-    m_harvest.queuePhotos = cbDownPhoto->isChecked();
+    // A box ticked during a run the tab started changes what that run does with its next days.
+    for (QCheckBox* box : {cbLog, cbWriteDB, cbDownPhoto})
+        connect(box, &QCheckBox::toggled, this, &GetTab::PassDayActionsOn);
 
     connect(&m_harvest, &HarvestEngine::NextDayProposed, this, &GetTab::ShowNextDay);
-    connect(&m_harvest, &HarvestEngine::HarvestStarted, this, &GetTab::HarvestStarted);
-    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &GetTab::HarvestStopped);
+    connect(&m_harvest, &HarvestEngine::HarvestStarted, this, &GetTab::ShowRunGoing);
+    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &GetTab::ShowRunEnded);
     connect(dtpGet, &QDateEdit::dateChanged, this, &GetTab::dtpGetChange);
     new PickerCloseUp(dtpGet, [this] { dtpGetCloseUp(); });
     connect(btnGet, &QPushButton::clicked, this, &GetTab::btnGetClick);
@@ -160,11 +155,24 @@ void GetTab::dtpGetCloseUp()
 
 void GetTab::btnGetClick()
 {
-    if (m_harvest.Harvesting) {
+    if (m_harvest.isHarvesting()) {
         m_harvest.Stop();
         return;
     }
-    m_harvest.Start(QUrl(edURL->text()));
+    HarvestRequest request;
+    request.firstPage = QUrl(edURL->text());
+    request.logDays = cbLog->isChecked();
+    request.recordDays = cbWriteDB->isChecked();
+    request.queuePhotos = cbDownPhoto->isChecked();
+    m_runStartedHere = true;
+    m_harvest.Start(request);
+}
+
+void GetTab::PassDayActionsOn()
+{
+    if (m_runStartedHere && m_harvest.isHarvesting())
+        m_harvest.SetDayActions(cbLog->isChecked(), cbWriteDB->isChecked(),
+                                cbDownPhoto->isChecked());
 }
 
 void GetTab::ShowNextDay(const QDate& day)
@@ -174,15 +182,16 @@ void GetTab::ShowNextDay(const QDate& day)
     dtpGetChange();
 }
 
-void GetTab::HarvestStarted()
+void GetTab::ShowRunGoing()
 {
     // Also for a run the tab did not start: its button stops any run.
     btnGet->setProperty("Tag", 32107);
     ApplyCaptions();
 }
 
-void GetTab::HarvestStopped()
+void GetTab::ShowRunEnded()
 {
+    m_runStartedHere = false;
     btnGet->setProperty("Tag", 32106);
     ApplyCaptions();
 }

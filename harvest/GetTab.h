@@ -61,11 +61,17 @@ private:
     void buildControls();
     // The harvest has moved on to `day`: the picker and the address follow it.
     void ShowNextDay(const QDate& day);
-    void HarvestStarted();
-    void HarvestStopped();
+    // A run has started (here or elsewhere): btnGet says Stop, for it stops any run.
+    void ShowRunGoing();
+    // The run has ended: btnGet says Start again.
+    void ShowRunEnded();
+    // Hands the boxes' choices to the run this tab started, for its next days.
+    void PassDayActionsOn();
     // Captions the window the tab is in (Start or Stop on btnGet).
     void ApplyCaptions();
 
     PodContext& m_context;
     HarvestEngine& m_harvest;
+    // The run going on was started by btnGet (not by the automatic collection or a command).
+    bool m_runStartedHere = false;
 };

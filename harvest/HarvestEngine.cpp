@@ -101,7 +101,7 @@ HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
     connect(m_stallTimer, &QTimer::timeout, this, &HarvestEngine::NoProgress);
     // Whatever moves puts the no-progress limit back to its start.
     connect(this, &HarvestEngine::PageActivity, this, [this] {
-        if (Harvesting && !m_runEnded)
+        if (m_harvesting && !m_runEnded)
             m_stallTimer->start();
     });
     m_aheadTimer = new QTimer(this);
@@ -145,7 +145,7 @@ void HarvestEngine::PageRendererDied(TGetPage* page)
     const QString cause = m_context.MessageText(Msg::CauseRendererEnded);
     if (page == m_page.get()) {
         // Whatever the page was doing is lost: a failed load of its day, on a page made anew.
-        const bool inRun = Harvesting && !m_runEnded && !m_retryTimer->isActive();
+        const bool inRun = m_harvesting && !m_runEnded && !m_retryTimer->isActive();
         ++m_pageSerial;
         m_loadTimer->stop();
         m_loadAbandoned = false;
@@ -187,7 +187,7 @@ QString HarvestEngine::StoppedLoadCause(const QUrl& url) const
 
 QString HarvestEngine::WaitingFor() const
 {
-    if (!Harvesting || m_runEnded)
+    if (!m_harvesting || m_runEnded)
         return QString();
     const QUrl url = m_retryTimer->isActive() ? m_retryUrl : m_loadingUrl;
     return m_context.MessageText(Msg::WaitingForPage).arg(url.toString());
@@ -195,7 +195,7 @@ QString HarvestEngine::WaitingFor() const
 
 void HarvestEngine::NoProgress()
 {
-    if (!Harvesting || m_runEnded)
+    if (!m_harvesting || m_runEnded)
         return;
     if (m_retryTimer->isActive() || BusyPauseLeftMs() > 0) {
         // A pause the run takes on purpose (a busy publisher may ask for ten minutes) is no
@@ -206,15 +206,15 @@ void HarvestEngine::NoProgress()
     const QString text =
         m_context.MessageText(Msg::NoProgress)
             .arg(DurationText(m_context, m_context.options().noProgressLimitMs), WaitingFor());
-    if (logDays)
+    if (m_request.logDays)
         AppendLogLine(m_context.LogPath,
                       text + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
                       m_context.MessageText(Msg::LogNotCreated));
-    // The day in hand is not had. The run ends before the box, which then waits for nobody's
-    // click to end it.
-    emit PageGivenUp(m_retryTimer->isActive() ? m_retryUrl : m_loadingUrl, text);
+    // The day in hand is not had. The run ends before it is told, so that whoever shows it
+    // (a box that waits for a click) does not hold the run up.
+    const QUrl url = m_retryTimer->isActive() ? m_retryUrl : m_loadingUrl;
     Stop();
-    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption), text);
+    emit PageGivenUp(url, text);
 }
 
 QWebEnginePage* HarvestEngine::page() const
@@ -225,7 +225,8 @@ QWebEnginePage* HarvestEngine::page() const
 HarvestProgress HarvestEngine::progress() const
 {
     const QDate today = QDate::currentDate();
-    const QDate last = HarvestLastDay.isValid() && HarvestLastDay < today ? HarvestLastDay : today;
+    const QDate lastDay = m_request.lastDay;
+    const QDate last = lastDay.isValid() && lastDay < today ? lastDay : today;
     HarvestProgress progress;
     progress.daysDone = m_daysInRun;
     progress.daysToGo = qMax(m_daysInRun, ArchiveDayCount(m_firstDay, last));
@@ -235,9 +236,11 @@ HarvestProgress HarvestEngine::progress() const
     return progress;
 }
 
-void HarvestEngine::Start(const QUrl& url)
+void HarvestEngine::Start(const HarvestRequest& request)
 {
-    Harvesting = true;
+    const QUrl url = request.firstPage;
+    m_request = request;
+    m_harvesting = true;
     m_runEnded = false;
     m_pageRetries = 0;
     m_daysInRun = 0;
@@ -254,12 +257,18 @@ void HarvestEngine::Start(const QUrl& url)
     m_newestRecorded = plan && plan->startsAfterNewest && plan->startDay == m_firstDay
                            ? plan->newestRecorded
                            : QDate();
-    emit HarvestStarted();
     m_pageLimit = qMax(1, pagesInFlight);
     m_busyPauseMs = 0;
     emit HarvestStarted();
     m_stallTimer->start(m_context.options().noProgressLimitMs);
     LoadPage(url);
+}
+
+void HarvestEngine::SetDayActions(bool logDays, bool recordDays, bool queuePhotos)
+{
+    m_request.logDays = logDays;
+    m_request.recordDays = recordDays;
+    m_request.queuePhotos = queuePhotos;
 }
 
 void HarvestEngine::StopLoad(TGetPage* page)
@@ -293,7 +302,7 @@ void HarvestEngine::LoadPage(const QUrl& url)
 
 void HarvestEngine::StopHarvest()
 {
-    Harvesting = false;
+    m_harvesting = false;
     // A page still being read, still loading or waiting to be loaded again is not followed any
     // more, and neither is one that finishes loading after this; pages loaded ahead are dropped.
     m_runEnded = true;
@@ -353,7 +362,7 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
         if (m_stopsAsked.value(page) > 0) {
             // The end of a load the harvest stopped itself (Stop, a time limit, pages dropped).
             --m_stopsAsked[page];
-            if (page == m_page.get() && (!Harvesting || m_runEnded))
+            if (page == m_page.get() && (!m_harvesting || m_runEnded))
                 m_loadTimer->stop();
             return;
         }
@@ -468,7 +477,7 @@ void HarvestEngine::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         // Stopped by the user, by the end of the run or refused by the navigation filter:
         // nothing to read. Any other stop is the browser's: the load ended without a page.
-        if (!Harvesting || m_runEnded || m_loadAbandoned) {
+        if (!m_harvesting || m_runEnded || m_loadAbandoned) {
             m_loadTimer->stop();
             m_loadAbandoned = false;
             return;
@@ -478,7 +487,7 @@ void HarvestEngine::wbGetLoadingChanged(const QWebEngineLoadingInfo& info)
     case QWebEngineLoadingInfo::LoadSucceededStatus:
     case QWebEngineLoadingInfo::LoadFailedStatus:
         // The time limit goes on while a page of the run is read.
-        if (!Harvesting || m_runEnded)
+        if (!m_harvesting || m_runEnded)
             m_loadTimer->stop();
         break;
     }
@@ -584,7 +593,7 @@ bool HarvestEngine::EndsUpToDate(const QUrl& url, int httpStatus)
         DayOfPageUrl(url.toString()) != m_firstDay)
         return false;
     const QDate newest = m_newestRecorded;
-    const bool announce = announceEnd;
+    const bool announce = m_request.announceEnd;
     StopHarvest();
     if (announce)
         emit UpToDate(newest);
@@ -613,10 +622,9 @@ void HarvestEngine::PageLoadTimedOut()
 
 void HarvestEngine::HarvestLeftTheSite(const QUrl& url)
 {
-    if (!Harvesting)
+    if (!m_harvesting)
         return;
-    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                      m_context.MessageText(Msg::PageOffSite) + u"\r\n"_s + url.toString());
+    emit HarvestLeftSite(url, m_context.MessageText(Msg::PageOffSite) + u"\r\n"_s + url.toString());
     StopHarvest();
 }
 
@@ -633,7 +641,7 @@ void HarvestEngine::RetryUnreadablePage(const QUrl& url)
         // now it has been.
         if (m_pageStopped)
             m_pageCause = StoppedLoadCause(url);
-        // The box, and the log, say why when the browser said it.
+        // The report, and the log, say why when the browser said it.
         QString text;
         if (m_pageUnreachable) {
             text = m_context.MessageText(Msg::PublisherUnreachable).replace(u"%1"_s, m_pageCause) +
@@ -643,7 +651,7 @@ void HarvestEngine::RetryUnreadablePage(const QUrl& url)
             if (!m_pageCause.isEmpty())
                 text += u"\r\n"_s + m_context.MessageText(Msg::CauseHead) + m_pageCause;
         }
-        if (logDays) {
+        if (m_request.logDays) {
             QString line = text;
             line.replace(u"\r\n"_s, u" "_s);
             AppendLogLine(m_context.LogPath,
@@ -651,7 +659,6 @@ void HarvestEngine::RetryUnreadablePage(const QUrl& url)
                           m_context.MessageText(Msg::LogNotCreated));
         }
         emit PageGivenUp(url, text);
-        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption), text);
         StopHarvest();
         return;
     }
@@ -702,7 +709,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     RecordOutcome outcome = roRecorded;
     QString detail;
     bool stopped = false;
-    if (recordDays) {
+    if (m_request.recordDays) {
         WriteConnection.open();
         try {
             InsertDay(WriteConnection, row, day);
@@ -714,24 +721,24 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
             } else {
                 outcome = roFailed;
                 detail = m_context.MessageText(Msg::RecordRefused);
-                m_context.ShowBox(
-                    QMessageBox::Critical, m_context.MessageText(Msg::DatabaseErrorCaption),
-                    m_context.MessageText(Msg::RecordRefusedBox) + u"\r\n"_s + e.message());
+                emit StoreFailed(day, m_context.MessageText(Msg::DatabaseErrorCaption),
+                                 m_context.MessageText(Msg::RecordRefusedBox) + u"\r\n"_s +
+                                     e.message());
             }
         } catch (const std::exception& e) {
             WriteConnection.close();
             outcome = roFailed;
             detail = m_context.MessageText(Msg::RecordNotWritten);
-            m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                              m_context.MessageText(Msg::RecordNotWrittenBox) + u"\r\n"_s +
-                                  ErrorText(e));
+            emit StoreFailed(day, m_context.MessageText(Msg::ErrorCaption),
+                             m_context.MessageText(Msg::RecordNotWrittenBox) + u"\r\n"_s +
+                                 ErrorText(e));
             StopHarvest();
             stopped = true;
         }
         WriteConnection.close();
     }
 
-    if (logDays)
+    if (m_request.logDays)
         m_context.WriteLog(row.Date, detail, outcome);
     if (recorded.noted)
         NoteClaimedDate(day, row.Date);
@@ -752,11 +759,11 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         return;
 
     // Queue the photo; a name that could point outside the photo folders is not fetched.
-    if (queuePhotos && outcome != roFailed && IsPlainPhotoFileName(row.Photo))
+    if (m_request.queuePhotos && outcome != roFailed && IsPlainPhotoFileName(row.Photo))
         emit PhotoFound(row.Photo);
 
     // An unattended run may end before the archive does.
-    if (HarvestLastDay.isValid() && day >= HarvestLastDay) {
+    if (m_request.lastDay.isValid() && day >= m_request.lastDay) {
         StopHarvest();
         return;
     }
@@ -767,8 +774,8 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         FollowLink(QUrl(next));
         return;
     }
-    // A quiet run ends without telling; its owner sets announceEnd back when it has stopped.
-    const bool announce = announceEnd;
+    // A quiet run ends without telling.
+    const bool announce = m_request.announceEnd;
     StopHarvest();
     if (announce)
         emit ArchiveEndReached();
@@ -829,7 +836,7 @@ void HarvestEngine::FollowLink(const QUrl& url)
 
 void HarvestEngine::LoadAhead()
 {
-    if (m_runEnded || !Harvesting || m_pageLimit <= 1 || m_daysInRun < DaysBeforeLoadingAhead)
+    if (m_runEnded || !m_harvesting || m_pageLimit <= 1 || m_daysInRun < DaysBeforeLoadingAhead)
         return;
     if (BusyPauseLeftMs() > 0) {
         // The publisher asked for a pause: the check timer goes on after it.
@@ -845,7 +852,8 @@ void HarvestEngine::LoadAhead()
     // The page being harvested counts against the limit too.
     while (int(m_ahead.size()) < m_pageLimit - 1) {
         const QDate next = NextHarvestDate(day, today);
-        if (!next.isValid() || next <= day || (HarvestLastDay.isValid() && next > HarvestLastDay))
+        if (!next.isValid() || next <= day ||
+            (m_request.lastDay.isValid() && next > m_request.lastDay))
             break;
         AheadPage ahead;
         if (m_spare.empty()) {
@@ -898,7 +906,7 @@ void HarvestEngine::NoteClaimedDate(const QDate& day, const QString& claimedText
 {
     const QString note = claimedText + u' ' + m_context.MessageText(Msg::PageDateMismatch) +
                          day.toString(Qt::ISODate);
-    if (logDays)
+    if (m_request.logDays)
         AppendLogLine(m_context.LogPath,
                       note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
                       m_context.MessageText(Msg::LogNotCreated));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "harvest/HarvestProgress.h"
+#include "harvest/HarvestRequest.h"
 #include "store/DayTexts.h"
 #include "store/RecordStore.h"
 
@@ -25,7 +26,8 @@ struct PageSnapshot;
 
 // The harvest: loads a day page in its own browser page, reads it into a row, a log line and a
 // photo to fetch, then follows the page's next-day link until the archive's last day, a Stop or
-// an error. It builds no widget; the Get tab shows its page, an unattended run needs none.
+// an error. It builds no widget and shows no box: the Get tab shows its page, an unattended run
+// needs none, and what goes wrong is reported with signals for the window or the run to tell.
 //
 // Once a run has gone a few days, the pages of the next archive days are loaded ahead in pages
 // of their own (up to pagesInFlight at once). They are only a head start: each day is still
@@ -42,18 +44,11 @@ public:
     QWebEnginePage* page() const;
 
     // A run is going on.
-    bool Harvesting = false;
-    // The last day a run harvests; the run stops after it (invalid: no limit).
-    QDate HarvestLastDay;
+    bool isHarvesting() const { return m_harvesting; }
+    // What the current (or last) run was asked to do.
+    const HarvestRequest& request() const { return m_request; }
     // The pause before a page that could not be read is loaded again (at most three times).
     int pageRetryPauseMs;
-    // What a run does with each day: the log line, the row, the photo.
-    bool logDays = true;
-    bool recordDays = true;
-    bool queuePhotos = true;
-    // Whether the end of a run at the archive's last day, or at once because the collection is
-    // up to date, is told (ArchiveEndReached, UpToDate); a quiet run ends without either.
-    bool announceEnd = true;
     // How many day pages a run may load at once (1: one after the other).
     int pagesInFlight;
     // The pages a run loads at once now: pagesInFlight, halved whenever the publisher says it
@@ -66,14 +61,12 @@ public:
     // What a run is waiting for, as the user reads it ("" when no run is going on).
     QString WaitingFor() const;
 
-    // Starts a run at a day page.
-    void Start(const QUrl& url);
+    // Starts a run as asked.
+    void Start(const HarvestRequest& request);
+    // Changes what the run going on does with its next days (the log line, the row, the photo).
+    void SetDayActions(bool logDays, bool recordDays, bool queuePhotos);
     // Stops the page being loaded and ends the run.
     void Stop();
-    void StopHarvest();
-    // True when the page may load `url`: the publisher's own pages only.
-    bool wbGetBeforeNavigate2(const QUrl& url);
-    void wbGetDocumentComplete(bool ok);
 
 signals:
     // A run has started.
@@ -100,9 +93,17 @@ signals:
     // The run read the archive's last day (a page without a next-day link) and has ended
     // (after HarvestStopped).
     void ArchiveEndReached();
-    // A page could not be loaded or read after the retries, or the run stood still for the
-    // no-progress limit; the run ends. `text` says which and why, as the box does.
+    // A page could not be loaded or read after the retries (the run ends after this), or the
+    // run stood still for the no-progress limit (the run has ended). `text` says which and why,
+    // in the user's language.
     void PageGivenUp(const QUrl& url, const QString& text);
+    // The page of the run was to go to `url`, off the publisher's site; the load was refused
+    // and the run ends after this. `text` says so and names the address.
+    void HarvestLeftSite(const QUrl& url, const QString& text);
+    // A day could not be recorded: the store refused the row (the run goes on) or the row could
+    // not be written (the run ends after this). `caption` and `text` say which and why, in the
+    // user's language.
+    void StoreFailed(const QDate& day, const QString& caption, const QString& text);
     // A day was read: how far the run has come.
     void ProgressChanged(const HarvestProgress& progress);
     // Something moved: a page finished loading or failed, or was read.
@@ -123,6 +124,11 @@ private:
         QString cause; // why it failed, as the user reads it
     };
 
+    // Ends the run: nothing more is read, recorded or followed until the next Start.
+    void StopHarvest();
+    // True when the page may load `url`: the publisher's own pages only.
+    bool wbGetBeforeNavigate2(const QUrl& url);
+    void wbGetDocumentComplete(bool ok);
     std::unique_ptr<TGetPage> MakePage();
     // Stops a page's load; the browser's report of that stop is then known as the harvest's.
     void StopLoad(TGetPage* page);
@@ -133,8 +139,8 @@ private:
     void PageRendererDied(TGetPage* page);
     // Why the browser ended a page's load without a page: a file it was sent, or nothing.
     QString StoppedLoadCause(const QUrl& url) const;
-    // Nothing moved for the no-progress limit: the run ends with a box that says what it waited
-    // for.
+    // Nothing moved for the no-progress limit: the run ends, and the page it waited for is
+    // given up.
     void NoProgress();
     void PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info);
     bool PageMayNavigate(TGetPage* page, const QUrl& url);
@@ -165,6 +171,8 @@ private:
     bool EndsUpToDate(const QUrl& url, int httpStatus);
 
     PodContext& m_context;
+    bool m_harvesting = false;
+    HarvestRequest m_request;
     StoreConnection WriteConnection;
     QWebEngineProfile* m_profile = nullptr;
     // Destroyed before the profile, which is a child of the engine.

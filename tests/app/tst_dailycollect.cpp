@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -111,7 +112,7 @@ void tst_DailyCollect::collectsEachNewDayQuietly()
     // At start: nothing is recorded, so the whole archive comes, each day announced.
     QList<QDate> days = SamplePublisher::archiveDays(FirstLastDay);
     QTRY_COMPARE_WITH_TIMEOUT(rig.notices, rig.noticesOf(days), WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().Harvesting, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().isHarvesting(), WaitMs);
     QCOMPARE(rig.fixture->tsGet->btnGet->property("Tag").toInt(), 32106);
 
     // A later check finds the day published since, records it and fetches its photos.
@@ -123,15 +124,22 @@ void tst_DailyCollect::collectsEachNewDayQuietly()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(NormalPhotoFolder + photo).size() > 0 &&
                                  QFileInfo(LargePhotoFolder + photo).size() > 0,
                              WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().Harvesting, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().isHarvesting(), WaitMs);
 
     // Quietly: no box, not even at the archive's end. The checks in between only asked: one log
     // line per day, none harvested twice.
     QVERIFY2(rig.fixture.boxes.boxes.isEmpty(), qPrintable(rig.fixture.boxes.summary()));
     QCOMPARE(logLines().size(), days.size());
     QVERIFY(rig.publisher.requestCount(SamplePublisher::dayPagePath(LaterDay)) >= 2);
-    // The Get tab's switches are the user's again.
-    QVERIFY(rig.fixture->harvest().announceEnd);
+    // Nothing of the quiet runs stays with the user's Start: its run tells its end, here at once
+    // that the collection is up to date.
+    rig.fixture.boxes.warnEach = false;
+    rig.fixture->tsGet->tsGetShow();
+    rig.fixture->tsGet->btnGetClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fixture.boxes.boxes.size(), 1, WaitMs);
+    QCOMPARE(rig.fixture.boxes.boxes.first().text,
+             rig.fixture->MessageText(Msg::CollectionUpToDate)
+                 .arg(QLocale().toString(LaterDay, QLocale::LongFormat)));
 }
 
 void tst_DailyCollect::trayActionKeepsTheSetting()
@@ -173,12 +181,12 @@ void tst_DailyCollect::leavesTheUsersHarvestAlone()
     QTRY_COMPARE_WITH_TIMEOUT(rig.publisher.requestCount(firstPage), 1, WaitMs);
     rig.fixture->tsGet->tsGetShow();
     rig.fixture->tsGet->btnGetClick();
-    QVERIFY(rig.fixture->harvest().Harvesting);
+    QVERIFY(rig.fixture->harvest().isHarvesting());
 
     // The answer finds the user's harvest going: no second start, no notices.
     QVERIFY(checked.wait(WaitMs));
     QCOMPARE(checked.first().at(1).toBool(), false);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().Harvesting, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().isHarvesting(), WaitMs);
     QVERIFY(rig.notices.isEmpty());
     QCOMPARE(logLines().size(), SamplePublisher::archiveDays(FirstLastDay).size());
     // The user's harvest ends with its box at the archive's last day, once its photos are in.

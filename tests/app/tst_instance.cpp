@@ -5,6 +5,7 @@
 #include "app/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "download/PhotoUrls.h"
+#include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -126,6 +128,8 @@ private slots:
     void foreignSocketIsIgnored();
     void misbehavingPeerIsBounded();
     void handedOverRunNeverWaitsForABox();
+    void handedOverRunHearsHarvestFailures_data();
+    void handedOverRunHearsHarvestFailures();
     void optionsTheWindowCannotHonour_data();
     void optionsTheWindowCannotHonour();
 
@@ -234,9 +238,14 @@ void tst_Instance::collectHandedToTheWindow()
     if (photoMissing)
         QVERIFY2(collect.err().contains(missing), qPrintable(collect.err()));
     // The window goes on: its downloads still run and it can harvest again.
-    QVERIFY(!window->harvest().Harvesting);
+    QVERIFY(!window->harvest().isHarvesting());
     QVERIFY(QFileInfo(NormalPhotoFolder + SamplePublisher::dayFor(QDate(2001, 4, 21)).photoFileName)
                 .isFile());
+    // The run's last day was the run's own: Start at the window goes on to the archive's end.
+    QSignalSpy stopped(&window->harvest(), &HarvestEngine::HarvestStopped);
+    window->tsGet->btnGetClick();
+    QVERIFY(stopped.wait(RunTimeoutMs));
+    QVERIFY(IsDateRecorded(QDate(2001, 4, 24)));
 }
 
 void tst_Instance::newDaysHandedToTheWindow()
@@ -289,7 +298,7 @@ void tst_Instance::interruptedHandOverStopsTheWindowsRun()
     PodProcess collect({u"--collect"_s, u"--from"_s, u"2001-04-21"_s},
                        beside(folder.path(), m_config.path()));
     QVERIFY2(collect.printed(u"2001-04-21  recorded"_s), qPrintable(collect.out()));
-    QVERIFY(window->harvest().Harvesting);
+    QVERIFY(window->harvest().isHarvesting());
     collect.signal(SIGINT);
     QVERIFY(collect.finishWithEvents() && collect.endedNormally());
     QCOMPARE(collect.exitCode(), 1);
@@ -297,7 +306,7 @@ void tst_Instance::interruptedHandOverStopsTheWindowsRun()
     QVERIFY2(collect.out().contains(u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(collect.out()));
     // The window's harvest has stopped and the window is free for the next run.
-    QTRY_VERIFY(!window->harvest().Harvesting);
+    QTRY_VERIFY(!window->harvest().isHarvesting());
     QVERIFY(!IsDateRecorded(QDate(2001, 4, 24)));
 }
 
@@ -451,7 +460,91 @@ void tst_Instance::handedOverRunNeverWaitsForABox()
     QVERIFY2(collect->err().contains(u"HTTP 403 Forbidden"_s), qPrintable(collect->err()));
     QVERIFY2(collect->out().contains(u"days: 1 recorded, 0 already recorded, 1 failed\n"_s),
              qPrintable(collect->out()));
-    QTRY_VERIFY(!window->harvest().Harvesting);
+    QTRY_VERIFY(!window->harvest().isHarvesting());
+}
+
+void tst_Instance::handedOverRunHearsHarvestFailures_data()
+{
+    QTest::addColumn<bool>("leavesSite"); // else the second day's page answers 403
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("page given up") << false << false;
+    QTest::newRow("next link leaves the site") << true << false;
+    QTest::newRow("next link leaves the site, window in the tray") << true << true;
+}
+
+// What the harvest reports as a failure shows at the window as one box, reaches the command as
+// one line, and fails the run, also while the window is in the tray (a notice, no box).
+void tst_Instance::handedOverRunHearsHarvestFailures()
+{
+    QFETCH(bool, leavesSite);
+    QFETCH(bool, inTray);
+    WorkingFolderFixture folder; // first: the texts come from its language files
+    SamplePublisher publisher(QDate(2001, 4, 24));
+    QVERIFY(publisher.start());
+    SamplePublisher other(QDate(2001, 4, 24));
+    QVERIFY(other.start());
+    const QString offSite =
+        u"http://"_s + other.hostPort() + SamplePublisher::dayPagePath(QDate(2001, 4, 22));
+    QString text;
+    if (leavesSite) {
+        publisher.setNextLinkHref(QDate(2001, 4, 21), offSite);
+        text = MessageText(u"ENU"_s, 60405) + u"\r\n"_s + offSite;
+    } else {
+        SamplePublisher::PageFault fault;
+        fault.kind = SamplePublisher::PageFault::Status;
+        fault.status = 403;
+        publisher.setPageFault(SamplePublisher::dayPagePath(QDate(2001, 4, 22)), fault);
+    }
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    options.pageRetryPauseMs = 100;
+    WindowFixture window(options);
+    QVERIFY(window.start());
+    QStringList notices;
+    window->context().seams.notify = [&](const QString&, const QString& notice) {
+        notices << notice;
+    };
+    if (inTray) {
+        window->show();
+        window->tray()->HideToTray();
+    }
+
+    PodProcess collect({u"--collect"_s, u"--from"_s, u"2001-04-21"_s},
+                       beside(folder.path(), m_config.path()));
+    QVERIFY(collect.finishWithEvents() && collect.endedNormally());
+    QTRY_VERIFY(!window->harvest().isHarvesting());
+    QVERIFY2(collect.exitCode() == 1, qPrintable(collect.out() + collect.err()));
+    QVERIFY2(collect.out().contains(u"days: 1 recorded, 0 already recorded, "_s +
+                                    (leavesSite ? u"0"_s : u"1"_s) + u" failed\n"_s),
+             qPrintable(collect.out()));
+
+    // The box comes from the event loop; in the tray, a notice says it at once instead.
+    const auto criticalBoxes = [&] {
+        QList<RecordedBox> critical;
+        for (const RecordedBox& box : std::as_const(window.boxes.boxes)) {
+            if (box.icon == QMessageBox::Critical)
+                critical << box;
+        }
+        return critical;
+    };
+    QTRY_COMPARE(criticalBoxes().size(), inTray ? 0 : 1);
+    const QList<RecordedBox> critical = criticalBoxes();
+    if (inTray)
+        QVERIFY(notices.contains(QString(text).replace(u"\r\n"_s, u"\n"_s)));
+    else {
+        QCOMPARE(critical[0].caption, MessageText(u"ENU"_s, 60002));
+        if (leavesSite)
+            QCOMPARE(critical[0].text, text);
+        text = critical[0].text;
+    }
+    if (text.isEmpty())
+        return;
+    QString flat = text;
+    flat.replace(u"\r\n"_s, u" "_s);
+    // Heard once as the box's line (none for a notice), and listed once among the failures.
+    const QStringList errLines = collect.err().split(u'\n');
+    QCOMPARE(errLines.count(MessageText(u"ENU"_s, 60002) + u": "_s + flat), inTray ? 0 : 1);
+    QCOMPARE(errLines.count(u"failed: "_s + flat), 1);
 }
 
 void tst_Instance::optionsTheWindowCannotHonour_data()
@@ -485,7 +578,7 @@ void tst_Instance::optionsTheWindowCannotHonour()
     QCOMPARE(collect.exitCode(), 2);
     QVERIFY2(collect.err().contains(u"cannot honour "_s + named), qPrintable(collect.err()));
     QCOMPARE(publisher.totalRequests(), 0);
-    QVERIFY(!window->harvest().Harvesting);
+    QVERIFY(!window->harvest().isHarvesting());
 }
 
 int main(int argc, char** argv)

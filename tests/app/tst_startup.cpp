@@ -147,7 +147,7 @@ void tst_Startup::startsWithCaptionsFromTheLanguageFile()
     QCOMPARE(w.context().LanguageCode, u"ENU"_s);
     QCOMPARE(w.context().LogPath, u"pod.log"_s);
     QCOMPARE(w.context().TemplatePath, u"pod.htt"_s);
-    QVERIFY(!w.harvest().Harvesting);
+    QVERIFY(!w.harvest().isHarvesting());
 
     QCOMPARE(ApplicationTitle(), enu(u"Interface"_s, 30000));
     QCOMPARE(w.windowTitle(), enu(u"Interface"_s, 32000));

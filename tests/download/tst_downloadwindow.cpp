@@ -7,6 +7,7 @@
 #include "download/DownloadEngine.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
+#include "harvest/ArchiveCalendar.h"
 #include "harvest/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
@@ -120,7 +121,12 @@ void tst_DownloadWindow::displays()
     // A missing wallpaper replaced by the small one stays in the list, under its own address.
     const QString name = photoOf(2);
     m_publisher->setMissingLarge(name);
-    w->harvest().Harvesting = true;
+    // A harvest goes on (its first page held back), so the tray's tip counts the photos.
+    m_publisher->setPathDelayMs(SamplePublisher::dayPagePath(FirstDay), 60000);
+    HarvestRequest harvest;
+    harvest.firstPage = QUrl(DayPageUrl(FirstDay, m_publisher->hostPort()));
+    harvest.queuePhotos = false;
+    w->harvest().Start(harvest);
     w->downloads().EnqueuePhoto(name);
     auto* list = w->findChild<QListView*>(u"mLog"_s);
     QVERIFY(list && list->model());
@@ -130,8 +136,11 @@ void tst_DownloadWindow::displays()
     QTRY_COMPARE(list->model()->index(0, 0).data().toString(),
                  w->MessageText(61007) + u" - "_s + LargePhotoUrlBase(m_publisher->hostPort()) +
                      name);
-    QCOMPARE(w->tray()->tiPod->toolTip(),
-             w->sbPod->sbPanel[0]->text() + u"\r\n"_s + w->MessageText(61008) + u'0');
+    // The harvest's progress follows the count.
+    QVERIFY2(w->tray()->tiPod->toolTip().startsWith(w->sbPod->sbPanel[0]->text() + u"\r\n"_s +
+                                                    w->MessageText(61008) + u"0\r\n"_s),
+             qPrintable(w->tray()->tiPod->toolTip()));
+    w->harvest().Stop();
     QTRY_COMPARE(w->sbPod->sbPanel[2]->text(),
                  w->MessageText(61001) + QStringList(5, idle).join(u' '));
     QVERIFY(QFile::exists(NormalPhotoFolder + name));

@@ -112,6 +112,18 @@ bool hasBox(const QList<RecordedBox>& boxes, const QString& text)
     return false;
 }
 
+// What Start in the window's Get tab asks for, with a last day as an unattended run has one.
+HarvestRequest getTabRequest(TfmMain& w, const QDate& lastDay)
+{
+    HarvestRequest request;
+    request.firstPage = QUrl(w.tsGet->edURL->text());
+    request.lastDay = lastDay;
+    request.logDays = w.tsGet->cbLog->isChecked();
+    request.recordDays = w.tsGet->cbWriteDB->isChecked();
+    request.queuePhotos = w.tsGet->cbDownPhoto->isChecked();
+    return request;
+}
+
 // The main window talking to the site; message boxes are recorded and answered.
 class Rig : public Site
 {
@@ -140,7 +152,7 @@ public:
     bool idle() const
     {
         TfmMain& w = fixture.window();
-        return !w.harvest().Harvesting && w.tsGet->btnGet->property("Tag").toInt() == 32106 &&
+        return !w.harvest().isHarvesting() && w.tsGet->btnGet->property("Tag").toInt() == 32106 &&
                w.tsGet->btnGet->text() == u"&Start"_s &&
                w.sbPod->sbPanel[0]->text() == message(61201);
     }
@@ -234,7 +246,7 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     QVERIFY(rig.idle());
 
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QVERIFY(w.harvest().Harvesting);
+    QVERIFY(w.harvest().isHarvesting());
     QCOMPARE(w.tsGet->btnGet->text(), u"&Stop"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
 
@@ -288,25 +300,34 @@ void tst_HarvestGui::checkBoxes_data()
 {
     QTest::addColumn<bool>("record");
     QTest::addColumn<bool>("log");
-    QTest::newRow("neither") << false << false;
-    QTest::newRow("log without recording") << false << true;
-    QTest::newRow("record without log") << true << false;
+    QTest::addColumn<bool>("recordFromSecondDay"); // ticked once the first day is in
+    QTest::newRow("neither") << false << false << false;
+    QTest::newRow("log without recording") << false << true << false;
+    QTest::newRow("record without log") << true << false << false;
+    QTest::newRow("recording ticked during the run") << false << true << true;
 }
 
 void tst_HarvestGui::checkBoxes()
 {
     QFETCH(bool, record);
     QFETCH(bool, log);
+    QFETCH(bool, recordFromSecondDay);
     TabRig rig;
     QVERIFY(rig.create());
     GetTab& tab = rig.tab();
     tab.cbWriteDB->setChecked(record);
     tab.cbLog->setChecked(log);
+    if (recordFromSecondDay)
+        QObject::connect(&rig.fixture.harvest, &HarvestEngine::DayProcessed, &tab,
+                         [&tab] { tab.cbWriteDB->setChecked(true); });
     QSignalSpy archiveEnd(&rig.fixture.harvest, &HarvestEngine::ArchiveEndReached);
     QTest::mouseClick(tab.btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!archiveEnd.isEmpty(), 30000);
     QVERIFY(rig.boxes().isEmpty());
-    QCOMPARE(rig.rows().size(), record ? testDays().size() : 0);
+    const int recorded = record                ? testDays().size()
+                         : recordFromSecondDay ? testDays().size() - 1
+                                               : 0;
+    QCOMPARE(rig.rows().size(), recorded);
     QCOMPARE(QFile::exists(u"pod.log"_s), log);
     if (log) {
         // Without recording every day counts as recorded.
@@ -486,7 +507,7 @@ void tst_HarvestGui::stopCancelsAndStartContinues()
 
     rig.publisher.resetFaults();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QVERIFY(w.harvest().Harvesting);
+    QVERIFY(w.harvest().isHarvesting());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
     QVERIFY(rig.hasBox(60403));
     QCOMPARE(rig.boxes().size(), 1);
@@ -533,10 +554,9 @@ void tst_HarvestGui::unattendedRunEndsOnItsLastDay()
     Rig rig;
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
-    w.harvest().HarvestLastDay = ArchiveResumeDay;
     QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
-    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    w.harvest().Start(getTabRequest(w, ArchiveResumeDay));
     QVERIFY(stopped.wait(30000));
     QVERIFY(rig.idle());
     QVERIFY(rig.boxes().isEmpty());
@@ -1102,7 +1122,6 @@ void tst_HarvestGui::progressOfAKnownRange()
     Rig rig(LongLastDay);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
-    w.harvest().HarvestLastDay = QDate(2001, 4, 25);
     QList<HarvestProgress> seen;
     QList<int> barMaximum;
     QStringList tips;
@@ -1113,7 +1132,7 @@ void tst_HarvestGui::progressOfAKnownRange()
             tips.append(w.tray()->tiPod->toolTip());
         });
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
-    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    w.harvest().Start(getTabRequest(w, QDate(2001, 4, 25)));
     QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
 
     QCOMPARE(seen.size(), 6);
