@@ -82,6 +82,13 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
     m_context.seams.openUrl = [](const QUrl&) {};
     // Every photo the harvest finds is queued, as the Get tab's check box does by default.
     connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
+    // The download manager's error is a line on standard error, like a box.
+    connect(&m_downloads, &DownloadEngine::ManagerError, this, [this](const QString& text) {
+        QString flat = text;
+        flat.replace(u"\r\n"_s, u" "_s);
+        line(m_err, m_context.MessageText(Msg::DownloadManagerErrorCaption) + u": "_s + flat);
+        noteBox(QMessageBox::Critical, text);
+    });
     connectEngines();
 }
 
@@ -296,7 +303,7 @@ void CollectRun::start()
     }
     m_photoTallyStart = m_downloads.Tally();
     for (const TDownloadInfo& entry : m_downloads.DownloadEntries()) {
-        if (entry.State == dsFailed)
+        if (entry.State == TDownloadState::dsFailed)
             m_failedAtStart.insert(entry.Url);
     }
     if (m_options.collect)
@@ -464,7 +471,7 @@ void CollectRun::finish(bool interrupted)
     int unfinished = 0;
     const QList<TDownloadInfo> entries = m_downloads.DownloadEntries();
     for (const TDownloadInfo& entry : entries) {
-        if (entry.State == dsFailed) {
+        if (entry.State == TDownloadState::dsFailed) {
             // Inside the window, the failures of the window's earlier runs are not this run's.
             if (m_inWindow && m_failedAtStart.contains(entry.Url))
                 continue;
@@ -472,7 +479,7 @@ void CollectRun::finish(bool interrupted)
             const QString why = m_downloads.DownloadFailureText(entry.Failure);
             m_failures << u"photo failed: "_s + entry.Url +
                               (why.isEmpty() ? QString() : u" ("_s + why + u')');
-        } else if (entry.State == dsSubstituted) {
+        } else if (entry.State == TDownloadState::dsSubstituted) {
             ++substituted;
         } else {
             ++unfinished;
@@ -530,7 +537,8 @@ void CollectRun::finish(bool interrupted)
 
 void CollectRun::close()
 {
-    m_downloads.ConfirmUnfinishedDownloads();
+    // The safe answer to the close question: the unfinished downloads are kept.
+    m_downloads.KeepUnfinishedDownloads();
     m_downloads.StopDownloads();
     const QString folder = QFileInfo(m_context.TemplatePath).path();
     DeleteRenderedPagesIn(folder.isEmpty() ? u"."_s : folder);

@@ -69,8 +69,9 @@ void DownloadEngine::StartDownloads()
     for (int state = 0; state < 4; ++state)
         texts.stateName[state] = m_context.MessageText(Msg::StateWaiting + state);
     texts.countLabel = m_context.MessageText(Msg::QueueCount);
-    for (int reason = frNone + 1; reason <= frLastReason; ++reason)
-        texts.failReason[reason] = m_context.MessageText(FailReasonMessage(reason));
+    for (int reason = 1; reason <= qToUnderlying(TFailReason::frLastReason); ++reason)
+        texts.failReason[reason] =
+            m_context.MessageText(FailReasonMessage(static_cast<TFailReason>(reason)));
     m_queueModel->SetTexts(texts);
 
     m_queue = std::make_unique<DownloadQueue>();
@@ -206,10 +207,10 @@ PhotoTally DownloadEngine::Tally() const
     tally.fetched = m_queue->Fetched();
     for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
         switch (entry.State) {
-        case dsFailed:
+        case TDownloadState::dsFailed:
             ++tally.failed;
             break;
-        case dsSubstituted:
+        case TDownloadState::dsSubstituted:
             ++tally.substituted;
             break;
         default:
@@ -266,28 +267,29 @@ QString DownloadEngine::DownloadFailureText(const FetchFailure& failure) const
     return FailureText(m_queueModel->Texts(), failure);
 }
 
-bool DownloadEngine::ConfirmUnfinishedDownloads()
+const DownloadTexts& DownloadEngine::Texts() const
+{
+    return m_queueModel->Texts();
+}
+
+int DownloadEngine::UnfinishedDownloads() const
+{
+    return m_queue ? m_queue->CountUnfinished() : 0;
+}
+
+void DownloadEngine::KeepUnfinishedDownloads()
 {
     if (!m_queue)
-        return true;
-    // The lock is held through the question and the save, so nothing is reported in between;
-    // the display refresh on this thread may take it again meanwhile.
+        return;
+    // Entries may have finished since the question was asked: what is left decides.
     QMutexLocker lock(&m_queue->QueueLock);
-    const int unfinished = m_queue->CountUnfinished();
-    if (unfinished == 0) {
+    if (m_queue->CountUnfinished() == 0) {
         // Nothing is left to save: a saved queue written earlier goes.
         if (m_queueKeeper)
             m_queueKeeper->WriteNow();
-        return true;
+        return;
     }
-    const auto answer = m_context.ShowBox(
-        QMessageBox::Question, m_context.MessageText(Msg::ConfirmCaption),
-        QString::number(unfinished) + m_context.MessageText(Msg::UnfinishedDownloads),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return false;
     SaveQueue();
-    return true;
 }
 
 void DownloadEngine::TimerMTTimer()
@@ -372,9 +374,9 @@ void DownloadEngine::TickRetrying()
 
 void DownloadEngine::ManagerErrorRaised(const QString& message)
 {
-    m_context.ShowBox(QMessageBox::Critical,
-                      m_context.MessageText(Msg::DownloadManagerErrorCaption), message,
-                      QMessageBox::Ok);
+    // Receivers connected directly have shown the error (a box waits for its answer) before
+    // the manager is let go on.
+    emit ManagerError(message);
     if (ManageThread)
         ManageThread->AcknowledgeError();
 }
@@ -383,9 +385,8 @@ void DownloadEngine::UpdateStatus()
 {
     if (!m_queue)
         return;
-    const DownloadTexts& texts = m_queueModel->Texts();
-    QString workers;
-    QString count;
+    DownloadCounts counts;
+    counts.workerCount = TManageThread::WorkerCount;
     {
         QMutexLocker lock(&m_queue->QueueLock);
         // The list changes only where the queue did.
@@ -396,16 +397,17 @@ void DownloadEngine::UpdateStatus()
         }
         // What is still to do: finished entries (the substituted ones) are not counted.
         const int retrying = m_queue->CountRetrying();
-        count = QueueCountText(texts, m_queue->CountUnfinished(),
-                               m_queue->CountFetching() - retrying, retrying);
+        counts.toDo = m_queue->CountUnfinished();
+        counts.downloading = m_queue->CountFetching() - retrying;
+        counts.retrying = retrying;
         const quint8 waiting = ManageThread ? ManageThread->WaitingMask() : 0;
-        workers =
-            WorkerPanelText(texts, m_workersBusy & ~waiting, TManageThread::WorkerCount, waiting);
+        counts.busyMask = m_workersBusy & ~waiting;
+        counts.waitingMask = waiting;
         m_queueModel->SetPaused(m_queue->Paused());
         if (retrying > 0 && !m_retryTick->isActive())
             m_retryTick->start();
     }
-    emit StatusChanged(workers, count);
+    emit StatusChanged(counts);
 }
 
 void DownloadEngine::SaveQueue()

@@ -144,7 +144,7 @@ void tst_DownloadWindow::displays()
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[1].Id, entries[0].Id + 1);
     QCOMPARE(entries[1].Url, LargePhotoUrlBase(m_publisher->hostPort()) + single);
-    QCOMPARE(entries[1].SizeKind, quint8(skLarge));
+    QCOMPARE(entries[1].SizeKind, TSizeKind::skLarge);
     QTRY_COMPARE(w->downloads().DownloadEntries().size(), 1);
     QVERIFY(QFile::exists(LargePhotoFolder + single));
     QVERIFY(!QFile::exists(NormalPhotoFolder + single));
