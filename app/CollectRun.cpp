@@ -412,7 +412,7 @@ void CollectRun::startRepair()
     m_options.repair = false;
     QList<MissingPhoto> missing;
     try {
-        missing = FindMissingPhotos(DefaultStorePath, u"."_s);
+        missing = FindMissingPhotos(m_context.paths.store(), m_context.paths.file(u"."_s));
     } catch (const std::exception& e) {
         line(m_err, u"repair: "_s + ErrorText(e));
         m_failures << u"repair: "_s + ErrorText(e);

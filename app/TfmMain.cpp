@@ -395,7 +395,7 @@ void TfmMain::ApplyAutomaticCollection()
 
 void TfmMain::SetWallpaper(const QDate& day)
 {
-    const QString file = DayWallpaperFile(day);
+    const QString file = DayWallpaperFile(day, m_context.paths);
     if (file.isEmpty()) {
         ShowBox(QMessageBox::Warning, MessageText(Msg::WallpaperCaption),
                 MessageText(Msg::NoPhotoForWallpaper));

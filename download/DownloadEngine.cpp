@@ -76,18 +76,19 @@ void DownloadEngine::StartDownloads()
 
     m_queue = std::make_unique<DownloadQueue>();
     ManageThread = std::make_unique<TManageThread>(*m_queue, m_context.options().publisherHost);
-    ManageThread->BaseFolder = QDir::currentPath() + u'/';
+    // The workers write into the working folder, wherever the process's current folder is.
+    ManageThread->BaseFolder = QDir(m_context.paths.folder()).absolutePath() + u'/';
     ManageThread->SetLimits(downloadLimits);
     connect(ManageThread.get(), &TManageThread::StatusChanged, this,
             &DownloadEngine::ManagerStatusChanged);
     connect(ManageThread.get(), &TManageThread::ErrorRaised, this,
             &DownloadEngine::ManagerErrorRaised);
     // What a killed run left half-written goes; its files are in the saved queue.
-    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder})
-        RemoveStalePartFiles(ManageThread->BaseFolder + folder);
+    for (const QString& folder : {m_context.paths.normalPhotos(), m_context.paths.largePhotos()})
+        RemoveStalePartFiles(folder);
     // The saved queue is complete before the manager first looks at it; from now on it is kept
     // on disk as the queue changes.
-    m_queueKeeper = std::make_unique<QueueKeeper>(*m_queue, QueueFileName);
+    m_queueKeeper = std::make_unique<QueueKeeper>(*m_queue, m_context.paths.queueFile());
     LoadQueue();
     RecoverUnqueuedPhotos();
     NoteSharedPhotos();
@@ -102,10 +103,11 @@ void DownloadEngine::RecoverUnqueuedPhotos()
     // found at start, the run before did not end, and the days it recorded whose files are
     // neither on disk nor queued are queued now. Files dropped after failing in too many runs
     // belong to older rows and stay dropped.
-    if (!QFileInfo::exists(DefaultStorePath))
+    const QString store = m_context.paths.store();
+    if (!QFileInfo::exists(store))
         return;
     try {
-        QFile marker(RunMarkerFileName);
+        QFile marker(m_context.paths.runMarkerFile());
         if (marker.open(QIODevice::ReadOnly)) {
             bool ok = false;
             const qint64 since = marker.readAll().trimmed().toLongLong(&ok);
@@ -113,7 +115,7 @@ void DownloadEngine::RecoverUnqueuedPhotos()
             int queued = 0;
             if (ok) {
                 for (const MissingPhoto& photo :
-                     FindMissingPhotos(DefaultStorePath, u"."_s, since)) {
+                     FindMissingPhotos(store, m_context.paths.file(u"."_s), since)) {
                     if (ManageThread->EnqueueFile(photo.fileName, photo.large)) {
                         ++m_filesQueued;
                         ++queued;
@@ -128,9 +130,9 @@ void DownloadEngine::RecoverUnqueuedPhotos()
                     m_queueKeeper->WriteNow();
             }
         }
-        QSaveFile next(RunMarkerFileName);
+        QSaveFile next(m_context.paths.runMarkerFile());
         if (next.open(QIODevice::WriteOnly)) {
-            next.write(QByteArray::number(LastRecordedRowId(DefaultStorePath)) + "\r\n");
+            next.write(QByteArray::number(LastRecordedRowId(store)) + "\r\n");
             next.commit();
         }
     } catch (const std::exception& e) {
@@ -150,7 +152,7 @@ void DownloadEngine::StopDownloads()
     if (m_queueKeeper) {
         // The marker goes only once the saved queue holds what is unfinished.
         if (m_queueKeeper->WriteNow())
-            QFile::remove(RunMarkerFileName);
+            QFile::remove(m_context.paths.runMarkerFile());
         m_queueKeeper->Stop();
     }
     if (stopped) {
@@ -247,7 +249,7 @@ int DownloadEngine::QueueMissingPhotos()
     if (!ManageThread)
         return 0;
     int queued = 0;
-    for (const MissingPhoto& photo : FindMissingPhotos(DefaultStorePath, u"."_s)) {
+    for (const MissingPhoto& photo : FindMissingPhotos(m_context.paths.store(), m_context.paths.file(u"."_s))) {
         if (ManageThread->EnqueueFile(photo.fileName, photo.large)) {
             ++m_filesQueued;
             ++queued;
@@ -335,11 +337,12 @@ qint64 DownloadEngine::SharedWithDay(const QString& fileName) const
 {
     // Only a file already on disk can be written over; a file another day has queued and not
     // yet fetched is not queued a second time.
-    if (!QFileInfo::exists(DefaultStorePath) || (!QFileInfo::exists(NormalPhotoFolder + fileName) &&
-                                                 !QFileInfo::exists(LargePhotoFolder + fileName)))
+    const WorkingPaths& paths = m_context.paths;
+    if (!QFileInfo::exists(paths.store()) || (!QFileInfo::exists(paths.normalPhotos() + fileName) &&
+                                              !QFileInfo::exists(paths.largePhotos() + fileName)))
         return 0;
     try {
-        const QDate first = FirstDayOfSharedPhoto(DefaultStorePath, fileName);
+        const QDate first = FirstDayOfSharedPhoto(paths.store(), fileName);
         return first.isValid() ? first.toJulianDay() : 0;
     } catch (const std::exception&) {
         return 0;
@@ -348,11 +351,11 @@ qint64 DownloadEngine::SharedWithDay(const QString& fileName) const
 
 void DownloadEngine::NoteSharedPhotos()
 {
-    if (!m_queue || !QFileInfo::exists(DefaultStorePath))
+    if (!m_queue || !QFileInfo::exists(m_context.paths.store()))
         return;
     QHash<QString, QDate> shared;
     try {
-        shared = FirstDaysOfSharedPhotos(DefaultStorePath);
+        shared = FirstDaysOfSharedPhotos(m_context.paths.store());
     } catch (const std::exception&) {
         return;
     }
@@ -414,7 +417,7 @@ void DownloadEngine::SaveQueue()
 {
     if (!m_queue)
         return;
-    if (!WriteQueueFile(*m_queue, QueueFileName))
+    if (!WriteQueueFile(*m_queue, m_context.paths.queueFile()))
         throw PodError(m_context.MessageText(Msg::QueueFileNotCreated));
 }
 
@@ -424,7 +427,8 @@ void DownloadEngine::LoadQueue()
         return;
     // The file stays while it is read; the keeper then writes it again from the queue.
     const QueueFileLoad load =
-        ReadQueueFile(*m_queue, QueueFileName, RejectedQueueFileName, m_queueKeeper != nullptr);
+        ReadQueueFile(*m_queue, m_context.paths.queueFile(), m_context.paths.rejectedQueueFile(),
+                      m_queueKeeper != nullptr);
     m_filesLoaded = m_queue->Count();
     for (const QString& dropped : load.dropped)
         qWarning("pod: dropped from %s: %s", qPrintable(QueueFileName), qPrintable(dropped));
