@@ -249,7 +249,8 @@ int DownloadEngine::QueueMissingPhotos()
     if (!ManageThread)
         return 0;
     int queued = 0;
-    for (const MissingPhoto& photo : FindMissingPhotos(m_context.paths.store(), m_context.paths.file(u"."_s))) {
+    for (const MissingPhoto& photo :
+         FindMissingPhotos(m_context.paths.store(), m_context.paths.file(u"."_s))) {
         if (ManageThread->EnqueueFile(photo.fileName, photo.large)) {
             ++m_filesQueued;
             ++queued;

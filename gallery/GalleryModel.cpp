@@ -65,8 +65,8 @@ void GalleryModel::setDays(QList<Day> days, const QString& photoFolder)
     m_rowsOfPhoto.clear();
     m_missing.clear();
     const QLocale locale;
-    const QDir normal(QDir::current().filePath(photoFolder.isEmpty() ? NormalPhotoFolder
-                                                                     : photoFolder));
+    const QDir normal(
+        QDir::current().filePath(photoFolder.isEmpty() ? NormalPhotoFolder : photoFolder));
     QDate month;
     for (const Day& day : std::as_const(days)) {
         const QDate first(day.day.year(), day.day.month(), 1);

@@ -168,8 +168,8 @@ void tst_DownloadWindow::statusBarWordsTheNumbers_data()
     QTest::newRow("first and third busy, second waiting")
         << quint8(0b101) << quint8(0b010) << 7 << 2 << 1 << u"W: [b] [w] [b]"_s
         << u"Q: 7 (2 down, 1 retry)"_s;
-    QTest::newRow("failed ones only") << quint8(0) << quint8(0) << 3 << 0 << 0
-                                      << u"W: [i] [i] [i]"_s << u"Q: 3"_s;
+    QTest::newRow("failed ones only")
+        << quint8(0) << quint8(0) << 3 << 0 << 0 << u"W: [i] [i] [i]"_s << u"Q: 3"_s;
 }
 
 void tst_DownloadWindow::statusBarWordsTheNumbers()
