@@ -84,6 +84,11 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
     m_context.seams.openUrl = [](const QUrl&) {};
     // Every photo the harvest finds is queued, as the Get tab's check box does by default.
     connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
+    // The download manager's error is a line on standard error, like a box; during the harvest
+    // it fails the run.
+    connect(&m_downloads, &DownloadEngine::ManagerError, this, [this](const QString& text) {
+        harvestFailed(m_context.MessageText(Msg::DownloadManagerErrorCaption), text);
+    });
     connectEngines();
 }
 
@@ -390,7 +395,7 @@ void CollectRun::startRepair()
     m_options.repair = false;
     QList<MissingPhoto> missing;
     try {
-        missing = FindMissingPhotos(DefaultStorePath, u"."_s);
+        missing = FindMissingPhotos(m_context.paths.store(), m_context.paths.file(u"."_s));
     } catch (const std::exception& e) {
         line(m_err, u"repair: "_s + ErrorText(e));
         m_failures << u"repair: "_s + ErrorText(e);
@@ -490,7 +495,8 @@ void CollectRun::finish(bool interrupted)
 
 void CollectRun::close()
 {
-    m_downloads.ConfirmUnfinishedDownloads();
+    // The safe answer to the close question: the unfinished downloads are kept.
+    m_downloads.KeepUnfinishedDownloads();
     m_downloads.StopDownloads();
     const QString folder = QFileInfo(m_context.TemplatePath).path();
     DeleteRenderedPagesIn(folder.isEmpty() ? u"."_s : folder);

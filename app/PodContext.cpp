@@ -14,6 +14,13 @@ using namespace Qt::StringLiterals;
 
 PodContext::PodContext(const PodOptions& options) : m_options(options) {}
 
+void PodContext::SetWorkingFolder(const QString& folder)
+{
+    paths = WorkingPaths(folder);
+    LogPath = paths.log();
+    TemplatePath = paths.pageTemplate();
+}
+
 QString PodContext::MessageText(int number) const
 {
     return ::MessageText(LanguageCode, number);

@@ -2,6 +2,7 @@
 
 #include "app/PodOptions.h"
 #include "app/UiSeams.h"
+#include "app/WorkingPaths.h"
 #include "store/DayTexts.h"
 
 #include <QMessageBox>
@@ -23,9 +24,15 @@ public:
 
     // The language code of the user's locale (ENU, CHS, ...; "" falls back to English).
     QString LanguageCode;
-    // The working files, relative to the working folder.
-    QString LogPath = QStringLiteral("pod.log");
-    QString TemplatePath = QStringLiteral("pod.htt");
+    // Where the working folder's files are; relative to the current folder until
+    // SetWorkingFolder.
+    WorkingPaths paths;
+    // The process log and the page template (the working folder's, unless a test points
+    // them elsewhere).
+    QString LogPath = paths.log();
+    QString TemplatePath = paths.pageTemplate();
+    // Takes the working folder's files from `folder` from now on.
+    void SetWorkingFolder(const QString& folder);
 
     UiSeams seams;
     // The window that owns the message boxes; none for an unattended run.

@@ -2,6 +2,7 @@
 
 #include "app/ControlMaking.h"
 #include "app/Resource.h"
+#include "download/DownloadStatus.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -54,6 +55,12 @@ void PodStatusBar::ShowProgress(int done, int toGo, const QString& text)
 void PodStatusBar::HideProgress()
 {
     pbHarvest->hide();
+}
+
+void PodStatusBar::ShowDownloads(const DownloadTexts& texts, const DownloadCounts& counts)
+{
+    sbPanel[2]->setText(WorkerPanelText(texts, counts));
+    sbPanel[3]->setText(QueueCountText(texts, counts));
 }
 
 void PodStatusBar::sbPodResize()

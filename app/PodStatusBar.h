@@ -2,6 +2,8 @@
 
 #include <QStatusBar>
 
+struct DownloadCounts;
+struct DownloadTexts;
 class QLabel;
 class QProgressBar;
 
@@ -17,6 +19,8 @@ public:
     // Shows how far a harvest has come beside the panels; `text` says it in full (tool-tip).
     void ShowProgress(int done, int toGo, const QString& text);
     void HideProgress();
+    // Shows the download workers (panel 2) and the queue count (panel 3) in `texts`' words.
+    void ShowDownloads(const DownloadTexts& texts, const DownloadCounts& counts);
 
     QLabel* sbPanel[4] = {nullptr, nullptr, nullptr, nullptr};
     // The harvest's progress, shown only while a harvest runs.

@@ -39,7 +39,7 @@ int setNewestWallpaper(const PodContext& context, const CollectRun& run)
 {
     QDate newest;
     try {
-        newest = LatestRecordedDate();
+        newest = LatestRecordedDate(context.paths.store());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wallpaper: %s\n", ErrorText(e).toLocal8Bit().constData());
         return 1;
@@ -48,7 +48,7 @@ int setNewestWallpaper(const PodContext& context, const CollectRun& run)
         std::printf("wallpaper: no new day was recorded, the wallpaper is left as it is\n");
         return 0;
     }
-    const QString file = DayWallpaperFile(newest);
+    const QString file = DayWallpaperFile(newest, context.paths);
     if (file.isEmpty()) {
         std::fprintf(stderr, "wallpaper: %s\n",
                      context.MessageText(Msg::NoPhotoForWallpaper).toLocal8Bit().constData());
@@ -158,6 +158,8 @@ int RunCollect(PodApplication& app, const CommandLine& line, const PodOptions& o
     if (const std::optional<int> status = RelayCollectToWindow(QDir::currentPath(), collect))
         return *status;
     PodContext context(options);
+    // The folder entered above: every part takes its files from it.
+    context.SetWorkingFolder(QDir::currentPath());
     HarvestEngine harvest(context);
     DownloadEngine downloads(context);
     downloads.downloadLimits = limits;
@@ -185,6 +187,7 @@ int RunWindow(PodApplication& app, const CommandLine& line, const PodOptions& op
     if (ActivateRunningWindow(QDir::currentPath()))
         return 0;
     TfmMain window(options);
+    window.context().SetWorkingFolder(QDir::currentPath());
     // Without a screen nobody can answer a box: it is answered at once instead of waiting
     // forever. A box that ends the program is also written to standard error.
     if (QGuiApplication::platformName() == u"offscreen"_s) {

@@ -9,7 +9,7 @@ void RunTally::Begin(const PhotoTally& photos, const QList<TDownloadInfo>& entri
     m_entriesAtStart = entries.size();
     m_failedAtStart.clear();
     for (const TDownloadInfo& entry : entries) {
-        if (entry.State == dsFailed)
+        if (entry.State == TDownloadState::dsFailed)
             m_failedAtStart.insert(entry.Url);
     }
     m_foundMissing = 0;
@@ -44,9 +44,9 @@ PhotoTally RunTally::PhotosOfQueue(const QList<TDownloadInfo>& entries, int file
 {
     PhotoTally photos;
     for (const TDownloadInfo& entry : entries) {
-        if (entry.State == dsFailed)
+        if (entry.State == TDownloadState::dsFailed)
             ++photos.failed;
-        else if (entry.State == dsSubstituted)
+        else if (entry.State == TDownloadState::dsSubstituted)
             ++photos.substituted;
         else
             ++photos.pending;
@@ -60,7 +60,7 @@ QList<TDownloadInfo> RunTally::FailedPhotos(const QList<TDownloadInfo>& entries,
 {
     QList<TDownloadInfo> failed;
     for (const TDownloadInfo& entry : entries) {
-        if (entry.State == dsFailed && !(newOnly && m_failedAtStart.contains(entry.Url)))
+        if (entry.State == TDownloadState::dsFailed && !(newOnly && m_failedAtStart.contains(entry.Url)))
             failed.append(entry);
     }
     return failed;

@@ -28,12 +28,12 @@ bool CheckWorkingFiles(PodContext& context)
     };
     // The language files come first: without them no other message could be read.
     const Check checks[] = {
-        {u"language"_s, true, 0},
-        {u"language/enu.ini"_s, false, 0},
-        {DefaultStorePath, false, Msg::StoreMissing},
+        {context.paths.file(u"language"_s), true, 0},
+        {context.paths.file(u"language/enu.ini"_s), false, 0},
+        {context.paths.store(), false, Msg::StoreMissing},
         {context.TemplatePath, false, Msg::TemplateMissing},
-        {u"pod/pictures/lg_wallpaper"_s, true, Msg::PhotoFolderMissing},
-        {u"pod/pictures/normal"_s, true, Msg::PhotoFolderMissing},
+        {context.paths.largePhotos(), true, Msg::PhotoFolderMissing},
+        {context.paths.normalPhotos(), true, Msg::PhotoFolderMissing},
     };
     for (const Check& check : checks) {
         const QFileInfo info(check.path);
@@ -41,7 +41,7 @@ bool CheckWorkingFiles(PodContext& context)
             continue;
         if (check.message == 0)
             context.ShowBox(QMessageBox::Critical, u"pod"_s,
-                            MissingLanguageFilesText(QDir::currentPath()));
+                            MissingLanguageFilesText(context.paths.folder()));
         else
             context.ShowBox(QMessageBox::Critical, context.MessageText(Msg::ErrorCaption),
                             context.MessageText(check.message));
@@ -74,7 +74,7 @@ bool TakeInstanceLock(PodContext& context, InstanceLock& lock)
 bool CheckRecordStore(PodContext& context)
 {
     try {
-        LatestRecordedDate();
+        LatestRecordedDate(context.paths.store());
     } catch (const PodError& e) {
         context.ShowBox(QMessageBox::Critical, context.MessageText(Msg::ErrorCaption),
                         context.MessageText(Msg::StoreUnusable) + u"\r\n"_s + e.message());
@@ -98,9 +98,9 @@ bool RunStartupChecks(PodContext& context, InstanceLock& lock)
     context.LanguageCode = LanguageCodeForLocale(QLocale::system());
     // Qt's own buttons and dialogs speak the language of the program's texts.
     InstallQtTranslations(context.LanguageCode);
-    // Step 5: the working files.
-    context.LogPath = u"pod.log"_s;
-    context.TemplatePath = u"pod.htt"_s;
+    // Step 5: the working files, in the folder the process works in unless one was given.
+    context.SetWorkingFolder(context.paths.folder().isEmpty() ? QDir::currentPath()
+                                                              : context.paths.folder());
     // Steps 6 and 7, then the lock and the store.
     return CheckWorkingFiles(context) && TakeInstanceLock(context, lock) &&
            CheckRecordStore(context);

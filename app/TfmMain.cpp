@@ -19,6 +19,7 @@
 #include "app/Startup.h"
 #include "app/WallpaperSetter.h"
 #include "download/DownloadEngine.h"
+#include "download/DownloadStatus.h"
 #include "export/UrlListExport.h"
 #include "gallery/GalleryTab.h"
 #include "harvest/ArchiveCalendar.h"
@@ -276,13 +277,17 @@ void TfmMain::setupGetAndDownloads()
     connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),
             &DownloadEngine::EnqueuePhoto);
     connect(m_downloads.get(), &DownloadEngine::StatusChanged, this, &TfmMain::ShowDownloadStatus);
+    connect(m_downloads.get(), &DownloadEngine::ManagerError, this, [this](const QString& text) {
+        ShowBox(QMessageBox::Critical, MessageText(Msg::DownloadManagerErrorCaption), text);
+    });
     connect(m_downloads.get(), &DownloadEngine::DownloadsPaused, this, [this](const QString& text) {
         ShowBox(QMessageBox::Warning, MessageText(Msg::DownloadsPausedCaption), text);
     });
 }
 
-void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& countText)
+void TfmMain::ShowDownloadStatus(const DownloadCounts& counts)
 {
+    const QString countText = QueueCountText(m_downloads->Texts(), counts);
     // The photos fetched move a running harvest's progress on too.
     if (m_harvest->isHarvesting() && !m_progressText.isEmpty())
         ShowHarvestProgress();
@@ -296,8 +301,7 @@ void TfmMain::ShowDownloadStatus(const QString& workersText, const QString& coun
         tip += u"\r\n"_s + countText;
     }
     m_tray->tiPod->setToolTip(tip);
-    sbPod->sbPanel[2]->setText(workersText);
-    sbPod->sbPanel[3]->setText(countText);
+    sbPod->ShowDownloads(m_downloads->Texts(), counts);
 }
 
 void TfmMain::ShowHarvestProgress()
@@ -368,7 +372,14 @@ void TfmMain::RepairMissingPhotos()
 
 bool TfmMain::ConfirmUnfinishedDownloads()
 {
-    return m_downloads->ConfirmUnfinishedDownloads();
+    const int unfinished = m_downloads->UnfinishedDownloads();
+    if (unfinished > 0 &&
+        ShowBox(QMessageBox::Question, MessageText(Msg::ConfirmCaption),
+                QString::number(unfinished) + MessageText(Msg::UnfinishedDownloads),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    m_downloads->KeepUnfinishedDownloads();
+    return true;
 }
 
 // ---- automatic collection and the wallpaper ----
@@ -401,7 +412,7 @@ void TfmMain::ApplyAutomaticCollection()
 
 void TfmMain::SetWallpaper(const QDate& day)
 {
-    const QString file = DayWallpaperFile(day);
+    const QString file = DayWallpaperFile(day, m_context.paths);
     if (file.isEmpty()) {
         ShowBox(QMessageBox::Warning, MessageText(Msg::WallpaperCaption),
                 MessageText(Msg::NoPhotoForWallpaper));

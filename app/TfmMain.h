@@ -20,6 +20,7 @@
 class QDateEdit;
 class QTabWidget;
 class DownloadEngine;
+struct DownloadCounts;
 class GetTab;
 class HarvestEngine;
 class PodStatusBar;
@@ -118,7 +119,7 @@ private:
     std::unique_ptr<DownloadEngine> m_downloads;
     PodTray* m_tray = nullptr;
     // Shows the downloads' values in the status bar and the tray's tool-tip.
-    void ShowDownloadStatus(const QString& workersText, const QString& countText);
+    void ShowDownloadStatus(const DownloadCounts& counts);
     // The harvest's progress in the status bar and the tray's tool-tip.
     void ShowHarvestProgress();
     // The ends of a run that are good news: nothing new yet, or the archive's last day read.

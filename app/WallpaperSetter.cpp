@@ -126,18 +126,18 @@ WallpaperDesktop WallpaperDesktopOf(const QString& currentDesktop)
     return WallpaperDesktop::Unknown;
 }
 
-QString DayWallpaperFile(const QDate& day)
+QString DayWallpaperFile(const QDate& day, const WorkingPaths& paths)
 {
     std::optional<DayTexts> row;
     try {
-        row = ReadRecordedDay(day);
+        row = ReadRecordedDay(day, paths.store());
     } catch (const std::exception&) {
         return QString();
     }
     if (!row || !IsPlainPhotoFileName(row->Photo))
         return QString();
-    for (const QString& folder : {LargePhotoFolder, NormalPhotoFolder}) {
-        const QString path = QDir::current().absoluteFilePath(folder + row->Photo);
+    for (const QString& folder : {paths.largePhotos(), paths.normalPhotos()}) {
+        const QString path = QFileInfo(folder + row->Photo).absoluteFilePath();
         if (fileSize(path) > 0)
             return path;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WorkingPaths.h"
+
 #include <QDBusConnection>
 #include <QDate>
 #include <QList>
@@ -36,7 +38,7 @@ std::optional<QString> SwayQuotedPath(const QString& path);
 // The file to show as a recorded day's wallpaper, as an absolute path: the large wallpaper when it
 // is on disk, else the normal photo; empty when neither is (or the day has no row or its photo
 // name could point outside the photo folders).
-QString DayWallpaperFile(const QDate& day);
+QString DayWallpaperFile(const QDate& day, const WorkingPaths& paths = WorkingPaths());
 
 // Sets a photo file as the desktop's wallpaper. The desktop portal is asked first
 // (org.freedesktop.portal.Wallpaper on the session bus, handed the open file); when no portal

@@ -69,24 +69,26 @@ void DownloadEngine::StartDownloads()
     for (int state = 0; state < 4; ++state)
         texts.stateName[state] = m_context.MessageText(Msg::StateWaiting + state);
     texts.countLabel = m_context.MessageText(Msg::QueueCount);
-    for (int reason = frNone + 1; reason <= frLastReason; ++reason)
-        texts.failReason[reason] = m_context.MessageText(FailReasonMessage(reason));
+    for (int reason = 1; reason <= qToUnderlying(TFailReason::frLastReason); ++reason)
+        texts.failReason[reason] =
+            m_context.MessageText(FailReasonMessage(static_cast<TFailReason>(reason)));
     m_queueModel->SetTexts(texts);
 
     m_queue = std::make_unique<DownloadQueue>();
     ManageThread = std::make_unique<TManageThread>(*m_queue, m_context.options().publisherHost);
-    ManageThread->BaseFolder = QDir::currentPath() + u'/';
+    // The workers write into the working folder, wherever the process's current folder is.
+    ManageThread->BaseFolder = QDir(m_context.paths.folder()).absolutePath() + u'/';
     ManageThread->SetLimits(downloadLimits);
     connect(ManageThread.get(), &TManageThread::StatusChanged, this,
             &DownloadEngine::ManagerStatusChanged);
     connect(ManageThread.get(), &TManageThread::ErrorRaised, this,
             &DownloadEngine::ManagerErrorRaised);
     // What a killed run left half-written goes; its files are in the saved queue.
-    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder})
-        RemoveStalePartFiles(ManageThread->BaseFolder + folder);
+    for (const QString& folder : {m_context.paths.normalPhotos(), m_context.paths.largePhotos()})
+        RemoveStalePartFiles(folder);
     // The saved queue is complete before the manager first looks at it; from now on it is kept
     // on disk as the queue changes.
-    m_queueKeeper = std::make_unique<QueueKeeper>(*m_queue, QueueFileName);
+    m_queueKeeper = std::make_unique<QueueKeeper>(*m_queue, m_context.paths.queueFile());
     LoadQueue();
     RecoverUnqueuedPhotos();
     NoteSharedPhotos();
@@ -101,10 +103,11 @@ void DownloadEngine::RecoverUnqueuedPhotos()
     // found at start, the run before did not end, and the days it recorded whose files are
     // neither on disk nor queued are queued now. Files dropped after failing in too many runs
     // belong to older rows and stay dropped.
-    if (!QFileInfo::exists(DefaultStorePath))
+    const QString store = m_context.paths.store();
+    if (!QFileInfo::exists(store))
         return;
     try {
-        QFile marker(RunMarkerFileName);
+        QFile marker(m_context.paths.runMarkerFile());
         if (marker.open(QIODevice::ReadOnly)) {
             bool ok = false;
             const qint64 since = marker.readAll().trimmed().toLongLong(&ok);
@@ -112,7 +115,7 @@ void DownloadEngine::RecoverUnqueuedPhotos()
             int queued = 0;
             if (ok) {
                 for (const MissingPhoto& photo :
-                     FindMissingPhotos(DefaultStorePath, u"."_s, since)) {
+                     FindMissingPhotos(store, m_context.paths.file(u"."_s), since)) {
                     if (ManageThread->EnqueueFile(photo.fileName, photo.large)) {
                         ++m_filesQueued;
                         ++queued;
@@ -127,9 +130,9 @@ void DownloadEngine::RecoverUnqueuedPhotos()
                     m_queueKeeper->WriteNow();
             }
         }
-        QSaveFile next(RunMarkerFileName);
+        QSaveFile next(m_context.paths.runMarkerFile());
         if (next.open(QIODevice::WriteOnly)) {
-            next.write(QByteArray::number(LastRecordedRowId(DefaultStorePath)) + "\r\n");
+            next.write(QByteArray::number(LastRecordedRowId(store)) + "\r\n");
             next.commit();
         }
     } catch (const std::exception& e) {
@@ -149,7 +152,7 @@ void DownloadEngine::StopDownloads()
     if (m_queueKeeper) {
         // The marker goes only once the saved queue holds what is unfinished.
         if (m_queueKeeper->WriteNow())
-            QFile::remove(RunMarkerFileName);
+            QFile::remove(m_context.paths.runMarkerFile());
         m_queueKeeper->Stop();
     }
     if (stopped) {
@@ -206,10 +209,10 @@ PhotoTally DownloadEngine::Tally() const
     tally.fetched = m_queue->Fetched();
     for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
         switch (entry.State) {
-        case dsFailed:
+        case TDownloadState::dsFailed:
             ++tally.failed;
             break;
-        case dsSubstituted:
+        case TDownloadState::dsSubstituted:
             ++tally.substituted;
             break;
         default:
@@ -246,7 +249,8 @@ int DownloadEngine::QueueMissingPhotos()
     if (!ManageThread)
         return 0;
     int queued = 0;
-    for (const MissingPhoto& photo : FindMissingPhotos(DefaultStorePath, u"."_s)) {
+    for (const MissingPhoto& photo :
+         FindMissingPhotos(m_context.paths.store(), m_context.paths.file(u"."_s))) {
         if (ManageThread->EnqueueFile(photo.fileName, photo.large)) {
             ++m_filesQueued;
             ++queued;
@@ -266,28 +270,29 @@ QString DownloadEngine::DownloadFailureText(const FetchFailure& failure) const
     return FailureText(m_queueModel->Texts(), failure);
 }
 
-bool DownloadEngine::ConfirmUnfinishedDownloads()
+const DownloadTexts& DownloadEngine::Texts() const
+{
+    return m_queueModel->Texts();
+}
+
+int DownloadEngine::UnfinishedDownloads() const
+{
+    return m_queue ? m_queue->CountUnfinished() : 0;
+}
+
+void DownloadEngine::KeepUnfinishedDownloads()
 {
     if (!m_queue)
-        return true;
-    // The lock is held through the question and the save, so nothing is reported in between;
-    // the display refresh on this thread may take it again meanwhile.
+        return;
+    // Entries may have finished since the question was asked: what is left decides.
     QMutexLocker lock(&m_queue->QueueLock);
-    const int unfinished = m_queue->CountUnfinished();
-    if (unfinished == 0) {
+    if (m_queue->CountUnfinished() == 0) {
         // Nothing is left to save: a saved queue written earlier goes.
         if (m_queueKeeper)
             m_queueKeeper->WriteNow();
-        return true;
+        return;
     }
-    const auto answer = m_context.ShowBox(
-        QMessageBox::Question, m_context.MessageText(Msg::ConfirmCaption),
-        QString::number(unfinished) + m_context.MessageText(Msg::UnfinishedDownloads),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return false;
     SaveQueue();
-    return true;
 }
 
 void DownloadEngine::TimerMTTimer()
@@ -333,11 +338,12 @@ qint64 DownloadEngine::SharedWithDay(const QString& fileName) const
 {
     // Only a file already on disk can be written over; a file another day has queued and not
     // yet fetched is not queued a second time.
-    if (!QFileInfo::exists(DefaultStorePath) || (!QFileInfo::exists(NormalPhotoFolder + fileName) &&
-                                                 !QFileInfo::exists(LargePhotoFolder + fileName)))
+    const WorkingPaths& paths = m_context.paths;
+    if (!QFileInfo::exists(paths.store()) || (!QFileInfo::exists(paths.normalPhotos() + fileName) &&
+                                              !QFileInfo::exists(paths.largePhotos() + fileName)))
         return 0;
     try {
-        const QDate first = FirstDayOfSharedPhoto(DefaultStorePath, fileName);
+        const QDate first = FirstDayOfSharedPhoto(paths.store(), fileName);
         return first.isValid() ? first.toJulianDay() : 0;
     } catch (const std::exception&) {
         return 0;
@@ -346,11 +352,11 @@ qint64 DownloadEngine::SharedWithDay(const QString& fileName) const
 
 void DownloadEngine::NoteSharedPhotos()
 {
-    if (!m_queue || !QFileInfo::exists(DefaultStorePath))
+    if (!m_queue || !QFileInfo::exists(m_context.paths.store()))
         return;
     QHash<QString, QDate> shared;
     try {
-        shared = FirstDaysOfSharedPhotos(DefaultStorePath);
+        shared = FirstDaysOfSharedPhotos(m_context.paths.store());
     } catch (const std::exception&) {
         return;
     }
@@ -372,9 +378,9 @@ void DownloadEngine::TickRetrying()
 
 void DownloadEngine::ManagerErrorRaised(const QString& message)
 {
-    m_context.ShowBox(QMessageBox::Critical,
-                      m_context.MessageText(Msg::DownloadManagerErrorCaption), message,
-                      QMessageBox::Ok);
+    // Receivers connected directly have shown the error (a box waits for its answer) before
+    // the manager is let go on.
+    emit ManagerError(message);
     if (ManageThread)
         ManageThread->AcknowledgeError();
 }
@@ -383,9 +389,8 @@ void DownloadEngine::UpdateStatus()
 {
     if (!m_queue)
         return;
-    const DownloadTexts& texts = m_queueModel->Texts();
-    QString workers;
-    QString count;
+    DownloadCounts counts;
+    counts.workerCount = TManageThread::WorkerCount;
     {
         QMutexLocker lock(&m_queue->QueueLock);
         // The list changes only where the queue did.
@@ -396,23 +401,24 @@ void DownloadEngine::UpdateStatus()
         }
         // What is still to do: finished entries (the substituted ones) are not counted.
         const int retrying = m_queue->CountRetrying();
-        count = QueueCountText(texts, m_queue->CountUnfinished(),
-                               m_queue->CountFetching() - retrying, retrying);
+        counts.toDo = m_queue->CountUnfinished();
+        counts.downloading = m_queue->CountFetching() - retrying;
+        counts.retrying = retrying;
         const quint8 waiting = ManageThread ? ManageThread->WaitingMask() : 0;
-        workers =
-            WorkerPanelText(texts, m_workersBusy & ~waiting, TManageThread::WorkerCount, waiting);
+        counts.busyMask = m_workersBusy & ~waiting;
+        counts.waitingMask = waiting;
         m_queueModel->SetPaused(m_queue->Paused());
         if (retrying > 0 && !m_retryTick->isActive())
             m_retryTick->start();
     }
-    emit StatusChanged(workers, count);
+    emit StatusChanged(counts);
 }
 
 void DownloadEngine::SaveQueue()
 {
     if (!m_queue)
         return;
-    if (!WriteQueueFile(*m_queue, QueueFileName))
+    if (!WriteQueueFile(*m_queue, m_context.paths.queueFile()))
         throw PodError(m_context.MessageText(Msg::QueueFileNotCreated));
 }
 
@@ -422,7 +428,8 @@ void DownloadEngine::LoadQueue()
         return;
     // The file stays while it is read; the keeper then writes it again from the queue.
     const QueueFileLoad load =
-        ReadQueueFile(*m_queue, QueueFileName, RejectedQueueFileName, m_queueKeeper != nullptr);
+        ReadQueueFile(*m_queue, m_context.paths.queueFile(), m_context.paths.rejectedQueueFile(),
+                      m_queueKeeper != nullptr);
     m_filesLoaded = m_queue->Count();
     for (const QString& dropped : load.dropped)
         qWarning("pod: dropped from %s: %s", qPrintable(QueueFileName), qPrintable(dropped));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/DownloadCounts.h"
 #include "download/DownloadLimits.h"
 #include "download/FetchFailure.h"
 #include "download/PhotoTally.h"
@@ -10,6 +11,7 @@
 #include <memory>
 
 class DownloadQueue;
+struct DownloadTexts;
 class PodContext;
 class QAbstractItemModel;
 class QTimer;
@@ -52,10 +54,16 @@ public:
     // Queues the files of recorded days that are missing or empty in the photo folders (as
     // --repair does); returns how many were queued. Raises when the store cannot be read.
     int QueueMissingPhotos();
-    // The close question for unfinished downloads: true when the close may go on.
-    bool ConfirmUnfinishedDownloads();
+    // Entries not finished yet (waiting, being fetched or failed): what closing would leave.
+    int UnfinishedDownloads() const;
+    // Closing keeps what is unfinished for the next start: the saved queue is written now, or
+    // removed when nothing is left. Raises when it cannot be written.
+    void KeepUnfinishedDownloads();
     // Why a file failed, in the user's language; empty when no reason is known.
     QString DownloadFailureText(const FetchFailure& failure) const;
+    // The words the download displays are made of, in the user's language (set by
+    // StartDownloads).
+    const DownloadTexts& Texts() const;
     void TimerMTTimer();
     void UpdateStatus();
     void SaveQueue();
@@ -67,8 +75,10 @@ public:
     QTimer* TimerMT = nullptr;
 
 signals:
-    // The displays' values: the workers panel and the queue count (with its label).
-    void StatusChanged(const QString& workersText, const QString& countText);
+    // The displays' values: the workers by state and the queue's entries still to do.
+    void StatusChanged(const DownloadCounts& counts);
+    // The download manager failed a pass; it tries again once this signal's receivers return.
+    void ManagerError(const QString& text);
     // The displays were refreshed: the queue may have changed.
     void DownloadStatusChanged();
     // The publisher failed one file after another with the same answer: the downloads of this

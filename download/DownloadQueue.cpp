@@ -7,7 +7,8 @@ namespace {
 // Files are told apart by their folder (normal size or large wallpaper) and their name.
 QString fileKey(const QString& fileName, TSizeKind sizeKind)
 {
-    return (sizeKind == skNormal ? QStringLiteral("n/") : QStringLiteral("l/")) + fileName;
+    return (sizeKind == TSizeKind::skNormal ? QStringLiteral("n/") : QStringLiteral("l/")) +
+           fileName;
 }
 
 } // namespace
@@ -30,7 +31,7 @@ quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName,
     entry.Url = url;
     entry.FileName = fileName;
     entry.SizeKind = sizeKind;
-    entry.State = dsWaiting;
+    entry.State = TDownloadState::dsWaiting;
     entry.RunsFailed = runsFailed;
     entry.SharedWithDay = sharedWithDay;
     m_entries.append(entry);
@@ -45,9 +46,13 @@ int DownloadQueue::EnqueueDownload(const QString& fileName, const QString& norma
 {
     QMutexLocker lock(&QueueLock);
     int added =
-        appendLocked(normalUrlBase + fileName, fileName, skNormal, 0, sharedWithDay) != 0 ? 1 : 0;
+        appendLocked(normalUrlBase + fileName, fileName, TSizeKind::skNormal, 0, sharedWithDay) != 0
+            ? 1
+            : 0;
     added +=
-        appendLocked(largeUrlBase + fileName, fileName, skLarge, 0, sharedWithDay) != 0 ? 1 : 0;
+        appendLocked(largeUrlBase + fileName, fileName, TSizeKind::skLarge, 0, sharedWithDay) != 0
+            ? 1
+            : 0;
     return added;
 }
 
@@ -86,7 +91,7 @@ int DownloadQueue::CountRetrying() const
 {
     QMutexLocker lock(&QueueLock);
     return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [](const TDownloadInfo& e) {
-        return e.State == dsFetching && e.RetryAtMs > 0;
+        return e.State == TDownloadState::dsFetching && e.RetryAtMs > 0;
     }));
 }
 
@@ -111,8 +116,9 @@ FetchFailure DownloadQueue::PauseCause() const
 int DownloadQueue::CountUnfinished() const
 {
     QMutexLocker lock(&QueueLock);
-    return int(std::count_if(m_entries.cbegin(), m_entries.cend(),
-                             [](const TDownloadInfo& e) { return e.State < dsSubstituted; }));
+    return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [](const TDownloadInfo& e) {
+        return e.State < TDownloadState::dsSubstituted;
+    }));
 }
 
 bool DownloadQueue::TakeOldestWaiting(TDownloadInfo& entry)
@@ -121,10 +127,10 @@ bool DownloadQueue::TakeOldestWaiting(TDownloadInfo& entry)
     if (m_waiting == 0 || m_paused)
         return false;
     for (qsizetype i = m_firstWaiting; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).State != dsWaiting)
+        if (m_entries.at(i).State != TDownloadState::dsWaiting)
             continue;
         TDownloadInfo& found = m_entries[i];
-        found.State = dsFetching;
+        found.State = TDownloadState::dsFetching;
         --m_waiting;
         ++m_fetching;
         m_firstWaiting = i + 1;
@@ -147,9 +153,9 @@ qsizetype DownloadQueue::indexOf(quint64 id) const
 
 void DownloadQueue::leaveState(const TDownloadInfo& entry)
 {
-    if (entry.State == dsWaiting)
+    if (entry.State == TDownloadState::dsWaiting)
         --m_waiting;
-    else if (entry.State == dsFetching)
+    else if (entry.State == TDownloadState::dsFetching)
         --m_fetching;
 }
 
@@ -162,9 +168,9 @@ bool DownloadQueue::MarkEntry(quint64 id, bool substituted)
             return false;
         TDownloadInfo& entry = m_entries[i];
         leaveState(entry);
-        if (entry.State < dsSubstituted)
+        if (entry.State < TDownloadState::dsSubstituted)
             m_unfinishedFiles.remove(fileKey(entry.FileName, entry.SizeKind));
-        entry.State = dsSubstituted;
+        entry.State = TDownloadState::dsSubstituted;
         entry.RetryAtMs = 0;
         m_streak.Fetched();
         ++m_revision;
@@ -182,9 +188,9 @@ bool DownloadQueue::MarkFailed(quint64 id, const FetchFailure& failure)
         return false;
     TDownloadInfo& entry = m_entries[i];
     leaveState(entry);
-    if (entry.State == dsSubstituted)
+    if (entry.State == TDownloadState::dsSubstituted)
         m_unfinishedFiles.insert(fileKey(entry.FileName, entry.SizeKind));
-    entry.State = dsFailed;
+    entry.State = TDownloadState::dsFailed;
     entry.Failure = failure;
     entry.RetryAtMs = 0;
     if (m_streak.Failed(fileKey(entry.FileName, entry.SizeKind), failure))
@@ -202,7 +208,7 @@ bool DownloadQueue::RemoveEntry(quint64 id)
         return false;
     const TDownloadInfo& entry = m_entries.at(i);
     leaveState(entry);
-    if (entry.State < dsSubstituted)
+    if (entry.State < TDownloadState::dsSubstituted)
         m_unfinishedFiles.remove(fileKey(entry.FileName, entry.SizeKind));
     m_entries.removeAt(i);
     if (i < m_firstWaiting)
@@ -218,7 +224,7 @@ void DownloadQueue::NoteRetry(quint64 id, const FetchFailure& failure, qint64 re
 {
     QMutexLocker lock(&QueueLock);
     const qsizetype i = indexOf(id);
-    if (i < 0 || m_entries.at(i).State != dsFetching)
+    if (i < 0 || m_entries.at(i).State != TDownloadState::dsFetching)
         return;
     TDownloadInfo& entry = m_entries[i];
     entry.Failure = retryAtMs > 0 ? failure : FetchFailure();
@@ -238,11 +244,11 @@ bool DownloadQueue::HoldEntry(quint64 id)
 {
     QMutexLocker lock(&QueueLock);
     const qsizetype i = indexOf(id);
-    if (i < 0 || m_entries.at(i).State != dsFetching)
+    if (i < 0 || m_entries.at(i).State != TDownloadState::dsFetching)
         return false;
     TDownloadInfo& entry = m_entries[i];
     leaveState(entry);
-    entry.State = dsWaiting;
+    entry.State = TDownloadState::dsWaiting;
     entry.Failure = FetchFailure();
     entry.RetryAtMs = 0;
     ++m_waiting;
@@ -262,9 +268,9 @@ int DownloadQueue::RetryFailed()
     }
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         TDownloadInfo& entry = m_entries[i];
-        if (entry.State != dsFailed)
+        if (entry.State != TDownloadState::dsFailed)
             continue;
-        entry.State = dsWaiting;
+        entry.State = TDownloadState::dsWaiting;
         entry.Failure = FetchFailure();
         ++m_waiting;
         m_firstWaiting = qMin(m_firstWaiting, i);

@@ -34,16 +34,27 @@ QString QueueCountText(const DownloadTexts& texts, int toDo, int downloading, in
     return text;
 }
 
+QString WorkerPanelText(const DownloadTexts& texts, const DownloadCounts& counts)
+{
+    return WorkerPanelText(texts, counts.busyMask, counts.workerCount, counts.waitingMask);
+}
+
+QString QueueCountText(const DownloadTexts& texts, const DownloadCounts& counts)
+{
+    return QueueCountText(texts, counts.toDo, counts.downloading, counts.retrying);
+}
+
 QString FailureText(const DownloadTexts& texts, const FetchFailure& failure)
 {
-    if (failure.Reason == frNone || failure.Reason > frLastReason)
+    if (failure.Reason == TFailReason::frNone || failure.Reason > TFailReason::frLastReason)
         return QString();
-    QString text = texts.failReason[failure.Reason];
+    QString text = texts.failReason[qToUnderlying(failure.Reason)];
     // An error status the publisher gave is named with its reason ("404 Not Found").
-    text.replace(u"%1"_s, failure.Reason == frHttpStatus ? HttpStatusWithReason(failure.Status)
-                                                         : QString::number(failure.Status));
+    text.replace(u"%1"_s, failure.Reason == TFailReason::frHttpStatus
+                              ? HttpStatusWithReason(failure.Status)
+                              : QString::number(failure.Status));
     text.replace(u"%2"_s, QString::number(failure.RetryAfterSecs));
-    if (failure.Reason == frFileClash)
+    if (failure.Reason == TFailReason::frFileClash)
         text.replace(u"%3"_s, failure.ClashDay > 0
                                   ? QDate::fromJulianDay(failure.ClashDay).toString(Qt::ISODate)
                                   : u"?"_s);
@@ -53,17 +64,18 @@ QString FailureText(const DownloadTexts& texts, const FetchFailure& failure)
 QString QueueLineText(const DownloadTexts& texts, TDownloadState state, const QString& url,
                       const FetchFailure& failure, qint64 retryInSecs, bool paused)
 {
-    if (state == dsFetching && retryInSecs >= 0) {
+    if (state == TDownloadState::dsFetching && retryInSecs >= 0) {
         QString retrying = texts.retryingLine;
         retrying.replace(u"%1"_s, QString::number(retryInSecs));
         retrying.replace(u"%2"_s, FailureText(texts, failure));
         return retrying + u" - "_s + url;
     }
-    if (state == dsWaiting && paused)
+    if (state == TDownloadState::dsWaiting && paused)
         return texts.pausedWord + u" - "_s + url;
-    const QString name = state < 4 ? texts.stateName[state] : QString();
+    const int index = qToUnderlying(state);
+    const QString name = index < 4 ? texts.stateName[index] : QString();
     QString line = name + u" - "_s + url;
-    if (state == dsFailed) {
+    if (state == TDownloadState::dsFailed) {
         const QString why = FailureText(texts, failure);
         if (!why.isEmpty())
             line += u" ("_s + why + u')';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/DownloadCounts.h"
 #include "download/FetchFailure.h"
 #include "download/TDownloadInfo.h"
 
@@ -20,21 +21,21 @@ struct DownloadTexts
     QString countLabel;   // before the number of entries
     // Why a file failed, by TFailReason (index 0 unused); "%1" stands for the HTTP status and
     // "%2" for the seconds a server asked to wait.
-    QString failReason[frLastReason + 1];
+    QString failReason[qToUnderlying(TFailReason::frLastReason) + 1];
 };
 
 // The language file's number of the text for a failure reason.
-constexpr int FailReasonMessage(int reason)
+constexpr int FailReasonMessage(TFailReason reason)
 {
     switch (reason) {
-    case frHostNotFound:
+    case TFailReason::frHostNotFound:
         return 61401;
-    case frConnectionRefused:
+    case TFailReason::frConnectionRefused:
         return 61402;
-    case frFileClash:
+    case TFailReason::frFileClash:
         return 61650;
     default:
-        return 61009 + reason;
+        return 61009 + qToUnderlying(reason);
     }
 }
 
@@ -47,6 +48,10 @@ QString WorkerPanelText(const DownloadTexts& texts, quint8 busyMask, int workerC
 // The queue count: the label and the entries still to do; while some are being fetched, how many
 // of them download and how many wait to try again.
 QString QueueCountText(const DownloadTexts& texts, int toDo, int downloading, int retrying);
+
+// The same two texts for the numbers the download engine reports.
+QString WorkerPanelText(const DownloadTexts& texts, const DownloadCounts& counts);
+QString QueueCountText(const DownloadTexts& texts, const DownloadCounts& counts);
 
 // Why a file failed, as the list and the unattended run's report show it; empty when no reason
 // is known.

@@ -3,14 +3,14 @@
 bool IsTransientFailure(const FetchFailure& failure)
 {
     switch (failure.Reason) {
-    case frCutShort:
-    case frTooSlow:
-    case frNetwork:
-    case frHostNotFound:
-    case frConnectionRefused:
-    case frNotSaved:
+    case TFailReason::frCutShort:
+    case TFailReason::frTooSlow:
+    case TFailReason::frNetwork:
+    case TFailReason::frHostNotFound:
+    case TFailReason::frConnectionRefused:
+    case TFailReason::frNotSaved:
         return true;
-    case frHttpStatus:
+    case TFailReason::frHttpStatus:
         return failure.Status == 408 || failure.Status == 429 || failure.Status >= 500;
     default:
         return false;

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 // Why the last attempt at a file failed.
-enum TFailReason : quint8 {
+enum class TFailReason : quint8 {
     frNone = 0,
     frNotImage,          // the body is not a photo (wrong type or no image signature)
     frCutShort,          // fewer bytes than announced, or a JPEG without its end marker
@@ -24,7 +24,7 @@ enum TFailReason : quint8 {
 // A failure as the queue keeps it for the list and the unattended run's report.
 struct FetchFailure
 {
-    quint8 Reason = frNone;
+    TFailReason Reason = TFailReason::frNone;
     int Status = 0;            // the HTTP status, where one was given
     qint64 RetryAfterSecs = 0; // frRetryLater: the wait the server asked for
     qint64 ClashDay = 0;       // frFileClash: the Julian day the file belongs to, 0 unknown

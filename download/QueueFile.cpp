@@ -68,11 +68,11 @@ QByteArray QueueFileText(const DownloadQueue& queue)
     QMutexLocker lock(&queue.QueueLock);
     QByteArray text;
     for (const TDownloadInfo& entry : queue.EntriesLocked()) {
-        if (entry.State >= dsSubstituted)
+        if (entry.State >= TDownloadState::dsSubstituted)
             continue;
         text += entry.Url.toUtf8() + '|' + entry.FileName.toUtf8() + '|' +
-                QByteArray::number(entry.SizeKind) + '|';
-        const int runsFailed = entry.RunsFailed + (entry.State == dsFailed ? 1 : 0);
+                QByteArray::number(qToUnderlying(entry.SizeKind)) + '|';
+        const int runsFailed = entry.RunsFailed + (entry.State == TDownloadState::dsFailed ? 1 : 0);
         if (runsFailed > 0)
             text += QByteArray::number(runsFailed) + '|';
         text += "\r\n";
@@ -122,7 +122,7 @@ QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QSt
     {
         QString url;
         QString fileName;
-        TSizeKind kind = skNormal;
+        TSizeKind kind = TSizeKind::skNormal;
         int runsFailed;
     };
     QList<Line> good;

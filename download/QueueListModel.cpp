@@ -99,7 +99,7 @@ bool QueueListModel::TickRetrying()
 {
     bool any = false;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).retryAtMs > 0 && m_rows.at(i).state == dsFetching) {
+        if (m_rows.at(i).retryAtMs > 0 && m_rows.at(i).state == TDownloadState::dsFetching) {
             emit dataChanged(index(int(i)), index(int(i)), {Qt::DisplayRole});
             any = true;
         }

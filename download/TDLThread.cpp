@@ -264,7 +264,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
     QString url;
     QString folder;
     QString fileName;
-    TSizeKind sizeKind = skNormal;
+    TSizeKind sizeKind = TSizeKind::skNormal;
     qint64 sharedWithDay = 0;
     DownloadLimits limits;
     {
@@ -277,7 +277,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
         limits = m_limits;
     }
     if (!IsPlainPhotoFileName(fileName)) {
-        why = failure(frNotSaved);
+        why = failure(TFailReason::frNotSaved);
         return Outcome::Failed;
     }
     const QString target = folder + fileName;
@@ -340,47 +340,47 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
                     fetched = true;
                     break;
                 case BodyVerdict::NotImage:
-                    why = failure(frNotImage, int(status));
+                    why = failure(TFailReason::frNotImage, int(status));
                     break;
                 case BodyVerdict::CutShort:
-                    why = failure(frCutShort, int(status));
+                    why = failure(TFailReason::frCutShort, int(status));
                     break;
                 }
                 if (fetched)
                     break;
             } else if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-                why = failure(frTooLarge, int(status));
+                why = failure(TFailReason::frTooLarge, int(status));
                 final = true;
             } else if (status == 404) {
-                why = failure(frNotFound, int(status));
+                why = failure(TFailReason::frNotFound, int(status));
                 notFound = true;
                 final = true;
             } else if (code == CURLE_TOO_MANY_REDIRECTS) {
-                why = failure(frRedirectLoop, int(status));
+                why = failure(TFailReason::frRedirectLoop, int(status));
             } else if (code == CURLE_OPERATION_TIMEDOUT) {
-                why = failure(frTooSlow, int(status));
+                why = failure(TFailReason::frTooSlow, int(status));
             } else if (code == CURLE_PARTIAL_FILE) {
-                why = failure(frCutShort, int(status));
+                why = failure(TFailReason::frCutShort, int(status));
             } else if (code == CURLE_WRITE_ERROR) {
-                why = failure(frNotSaved, int(status));
+                why = failure(TFailReason::frNotSaved, int(status));
             } else if (status >= 400) {
-                why = failure(frHttpStatus, int(status));
+                why = failure(TFailReason::frHttpStatus, int(status));
                 curl_off_t retryAfter = 0;
                 if (status == 429 || status == 503)
                     curl_easy_getinfo(h, CURLINFO_RETRY_AFTER, &retryAfter);
                 if (retryAfter > limits.maxRetryAfterSeconds) {
                     // Not worth waiting for in this run; the entry is kept for the next one.
-                    why = failure(frRetryLater, int(status), qint64(retryAfter));
+                    why = failure(TFailReason::frRetryLater, int(status), qint64(retryAfter));
                     final = true;
                 } else if (retryAfter > 0) {
                     pauseMs = std::max<qint64>(pauseMs, qint64(retryAfter) * 1000);
                 }
             } else if (code == CURLE_COULDNT_RESOLVE_HOST) {
-                why = failure(frHostNotFound);
+                why = failure(TFailReason::frHostNotFound);
             } else if (code == CURLE_COULDNT_CONNECT) {
-                why = failure(frConnectionRefused);
+                why = failure(TFailReason::frConnectionRefused);
             } else {
-                why = failure(frNetwork, int(status));
+                why = failure(TFailReason::frNetwork, int(status));
             }
             // What another attempt cannot mend is tried once more only, after a short pause.
             if (!final && !IsTransientFailure(why)) {
@@ -406,21 +406,22 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             // its place.
             if (sharedWithDay != 0 && QFileInfo(target).size() > 0) {
                 if (sameBytes(target, part))
-                    return sizeKind == skSmallForLarge ? Outcome::Substituted : Outcome::Fetched;
-                why = failure(frFileClash);
+                    return sizeKind == TSizeKind::skSmallForLarge ? Outcome::Substituted
+                                                                  : Outcome::Fetched;
+                why = failure(TFailReason::frFileClash);
                 why.ClashDay = sharedWithDay;
                 return Outcome::Failed;
             }
             if (!putInPlace(part, target, stamp)) {
-                why = failure(frNotSaved);
+                why = failure(TFailReason::frNotSaved);
                 return Outcome::Failed;
             }
-            return sizeKind == skSmallForLarge ? Outcome::Substituted : Outcome::Fetched;
+            return sizeKind == TSizeKind::skSmallForLarge ? Outcome::Substituted : Outcome::Fetched;
         }
-        if (notFound && sizeKind == skLarge) {
+        if (notFound && sizeKind == TSizeKind::skLarge) {
             // No large wallpaper: the small one goes under the large one's name.
             url.replace(u"lg_wallpaper"_s, u"sm_wallpaper"_s);
-            sizeKind = skSmallForLarge;
+            sizeKind = TSizeKind::skSmallForLarge;
             QMutexLocker lock(&m_mutex);
             Url = url;
             SizeKind = sizeKind;

@@ -67,7 +67,7 @@ private:
     QString Url;
     QString Folder;
     QString FileName;
-    TSizeKind SizeKind = skNormal;
+    TSizeKind SizeKind = TSizeKind::skNormal;
     qint64 SharedWithDay = 0;
     DownloadLimits m_limits;
 

@@ -7,10 +7,15 @@
 
 // What a queued file is: the normal-size photo, the large wallpaper, or (only inside a worker)
 // the small wallpaper fetched in place of a missing large one.
-enum TSizeKind : quint8 { skNormal = 0, skLarge = 1, skSmallForLarge = 2 };
+enum class TSizeKind : quint8 { skNormal = 0, skLarge = 1, skSmallForLarge = 2 };
 
 // Where a queued file stands. Waiting, fetching and failed entries are the unfinished ones.
-enum TDownloadState : quint8 { dsWaiting = 0, dsFetching = 1, dsFailed = 2, dsSubstituted = 3 };
+enum class TDownloadState : quint8 {
+    dsWaiting = 0,
+    dsFetching = 1,
+    dsFailed = 2,
+    dsSubstituted = 3
+};
 
 // One file in the download queue.
 struct TDownloadInfo
@@ -19,8 +24,8 @@ struct TDownloadInfo
     quint64 Id = 0;
     QString Url;
     QString FileName;
-    TSizeKind SizeKind = skNormal;
-    TDownloadState State = dsWaiting;
+    TSizeKind SizeKind = TSizeKind::skNormal;
+    TDownloadState State = TDownloadState::dsWaiting;
     // Earlier runs in which this file failed (kept in photo.nqf).
     quint8 RunsFailed = 0;
     // Why the file failed, once it has; while a worker waits to try it again, why the last

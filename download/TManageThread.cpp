@@ -33,7 +33,7 @@ int TManageThread::EnqueueDownload(const QString& fileName, qint64 sharedWithDay
 bool TManageThread::EnqueueFile(const QString& fileName, bool large, qint64 sharedWithDay)
 {
     return m_queue.Append((large ? m_largeUrlBase : m_normalUrlBase) + fileName, fileName,
-                          large ? skLarge : skNormal, 0, sharedWithDay) != 0;
+                          large ? TSizeKind::skLarge : TSizeKind::skNormal, 0, sharedWithDay) != 0;
 }
 
 void TManageThread::SetLimits(const DownloadLimits& limits)
@@ -174,7 +174,8 @@ void TManageThread::Pass()
     TDownloadInfo entry;
     if (m_queue.TakeOldestWaiting(entry)) {
         const QString folder =
-            BaseFolder + (entry.SizeKind == skNormal ? NormalPhotoFolder : LargePhotoFolder);
+            BaseFolder +
+            (entry.SizeKind == TSizeKind::skNormal ? NormalPhotoFolder : LargePhotoFolder);
         Workers[idle]->Assign(entry, folder);
         emit EntryHandedOut(idle, entry.Id);
     }

@@ -1,5 +1,7 @@
 #include "gallery/GalleryModel.h"
 
+#include "download/PhotoUrls.h"
+
 #include "gallery/Thumbnailer.h"
 #include "search/PlainCellText.h"
 #include "store/DateForms.h"
@@ -29,7 +31,7 @@ GalleryModel::GalleryModel(Thumbnailer& thumbnailer, QObject* parent)
     connect(&m_thumbnailer, &Thumbnailer::ready, this, &GalleryModel::thumbnailReady);
 }
 
-void GalleryModel::reload(const QString& storePath)
+void GalleryModel::reload(const QString& storePath, const QString& photoFolder)
 {
     StoreConnection connection(storePath.isEmpty() ? DefaultStorePath : storePath);
     connection.open();
@@ -52,10 +54,10 @@ void GalleryModel::reload(const QString& storePath)
             days.append({day, title, query.value(2).toString()});
         }
     }
-    setDays(std::move(days));
+    setDays(std::move(days), photoFolder);
 }
 
-void GalleryModel::setDays(QList<Day> days)
+void GalleryModel::setDays(QList<Day> days, const QString& photoFolder)
 {
     std::sort(days.begin(), days.end(), [](const Day& a, const Day& b) { return a.day > b.day; });
     beginResetModel();
@@ -63,7 +65,8 @@ void GalleryModel::setDays(QList<Day> days)
     m_rowsOfPhoto.clear();
     m_missing.clear();
     const QLocale locale;
-    const QDir normal(QDir::current().filePath(u"pod/pictures/normal"_s));
+    const QDir normal(
+        QDir::current().filePath(photoFolder.isEmpty() ? NormalPhotoFolder : photoFolder));
     QDate month;
     for (const Day& day : std::as_const(days)) {
         const QDate first(day.day.year(), day.day.month(), 1);

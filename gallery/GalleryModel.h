@@ -37,9 +37,11 @@ public:
     explicit GalleryModel(Thumbnailer& thumbnailer, QObject* parent = nullptr);
 
     // Reads the recorded days from the store (the working folder's, unless given).
-    void reload(const QString& storePath = QString());
+    // Reads the recorded days from `storePath`; their thumbnails come from the normal photos
+    // in `photoFolder`. Empty paths mean the working folder's names in the current folder.
+    void reload(const QString& storePath = QString(), const QString& photoFolder = QString());
     // Shows these days (in any order); the rows are sorted newest first.
-    void setDays(QList<Day> days);
+    void setDays(QList<Day> days, const QString& photoFolder = QString());
 
     // The row of a day, -1 when it is not shown.
     int rowOfDay(const QDate& day) const;

@@ -52,7 +52,7 @@ GalleryTab::~GalleryTab()
 void GalleryTab::tsGalleryShow()
 {
     Thumbnails->dropPending();
-    Model->reload();
+    Model->reload(m_context.paths.store(), m_context.paths.normalPhotos());
 }
 
 void GalleryTab::prefetchBelowScreen()

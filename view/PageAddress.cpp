@@ -27,9 +27,9 @@ QString PageFileName(const QDate& day)
     return u"POD"_s + CompactDateText(day) + u".HTM"_s;
 }
 
-QUrl LocalPageUrl(const QDate& day)
+QUrl LocalPageUrl(const QDate& day, const QString& folder)
 {
-    return QUrl::fromLocalFile(QDir::currentPath() + u'/' + PageFileName(day));
+    return QUrl::fromLocalFile(QDir(folder).absoluteFilePath(PageFileName(day)));
 }
 
 QDate PageDateFromAddress(const QString& address)

@@ -9,7 +9,7 @@ QString PageFileName(const QDate& day);
 
 // The local address of a day's page: the working folder (the current directory) as an absolute
 // path, "/" and the page's name.
-QUrl LocalPageUrl(const QDate& day);
+QUrl LocalPageUrl(const QDate& day, const QString& folder = QString());
 
 // The date a page address names. The file name is the address's last path component (after
 // the last "/" or "\"); its characters 4 to 7 are the year, 8 and 9 the month and 10 and 11

@@ -59,14 +59,13 @@ void setPickerDate(QDateEdit* picker, const QDate& upperBound, const QDate& day)
 }
 
 // A local file inside the working folder's photo folders.
-bool isPhotoFileUrl(const QUrl& url)
+bool isPhotoFileUrl(const QUrl& url, const WorkingPaths& paths)
 {
     if (!url.isLocalFile())
         return false;
     const QString path = QDir::cleanPath(url.toLocalFile());
-    const QDir base(QDir::currentPath());
-    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder}) {
-        const QString prefix = QDir::cleanPath(base.filePath(folder)) + u'/';
+    for (const QString& folder : {paths.normalPhotos(), paths.largePhotos()}) {
+        const QString prefix = QDir::cleanPath(QDir(folder).absolutePath()) + u'/';
         if (path.startsWith(prefix) && !path.mid(prefix.size()).contains(u'/'))
             return true;
     }
@@ -188,7 +187,7 @@ void ViewTab::buildControls()
 
 void ViewTab::tsViewShow()
 {
-    const QDate latest = LatestRecordedDate();
+    const QDate latest = LatestRecordedDate(m_context.paths.store());
     markRecordedDays();
     if (latest >= dtpView->minimumDate()) {
         {
@@ -227,7 +226,7 @@ void ViewTab::markRecordedDays()
     calendar->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    for (const QDate& day : RecordedDays())
+    for (const QDate& day : RecordedDays(m_context.paths.store()))
         calendar->setDateTextFormat(day, bold);
 }
 
@@ -235,7 +234,7 @@ void ViewTab::showRecordedDayBeside(int step)
 {
     if (!dtpView->isEnabled())
         return;
-    const QDate day = RecordedDayBeside(dtpView->date(), step);
+    const QDate day = RecordedDayBeside(dtpView->date(), step, m_context.paths.store());
     if (day.isValid())
         showDay(day);
 }
@@ -246,7 +245,7 @@ bool ViewTab::CanGoBackToDay() const
     const QUrl shown = wbView->url();
     if (!dtpView->isEnabled() || shown.isEmpty() || shown.scheme() == u"data"_s)
         return false;
-    return isPhotoFileUrl(shown) || !shown.isLocalFile() ||
+    return isPhotoFileUrl(shown, m_context.paths) || !shown.isLocalFile() ||
            QFileInfo(shown.toLocalFile()).fileName() != PageFileName(dtpView->date());
 }
 
@@ -259,7 +258,7 @@ void ViewTab::btnBackClick()
 QString ViewTab::PhotoToOpen() const
 {
     const QUrl shown = wbView->url();
-    if (isPhotoFileUrl(shown))
+    if (isPhotoFileUrl(shown, m_context.paths))
         return QFileInfo::exists(shown.toLocalFile()) ? shown.toLocalFile() : QString();
     if (!shown.isLocalFile() || !dtpView->isEnabled())
         return {};
@@ -300,7 +299,7 @@ void ViewTab::dtpViewCloseUp()
 void ViewTab::ShowLocalPage(const QDate& day)
 {
     // The page file need not exist yet: the before-navigation handler writes it.
-    wbView->load(LocalPageUrl(day));
+    wbView->load(LocalPageUrl(day, m_context.paths.folder()));
 }
 
 bool ViewTab::wbViewBeforeNavigate2(const QUrl& url)
@@ -317,12 +316,12 @@ bool ViewTab::wbViewBeforeNavigate2(const QUrl& url)
     if (url.scheme().startsWith(u"http"_s, Qt::CaseInsensitive))
         return true;
     // The photos a rendered page links to (the large wallpaper) are shown as they are.
-    if (isPhotoFileUrl(url))
+    if (isPhotoFileUrl(url, m_context.paths))
         return true;
     edFile->setText(address);
     try {
         const QDate day = PageDateFromAddress(edFile->text());
-        setPickerDate(dtpView, LatestRecordedDate(), day);
+        setPickerDate(dtpView, LatestRecordedDate(m_context.paths.store()), day);
         RenderPhotoPage(day);
     } catch (const std::exception& e) {
         m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),

@@ -6,6 +6,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The states of queue entries, as the tables write them.
+constexpr int Waiting = int(TDownloadState::dsWaiting);
+constexpr int Fetching = int(TDownloadState::dsFetching);
+constexpr int Failed = int(TDownloadState::dsFailed);
+constexpr int Substituted = int(TDownloadState::dsSubstituted);
+
 QList<TDownloadInfo> entriesIn(const QList<int>& states)
 {
     QList<TDownloadInfo> entries;
@@ -59,11 +65,10 @@ void tst_RunTally::photosOfQueue_data()
 
     QTest::newRow("everything fetched") << 2 << QList<int>() << 3 << QList<int>{5, 0, 0, 0};
     QTest::newRow("some failed, substituted and unfinished")
-        << 1 << QList<int>{dsFailed, dsSubstituted, dsWaiting, dsFetching} << 6
-        << QList<int>{3, 1, 1, 2};
+        << 1 << QList<int>{Failed, Substituted, Waiting, Fetching} << 6 << QList<int>{3, 1, 1, 2};
     QTest::newRow("nothing queued") << 0 << QList<int>() << 0 << QList<int>{0, 0, 0, 0};
     QTest::newRow("never below nought")
-        << 0 << QList<int>{dsWaiting, dsWaiting} << 1 << QList<int>{0, 0, 0, 2};
+        << 0 << QList<int>{Waiting, Waiting} << 1 << QList<int>{0, 0, 0, 2};
 }
 
 void tst_RunTally::photosOfQueue()
@@ -74,7 +79,7 @@ void tst_RunTally::photosOfQueue()
     QFETCH(QList<int>, expected);
 
     RunTally tally;
-    tally.Begin(PhotoTally(), entriesIn(QList<int>(atStart, dsWaiting)));
+    tally.Begin(PhotoTally(), entriesIn(QList<int>(atStart, Waiting)));
     const PhotoTally photos = tally.PhotosOfQueue(entriesIn(atEnd), filesQueued);
     QCOMPARE((QList<int>{photos.fetched, photos.substituted, photos.failed, photos.pending}),
              expected);
@@ -101,9 +106,9 @@ void tst_RunTally::photosSince()
 
 void tst_RunTally::failedPhotos()
 {
-    const QList<TDownloadInfo> atStart = entriesIn({dsFailed, dsWaiting});
+    const QList<TDownloadInfo> atStart = entriesIn({Failed, Waiting});
     QList<TDownloadInfo> atEnd = atStart;
-    atEnd[1].State = dsFailed;
+    atEnd[1].State = TDownloadState::dsFailed;
     RunTally tally;
     tally.Begin(PhotoTally(), atStart);
 

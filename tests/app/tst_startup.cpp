@@ -145,8 +145,9 @@ void tst_Startup::startsWithCaptionsFromTheLanguageFile()
     QVERIFY(w.FormCreate());
     QVERIFY(boxes().isEmpty());
     QCOMPARE(w.context().LanguageCode, u"ENU"_s);
-    QCOMPARE(w.context().LogPath, u"pod.log"_s);
-    QCOMPARE(w.context().TemplatePath, u"pod.htt"_s);
+    // The working files are the started folder's, by their absolute paths.
+    QCOMPARE(w.context().LogPath, QDir::current().absoluteFilePath(u"pod.log"_s));
+    QCOMPARE(w.context().TemplatePath, QDir::current().absoluteFilePath(u"pod.htt"_s));
     QVERIFY(!w.harvest().isHarvesting());
 
     QCOMPARE(ApplicationTitle(), enu(u"Interface"_s, 30000));

@@ -39,8 +39,8 @@ struct ReferenceQueue
     bool take(TDownloadInfo& out)
     {
         for (TDownloadInfo& e : entries) {
-            if (e.State == dsWaiting) {
-                e.State = dsFetching;
+            if (e.State == TDownloadState::dsWaiting) {
+                e.State = TDownloadState::dsFetching;
                 out = e;
                 return true;
             }
@@ -82,8 +82,8 @@ DownloadTexts sampleTexts()
     t.stateName[2] = u"Failed"_s;
     t.stateName[3] = u"Small"_s;
     t.countLabel = u"Queued: "_s;
-    t.failReason[frNotImage] = u"not an image"_s;
-    t.failReason[frRetryLater] = u"%1, retry after %2 s"_s;
+    t.failReason[qToUnderlying(TFailReason::frNotImage)] = u"not an image"_s;
+    t.failReason[qToUnderlying(TFailReason::frRetryLater)] = u"%1, retry after %2 s"_s;
     return t;
 }
 
@@ -130,10 +130,10 @@ void tst_DownloadQueue::enqueueNumbersAndOrders()
     QCOMPARE(e.size(), 4);
     QCOMPARE(e[0].Id, quint64(1));
     QCOMPARE(e[0].Url, NormalBase + u"a.jpg"_s);
-    QCOMPARE(e[0].SizeKind, quint8(skNormal));
+    QCOMPARE(e[0].SizeKind, TSizeKind::skNormal);
     QCOMPARE(e[1].Id, quint64(2));
     QCOMPARE(e[1].Url, LargeBase + u"a.jpg"_s);
-    QCOMPARE(e[1].SizeKind, quint8(skLarge));
+    QCOMPARE(e[1].SizeKind, TSizeKind::skLarge);
     QCOMPARE(e[3].Id, quint64(4));
     QCOMPARE(q.CountWaiting(), 4);
     QCOMPARE(q.LastId(), quint64(4));
@@ -156,7 +156,7 @@ void tst_DownloadQueue::numberingRestartsWhenEmptied()
     DownloadQueue q;
     for (int i = 0; i < 4; ++i)
         q.EnqueueDownload(u"d%1.jpg"_s.arg(i), NormalBase, LargeBase);
-    q.Append(u"x"_s, u"x"_s, skNormal);
+    q.Append(u"x"_s, u"x"_s, TSizeKind::skNormal);
     QCOMPARE(q.LastId(), quint64(9));
     TDownloadInfo got;
     while (q.TakeOldestWaiting(got))
@@ -183,8 +183,8 @@ void tst_DownloadQueue::handOutMatchesPlainScan()
         if (op < 3) {
             const QString name = u"p%1.jpg"_s.arg(step);
             q.EnqueueDownload(name, NormalBase, LargeBase);
-            ref.append(NormalBase + name, name, skNormal);
-            ref.append(LargeBase + name, name, skLarge);
+            ref.append(NormalBase + name, name, TSizeKind::skNormal);
+            ref.append(LargeBase + name, name, TSizeKind::skLarge);
         } else if (op < 6) {
             TDownloadInfo a;
             TDownloadInfo b;
@@ -203,12 +203,15 @@ void tst_DownloadQueue::handOutMatchesPlainScan()
                 ref.entries.removeAt(i);
             } else {
                 QVERIFY(q.MarkEntry(id, op == 8));
-                ref.entries[i].State = op == 8 ? dsSubstituted : dsFailed;
+                ref.entries[i].State =
+                    op == 8 ? TDownloadState::dsSubstituted : TDownloadState::dsFailed;
             }
         }
         QVERIFY2(sameEntries(q.Entries(), ref.entries), qPrintable(u"step %1"_s.arg(step)));
-        const auto waiting = std::count_if(ref.entries.cbegin(), ref.entries.cend(),
-                                           [](const TDownloadInfo& e) { return e.State == 0; });
+        const auto waiting =
+            std::count_if(ref.entries.cbegin(), ref.entries.cend(), [](const TDownloadInfo& e) {
+                return e.State == TDownloadState::dsWaiting;
+            });
         QCOMPARE(q.CountWaiting(), int(waiting));
     }
 }
@@ -220,7 +223,7 @@ void tst_DownloadQueue::numbersNeverWrap()
     DownloadQueue q;
     constexpr int Total = 70000;
     for (int i = 0; i < Total; ++i)
-        QCOMPARE(q.Append(u"u"_s, u"f%1"_s.arg(i), skNormal), quint64(i + 1));
+        QCOMPARE(q.Append(u"u"_s, u"f%1"_s.arg(i), TSizeKind::skNormal), quint64(i + 1));
     QCOMPARE(q.LastId(), quint64(Total));
     TDownloadInfo got;
     for (int i = 0; i < Total; ++i) {
@@ -233,7 +236,7 @@ void tst_DownloadQueue::numbersNeverWrap()
     for (int i = 0; i < e.size(); ++i) {
         QCOMPARE(e[i].Id, quint64(2 * i + 2));
         QCOMPARE(e[i].FileName, u"f%1"_s.arg(2 * i + 1));
-        QCOMPARE(e[i].State, quint8(dsFailed));
+        QCOMPARE(e[i].State, TDownloadState::dsFailed);
     }
     QCOMPARE(q.CountActive(), 0);
 }
@@ -245,22 +248,22 @@ void tst_DownloadQueue::sameFileQueuedOnce()
     DownloadQueue q;
     QCOMPARE(q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase), 2);
     QCOMPARE(q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase), 0);
-    QCOMPARE(q.Append(NormalBase + u"b.jpg"_s, u"b.jpg"_s, skNormal), quint64(3));
+    QCOMPARE(q.Append(NormalBase + u"b.jpg"_s, u"b.jpg"_s, TSizeKind::skNormal), quint64(3));
     QCOMPARE(q.EnqueueDownload(u"b.jpg"_s, NormalBase, LargeBase), 1); // only the wallpaper
     QCOMPARE(q.Count(), 4);
     TDownloadInfo got;
     QVERIFY(q.TakeOldestWaiting(got)); // 1 fetching
-    QCOMPARE(q.Append(u"x"_s, u"a.jpg"_s, skNormal), quint64(0));
+    QCOMPARE(q.Append(u"x"_s, u"a.jpg"_s, TSizeKind::skNormal), quint64(0));
     QVERIFY(q.MarkEntry(1, false)); // failed: kept for the next run, not tried again now
-    QCOMPARE(q.Append(u"x"_s, u"a.jpg"_s, skNormal), quint64(0));
+    QCOMPARE(q.Append(u"x"_s, u"a.jpg"_s, TSizeKind::skNormal), quint64(0));
     QVERIFY(q.TakeOldestWaiting(got)); // 2 fetching
     QVERIFY(q.MarkEntry(2, true));     // substituted: finished
-    QVERIFY(q.IsQueued(u"b.jpg"_s, skLarge));
-    QVERIFY(!q.IsQueued(u"a.jpg"_s, skLarge));
-    QCOMPARE(q.Append(LargeBase + u"a.jpg"_s, u"a.jpg"_s, skLarge), quint64(5));
+    QVERIFY(q.IsQueued(u"b.jpg"_s, TSizeKind::skLarge));
+    QVERIFY(!q.IsQueued(u"a.jpg"_s, TSizeKind::skLarge));
+    QCOMPARE(q.Append(LargeBase + u"a.jpg"_s, u"a.jpg"_s, TSizeKind::skLarge), quint64(5));
     QVERIFY(q.TakeOldestWaiting(got)); // 3 fetching
     QVERIFY(q.RemoveEntry(3));
-    QCOMPARE(q.Append(NormalBase + u"b.jpg"_s, u"b.jpg"_s, skNormal), quint64(6));
+    QCOMPARE(q.Append(NormalBase + u"b.jpg"_s, u"b.jpg"_s, TSizeKind::skNormal), quint64(6));
 }
 
 void tst_DownloadQueue::listModelFollowsQueue()
@@ -319,12 +322,12 @@ void tst_DownloadQueue::failureInListText()
     q.TakeOldestWaiting(got);
     q.TakeOldestWaiting(got);
     FetchFailure later;
-    later.Reason = frRetryLater;
+    later.Reason = TFailReason::frRetryLater;
     later.Status = 429;
     later.RetryAfterSecs = 3600;
     QVERIFY(q.MarkFailed(1, later));
     FetchFailure notImage;
-    notImage.Reason = frNotImage;
+    notImage.Reason = TFailReason::frNotImage;
     QVERIFY(q.MarkFailed(2, notImage));
     {
         QMutexLocker lock(&q.QueueLock);
@@ -335,7 +338,7 @@ void tst_DownloadQueue::failureInListText()
     QCOMPARE(model.data(model.index(1)).toString(),
              u"Failed - "_s + LargeBase + u"a.jpg (not an image)"_s);
     // A failure whose reason is not known shows the plain line.
-    QCOMPARE(QueueLineText(sampleTexts(), dsFailed, u"u"_s), u"Failed - u"_s);
+    QCOMPARE(QueueLineText(sampleTexts(), TDownloadState::dsFailed, u"u"_s), u"Failed - u"_s);
 }
 
 void tst_DownloadQueue::workerPanel_data()
@@ -399,7 +402,8 @@ void tst_DownloadQueue::saveThenLoad()
                         "20010422_b.jpg|1|\r\n"));
 
     DownloadQueue loaded;
-    loaded.Append(u"already"_s, u"there"_s, skNormal); // loading numbers on from the last entry
+    loaded.Append(u"already"_s, u"there"_s,
+                  TSizeKind::skNormal); // loading numbers on from the last entry
     const QueueFileLoad load = ReadQueueFile(loaded, QueueFileName, RejectedQueueFileName);
     QCOMPARE(load.loaded, 3);
     QCOMPARE(load.rejected, 0);
@@ -411,7 +415,7 @@ void tst_DownloadQueue::saveThenLoad()
     const int kept[3] = {0, 2, 3};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(e[i + 1].Id, quint64(i + 2));
-        QCOMPARE(e[i + 1].State, quint8(dsWaiting));
+        QCOMPARE(e[i + 1].State, TDownloadState::dsWaiting);
         QCOMPARE(e[i + 1].Url, before[kept[i]].Url);
         QCOMPARE(e[i + 1].FileName, before[kept[i]].FileName);
         QCOMPARE(e[i + 1].SizeKind, before[kept[i]].SizeKind);
@@ -443,7 +447,7 @@ void tst_DownloadQueue::unreadableLinesKeptAside()
     QCOMPARE(e.size(), 3);
     QCOMPARE(e[0].FileName, u"a.jpg"_s);
     QCOMPARE(e[1].FileName, u"b.jpg"_s);
-    QCOMPARE(e[1].SizeKind, quint8(1));
+    QCOMPARE(qToUnderlying(e[1].SizeKind), quint8(1));
     QCOMPARE(e[2].Url, u"http://h/pod/pictures/normal/c.jpg"_s);
     QCOMPARE(e[2].Id, quint64(3));
 
@@ -673,9 +677,9 @@ void tst_DownloadQueue::failureStreak()
     QFETCH(QString, events);
     QFETCH(bool, reached);
     FetchFailure page;
-    page.Reason = frNotImage;
+    page.Reason = TFailReason::frNotImage;
     FetchFailure gone;
-    gone.Reason = frHttpStatus;
+    gone.Reason = TFailReason::frHttpStatus;
     gone.Status = 410;
     FailureStreak streak(20);
     int reachedAt = 0;
@@ -696,9 +700,10 @@ void tst_DownloadQueue::pausedQueueHandsNothingOut()
 {
     DownloadQueue queue;
     for (int i = 0; i < 25; ++i)
-        queue.Append(u"http://h/p/"_s + QString::number(i), QString::number(i), skNormal);
+        queue.Append(u"http://h/p/"_s + QString::number(i), QString::number(i),
+                     TSizeKind::skNormal);
     FetchFailure page;
-    page.Reason = frNotImage;
+    page.Reason = TFailReason::frNotImage;
     TDownloadInfo entry;
     for (int i = 0; i < 20; ++i) {
         QVERIFY(!queue.Paused());

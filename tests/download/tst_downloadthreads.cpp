@@ -84,7 +84,7 @@ public:
             QMutexLocker lock(&queue.QueueLock);
             int fetching = 0;
             for (const TDownloadInfo& e : queue.EntriesLocked())
-                fetching += e.State == dsFetching ? 1 : 0;
+                fetching += e.State == TDownloadState::dsFetching ? 1 : 0;
             mostFetching = qMax(mostFetching, fetching);
         });
     }
@@ -139,7 +139,7 @@ void tst_DownloadThreads::oneDayOnAnEmptyQueue()
     const QString name = photoOf(0);
     rig.enqueue(name);
     QCOMPARE(rig.entry(0).Id, quint64(1));
-    QCOMPARE(rig.entry(0).SizeKind, quint8(skNormal));
+    QCOMPARE(rig.entry(0).SizeKind, TSizeKind::skNormal);
     QCOMPARE(rig.entry(1).Id, quint64(2));
     QTRY_COMPARE(rig.handOuts.size(), 2);
     QCOMPARE(rig.handOuts[0], qMakePair(0, quint64(1)));
@@ -191,15 +191,15 @@ void tst_DownloadThreads::outcomes_data()
     QTest::addColumn<QString>("largeFileFrom"); // the publisher folder its bytes come from, or ""
     QTest::addColumn<int>("normalRequests");
     QTest::newRow("large missing, small there")
-        << int(LargeMissing) << -1 << int(dsSubstituted) << u"sm_wallpaper"_s << 1;
+        << int(LargeMissing) << -1 << int(TDownloadState::dsSubstituted) << u"sm_wallpaper"_s << 1;
     QTest::newRow("large and small missing")
-        << int(LargeAndSmallMissing) << -1 << int(dsFailed) << QString() << 1;
+        << int(LargeAndSmallMissing) << -1 << int(TDownloadState::dsFailed) << QString() << 1;
     QTest::newRow("normal missing: tried once")
-        << int(NormalMissing) << int(dsFailed) << -1 << u"lg_wallpaper"_s << 1;
+        << int(NormalMissing) << int(TDownloadState::dsFailed) << -1 << u"lg_wallpaper"_s << 1;
     QTest::newRow("nine failures, then success")
         << int(NineFailures) << -1 << -1 << u"lg_wallpaper"_s << 10;
-    QTest::newRow("ten failures") << int(TenFailures) << int(dsFailed) << -1 << u"lg_wallpaper"_s
-                                  << 10;
+    QTest::newRow("ten failures") << int(TenFailures) << int(TDownloadState::dsFailed) << -1
+                                  << u"lg_wallpaper"_s << 10;
     QTest::newRow("cut twice") << int(CutTwice) << -1 << -1 << u"lg_wallpaper"_s << 3;
 }
 
@@ -243,7 +243,7 @@ void tst_DownloadThreads::outcomes()
     const QList<TDownloadInfo> left = rig.queue.Entries();
     int at = 0;
     if (normalState >= 0) {
-        QCOMPARE(left[at].SizeKind, quint8(skNormal));
+        QCOMPARE(left[at].SizeKind, TSizeKind::skNormal);
         QCOMPARE(int(left[at++].State), normalState);
         QVERIFY(!QFile::exists(NormalPhotoFolder + name));
     } else {
@@ -282,8 +282,8 @@ void tst_DownloadThreads::goodPhotoSurvivesFailedFetch()
     rig.publisher.setMissingLarge(name, true);
     rig.manager->start();
     rig.enqueue(name);
-    QTRY_COMPARE(rig.queue.Entries().value(1).State, quint8(dsFailed));
-    QTRY_COMPARE(rig.queue.Entries().value(0).State, quint8(dsFailed));
+    QTRY_COMPARE(rig.queue.Entries().value(1).State, TDownloadState::dsFailed);
+    QTRY_COMPARE(rig.queue.Entries().value(0).State, TDownloadState::dsFailed);
     QCOMPARE(rig.publisher.requestCount(normalPath(name)), 10);
     QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), QByteArray("the photo fetched last year"));
     QCOMPARE(ReadFileBytes(LargePhotoFolder + name), QByteArray("the wallpaper fetched last year"));
@@ -355,7 +355,7 @@ void tst_DownloadThreads::stopDuringFolderRetry()
     rig.enqueue(name);
     // The wallpaper arrives; the normal photo has nowhere to go and keeps waiting for its folder.
     QTRY_COMPARE(rig.queue.Count(), 1);
-    QCOMPARE(rig.entry(0).State, quint8(dsFetching));
+    QCOMPARE(rig.entry(0).State, TDownloadState::dsFetching);
     QCOMPARE(rig.manager->BusyMask(), quint8(0x01));
     QCOMPARE(rig.publisher.requestCount(normalPath(name)), 0);
 
@@ -365,7 +365,7 @@ void tst_DownloadThreads::stopDuringFolderRetry()
     // is for the benchmarks.
     QVERIFY(rig.manager->Stop(10000));
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(rig.entry(0).State, quint8(dsFetching));
+    QCOMPARE(rig.entry(0).State, TDownloadState::dsFetching);
 }
 
 using PhotoFault = SamplePublisher::PhotoFault;
@@ -407,41 +407,48 @@ void tst_DownloadThreads::photoChecks_data()
     QTest::addColumn<int>("cutWithLength"); // responses that announce more than they send
     QTest::addColumn<int>("serverErrors");  // 500 answers before anything else
     QTest::addColumn<bool>("goodPhotoThere");
-    QTest::addColumn<int>("reason"); // frNone: fetched
+    QTest::addColumn<int>("reason"); // TFailReason::frNone: fetched
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("firstGapMs"); // the least time between the first two requests
 
     const PhotoFault none = photoFault(PhotoFault::HtmlPage, 0);
     // What another attempt cannot mend is tried twice, the second time after a short pause.
-    QTest::newRow("html page with 200")
-        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << false << int(frNotImage) << 2 << 50;
+    QTest::newRow("html page with 200") << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << false
+                                        << int(TFailReason::frNotImage) << 2 << 50;
     QTest::newRow("html page with 200 over a good photo")
-        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << true << int(frNotImage) << 2 << 50;
+        << photoFault(PhotoFault::HtmlPage, 10) << 0 << 0 << true << int(TFailReason::frNotImage)
+        << 2 << 50;
     QTest::newRow("html page once, then the photo over a good one")
-        << photoFault(PhotoFault::HtmlPage, 1) << 0 << 0 << true << int(frNone) << 2 << 50;
-    QTest::newRow("cut short without a length") << photoFault(PhotoFault::CutWithoutLength, 10) << 0
-                                                << 0 << false << int(frCutShort) << 10 << 50;
+        << photoFault(PhotoFault::HtmlPage, 1) << 0 << 0 << true << int(TFailReason::frNone) << 2
+        << 50;
+    QTest::newRow("cut short without a length")
+        << photoFault(PhotoFault::CutWithoutLength, 10) << 0 << 0 << false
+        << int(TFailReason::frCutShort) << 10 << 50;
     QTest::newRow("whole photo without a length")
-        << photoFault(PhotoFault::WithoutLength, 1) << 0 << 0 << false << int(frNone) << 1 << 0;
-    QTest::newRow("wrong length") << none << 10 << 0 << true << int(frCutShort) << 10 << 50;
+        << photoFault(PhotoFault::WithoutLength, 1) << 0 << 0 << false << int(TFailReason::frNone)
+        << 1 << 0;
+    QTest::newRow("wrong length") << none << 10 << 0 << true << int(TFailReason::frCutShort) << 10
+                                  << 50;
     QTest::newRow("over the cap, with its length")
-        << oversize(true) << 0 << 0 << true << int(frTooLarge) << 1 << 0;
+        << oversize(true) << 0 << 0 << true << int(TFailReason::frTooLarge) << 1 << 0;
     QTest::newRow("over the cap, no length")
-        << oversize(false) << 0 << 0 << false << int(frTooLarge) << 1 << 0;
+        << oversize(false) << 0 << 0 << false << int(TFailReason::frTooLarge) << 1 << 0;
     // Each attempt is the request and ten redirects; the second loop ends the entry.
     QTest::newRow("redirect loop") << photoFault(PhotoFault::RedirectLoop, 1000) << 0 << 0 << false
-                                   << int(frRedirectLoop) << 22 << 0;
+                                   << int(TFailReason::frRedirectLoop) << 22 << 0;
     QTest::newRow("429, retry after 2 s, then the photo")
-        << retryAfter(429, u"2"_s) << 0 << 0 << false << int(frNone) << 2 << 1950;
+        << retryAfter(429, u"2"_s) << 0 << 0 << false << int(TFailReason::frNone) << 2 << 1950;
     QTest::newRow("429, retry after an hour")
-        << retryAfter(429, u"3600"_s) << 0 << 0 << true << int(frRetryLater) << 1 << 0;
+        << retryAfter(429, u"3600"_s) << 0 << 0 << true << int(TFailReason::frRetryLater) << 1 << 0;
     QTest::newRow("503, retry after an HTTP date an hour ahead")
         << retryAfter(503, QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(3600),
                                                  u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s))
-        << 0 << 0 << false << int(frRetryLater) << 1 << 0;
-    QTest::newRow("500 twice, then the photo") << none << 0 << 2 << false << int(frNone) << 3 << 50;
+        << 0 << 0 << false << int(TFailReason::frRetryLater) << 1 << 0;
+    QTest::newRow("500 twice, then the photo")
+        << none << 0 << 2 << false << int(TFailReason::frNone) << 3 << 50;
     QTest::newRow("crawling twice, then the photo")
-        << photoFault(PhotoFault::Trickle, 2) << 0 << 0 << false << int(frNone) << 3 << 900;
+        << photoFault(PhotoFault::Trickle, 2) << 0 << 0 << false << int(TFailReason::frNone) << 3
+        << 900;
 }
 
 void tst_DownloadThreads::photoChecks()
@@ -468,18 +475,18 @@ void tst_DownloadThreads::photoChecks()
         rig.publisher.setTransientErrors(path, serverErrors, 500);
     rig.manager->start();
     rig.enqueue(name);
-    const int remaining = reason == frNone ? 0 : 1;
+    const int remaining = reason == int(TFailReason::frNone) ? 0 : 1;
     QTRY_VERIFY_WITH_TIMEOUT(rig.queue.Count() == remaining && rig.queue.CountFetching() == 0,
                              30000);
 
-    if (reason == frNone) {
+    if (reason == int(TFailReason::frNone)) {
         QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), rig.publisher.photoBytes(path));
     } else {
         const TDownloadInfo entry = rig.entry(0);
-        QCOMPARE(entry.SizeKind, quint8(skNormal));
-        QCOMPARE(entry.State, quint8(dsFailed));
+        QCOMPARE(entry.SizeKind, TSizeKind::skNormal);
+        QCOMPARE(entry.State, TDownloadState::dsFailed);
         QCOMPARE(int(entry.Failure.Reason), reason);
-        if (reason == frRetryLater) {
+        if (reason == int(TFailReason::frRetryLater)) {
             QCOMPARE(entry.Failure.Status, fault.status);
             QVERIFY2(entry.Failure.RetryAfterSecs > 3500 && entry.Failure.RetryAfterSecs <= 3600,
                      qPrintable(QString::number(entry.Failure.RetryAfterSecs)));
@@ -518,7 +525,7 @@ void tst_DownloadThreads::stopDuringRetryPause()
     // is for the benchmarks.
     QVERIFY(rig.manager->Stop(10000));
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(rig.entry(0).State, quint8(dsFetching)); // unfinished, kept for the next run
+    QCOMPARE(rig.entry(0).State, TDownloadState::dsFetching); // unfinished, kept for the next run
     QCOMPARE(rig.publisher.requestCount(normalPath(name)), 1);
 }
 
@@ -547,8 +554,8 @@ void tst_DownloadThreads::sharedFileKeepsTheFirstDaysPhoto()
         sameBytes ? rig.publisher.photoBytes(normalPath(name)) : QByteArray("another day's photo");
     WriteTextFile(NormalPhotoFolder + name, there);
     const qint64 firstDay = QDate(2001, 4, 21).toJulianDay();
-    rig.queue.Append(u"http://"_s + rig.publisher.hostPort() + normalPath(name), name, skNormal, 0,
-                     shared ? firstDay : 0);
+    rig.queue.Append(u"http://"_s + rig.publisher.hostPort() + normalPath(name), name,
+                     TSizeKind::skNormal, 0, shared ? firstDay : 0);
     rig.manager->start();
     rig.manager->Wake();
     QTRY_VERIFY_WITH_TIMEOUT(rig.queue.CountActive() == 0, 15000);
@@ -557,10 +564,10 @@ void tst_DownloadThreads::sharedFileKeepsTheFirstDaysPhoto()
              fetched ? rig.publisher.photoBytes(normalPath(name)) : there);
     if (!fetched) {
         const TDownloadInfo entry = rig.entry(0);
-        QCOMPARE(entry.Failure.Reason, quint8(frFileClash));
+        QCOMPARE(entry.Failure.Reason, TFailReason::frFileClash);
         QCOMPARE(entry.Failure.ClashDay, firstDay);
         DownloadTexts texts;
-        texts.failReason[frFileClash] = u"the file belongs to day %3"_s;
+        texts.failReason[qToUnderlying(TFailReason::frFileClash)] = u"the file belongs to day %3"_s;
         QCOMPARE(FailureText(texts, entry.Failure), u"the file belongs to day 2001-04-21"_s);
     }
 }

@@ -5,6 +5,7 @@
 #include "app/Resource.h"
 #include "app/TfmMain.h"
 #include "download/DownloadEngine.h"
+#include "download/DownloadStatus.h"
 #include "download/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "harvest/ArchiveCalendar.h"
@@ -58,6 +59,8 @@ private slots:
     void init();
     void cleanup();
     void displays();
+    void statusBarWordsTheNumbers_data();
+    void statusBarWordsTheNumbers();
     void closeQuestionSavesAndNextStartResumes();
     void closeWithoutUnfinishedAsksNothing();
     void queueFileThatCannotBeWritten();
@@ -153,10 +156,56 @@ void tst_DownloadWindow::displays()
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[1].Id, entries[0].Id + 1);
     QCOMPARE(entries[1].Url, LargePhotoUrlBase(m_publisher->hostPort()) + single);
-    QCOMPARE(entries[1].SizeKind, quint8(skLarge));
+    QCOMPARE(entries[1].SizeKind, TSizeKind::skLarge);
     QTRY_COMPARE(w->downloads().DownloadEntries().size(), 1);
     QVERIFY(QFile::exists(LargePhotoFolder + single));
     QVERIFY(!QFile::exists(NormalPhotoFolder + single));
+}
+
+// The engine reports numbers; the status bar puts them into the workers panel and the count.
+void tst_DownloadWindow::statusBarWordsTheNumbers_data()
+{
+    QTest::addColumn<quint8>("busy");
+    QTest::addColumn<quint8>("waiting");
+    QTest::addColumn<int>("toDo");
+    QTest::addColumn<int>("downloading");
+    QTest::addColumn<int>("retrying");
+    QTest::addColumn<QString>("workers");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("idle") << quint8(0) << quint8(0) << 0 << 0 << 0 << u"W: [i] [i] [i]"_s
+                          << u"Q: 0"_s;
+    QTest::newRow("first and third busy, second waiting")
+        << quint8(0b101) << quint8(0b010) << 7 << 2 << 1 << u"W: [b] [w] [b]"_s
+        << u"Q: 7 (2 down, 1 retry)"_s;
+    QTest::newRow("failed ones only")
+        << quint8(0) << quint8(0) << 3 << 0 << 0 << u"W: [i] [i] [i]"_s << u"Q: 3"_s;
+}
+
+void tst_DownloadWindow::statusBarWordsTheNumbers()
+{
+    QFETCH(quint8, busy);
+    QFETCH(quint8, waiting);
+    QFETCH(int, toDo);
+    QFETCH(int, downloading);
+    QFETCH(int, retrying);
+    DownloadTexts texts;
+    texts.workersHead = u"W: "_s;
+    texts.idleWord = u"i"_s;
+    texts.busyWord = u"b"_s;
+    texts.waitingWord = u"w"_s;
+    texts.countLabel = u"Q: "_s;
+    texts.countDetail = u"%1 down, %2 retry"_s;
+    DownloadCounts counts;
+    counts.workerCount = 3;
+    counts.busyMask = busy;
+    counts.waitingMask = waiting;
+    counts.toDo = toDo;
+    counts.downloading = downloading;
+    counts.retrying = retrying;
+    PodStatusBar bar;
+    bar.ShowDownloads(texts, counts);
+    QTEST(bar.sbPanel[2]->text(), "workers");
+    QTEST(bar.sbPanel[3]->text(), "count");
 }
 
 void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()

@@ -360,6 +360,8 @@ private slots:
         // A folder of its own: a photo name holding "#" and a description that is not in
         // stored form.
         WorkingFolderFixture folder;
+        // The window works in the folder its context names.
+        w.context().SetWorkingFolder(folder.path());
         {
             StoreConnection connection;
             connection.open();
