@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
 
 #include "app/CollectRun.h"
-#include "app/PodOptions.h"
-#include "app/PodSettings.h"
+#include "base/PodOptions.h"
+#include "base/PodSettings.h"
 #include "download/DownloadLimits.h"
-#include "harvest/ArchiveCalendar.h"
+#include "base/ArchiveCalendar.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "app/InstanceChannel.h"
 
-#include "app/LocalPeer.h"
+#include "desktop/LocalPeer.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "app/CollectRun.h"
 #include "app/InstanceChannel.h"
-#include "app/LocalPeer.h"
-#include "app/PodContext.h"
+#include "desktop/LocalPeer.h"
+#include "base/PodContext.h"
 #include "download/DownloadEngine.h"
 #include "harvest/HarvestEngine.h"
 

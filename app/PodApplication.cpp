@@ -1,6 +1,6 @@
 #include "app/PodApplication.h"
 
-#include "app/PodError.h"
+#include "store/PodError.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "app/RunReport.h"
 
-#include "app/MessageIds.h"
-#include "app/PodContext.h"
+#include "base/MessageIds.h"
+#include "base/PodContext.h"
 
 using namespace Qt::StringLiterals;
 

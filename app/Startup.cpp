@@ -1,10 +1,10 @@
 #include "app/Startup.h"
 
-#include "app/InstanceLock.h"
-#include "app/Language.h"
-#include "app/MessageIds.h"
-#include "app/PodContext.h"
-#include "app/QtTranslations.h"
+#include "base/InstanceLock.h"
+#include "base/Language.h"
+#include "base/MessageIds.h"
+#include "base/PodContext.h"
+#include "base/QtTranslations.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/AboutTab.h"
-#include "app/PodContext.h"
-#include "app/PodOptions.h"
+#include "about/AboutTab.h"
+#include "base/PodContext.h"
+#include "base/PodOptions.h"
 #include "app/RunTally.h"
-#include "app/SettingsDialog.h"
-#include "app/UiSeams.h"
+#include "desktop/SettingsDialog.h"
+#include "widgets/UiSeams.h"
 #include "gallery/GalleryTab.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"

@@ -1,10 +1,10 @@
 #include "app/TfmMain.h"
 
-#include "app/AboutTab.h"
-#include "app/PodTray.h"
-#include "app/Resource.h"
+#include "about/AboutTab.h"
+#include "desktop/PodTray.h"
+#include "widgets/Resource.h"
 #include "gallery/GalleryTab.h"
-#include "harvest/GetTab.h"
+#include "get/GetTab.h"
 #include "search/SearchTab.h"
 #include "view/ViewTab.h"
 

@@ -1,6 +1,6 @@
 #include "download/DownloadStatus.h"
 
-#include "app/FetchCause.h"
+#include "base/FetchCause.h"
 #include "download/TDownloadInfo.h"
 
 #include <QDate>

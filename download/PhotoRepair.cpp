@@ -1,6 +1,6 @@
 #include "download/PhotoRepair.h"
 
-#include "download/PhotoUrls.h"
+#include "base/PhotoUrls.h"
 #include "store/DateForms.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"

@@ -1,8 +1,8 @@
 #include "download/TManageThread.h"
 
-#include "app/PodError.h"
+#include "store/PodError.h"
 #include "download/DownloadQueue.h"
-#include "download/PhotoUrls.h"
+#include "base/PhotoUrls.h"
 #include "download/TDLThread.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "export/TfmExpDate.h"
 
-#include "app/Resource.h"
+#include "widgets/Resource.h"
 
 #include <QDateEdit>
 #include <QLabel>

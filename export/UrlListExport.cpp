@@ -1,12 +1,12 @@
 #include "export/UrlListExport.h"
 
-#include "app/MessageIds.h"
-#include "app/PodContext.h"
-#include "app/PodError.h"
-#include "app/Resource.h"
+#include "base/MessageIds.h"
+#include "base/PodContext.h"
+#include "store/PodError.h"
+#include "widgets/Resource.h"
 #include "export/TfmExpDate.h"
 #include "export/UrlLists.h"
-#include "harvest/ArchiveCalendar.h"
+#include "base/ArchiveCalendar.h"
 
 #include <QDateEdit>
 #include <QDir>

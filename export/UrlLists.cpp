@@ -1,7 +1,7 @@
 #include "export/UrlLists.h"
 
-#include "app/PodError.h"
-#include "download/PhotoUrls.h"
+#include "store/PodError.h"
+#include "base/PhotoUrls.h"
 #include "store/DateForms.h"
 
 #include <QFileDevice>

@@ -1,9 +1,9 @@
 #include "gallery/GalleryModel.h"
 
-#include "download/PhotoUrls.h"
+#include "base/PhotoUrls.h"
 
 #include "gallery/Thumbnailer.h"
-#include "search/PlainCellText.h"
+#include "base/PlainCellText.h"
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"

@@ -1,8 +1,8 @@
 #include "gallery/GalleryTab.h"
 
-#include "app/ControlMaking.h"
-#include "app/MessageIds.h"
-#include "app/PodContext.h"
+#include "widgets/ControlMaking.h"
+#include "base/MessageIds.h"
+#include "base/PodContext.h"
 #include "gallery/GalleryDelegate.h"
 #include "gallery/GalleryModel.h"
 #include "gallery/Thumbnailer.h"

@@ -1,6 +1,6 @@
 #include "harvest/CollectionPlanner.h"
 
-#include "harvest/ArchiveCalendar.h"
+#include "base/ArchiveCalendar.h"
 #include "harvest/PageStatus.h"
 
 CollectionPlan PlanCollection(const QDate& newestRecorded, const QDate& today, const QDate& from)

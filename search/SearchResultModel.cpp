@@ -1,7 +1,7 @@
 #include "search/SearchResultModel.h"
 
-#include "app/Resource.h"
-#include "search/PlainCellText.h"
+#include "widgets/Resource.h"
+#include "base/PlainCellText.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "view/DayPage.h"
 
-#include "app/PodError.h"
-#include "harvest/ArchiveCalendar.h"
+#include "store/PodError.h"
+#include "base/ArchiveCalendar.h"
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"

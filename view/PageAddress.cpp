@@ -1,6 +1,6 @@
 #include "view/PageAddress.h"
 
-#include "app/PodError.h"
+#include "store/PodError.h"
 #include "store/DateForms.h"
 
 #include <QDir>

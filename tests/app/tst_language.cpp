@@ -1,8 +1,8 @@
-#include "app/IniFile.h"
-#include "app/Language.h"
-#include "app/PodError.h"
-#include "app/QtTranslations.h"
-#include "app/Resource.h"
+#include "base/IniFile.h"
+#include "base/Language.h"
+#include "store/PodError.h"
+#include "base/QtTranslations.h"
+#include "widgets/Resource.h"
 #include "support/TestSupport.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // the program looks up, in a form that survives the INI reader, and the page template and help
 // pages are there and usable.
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "app/PodError.h"
-#include "app/ProcessLog.h"
+#include "store/PodError.h"
+#include "base/ProcessLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/PodContext.h"
+#include "base/PodContext.h"
 #include "download/DownloadEngine.h"
-#include "download/PhotoUrls.h"
+#include "base/PhotoUrls.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "download/PhotoUrls.h"
+#include "base/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/DateForms.h"

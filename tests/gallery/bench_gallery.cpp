@@ -6,7 +6,7 @@
 //                                    bottom (the longest gap between event-loop turns), memory
 //   bench_gallery search FOLDER      a full-text search that every day matches
 #include "app/PodApplication.h"
-#include "app/WorkingFolder.h"
+#include "base/WorkingFolder.h"
 #include "gallery/GalleryModel.h"
 #include "gallery/GalleryTab.h"
 #include "gallery/Thumbnailer.h"

@@ -4,12 +4,12 @@
 //   bench_harvest floor 1000
 // Peak memory comes from running it under /usr/bin/time -v.
 #include "app/PodApplication.h"
-#include "app/PodStatusBar.h"
-#include "app/PodTray.h"
+#include "widgets/PodStatusBar.h"
+#include "desktop/PodTray.h"
 #include "app/TfmMain.h"
 #include "download/DownloadEngine.h"
-#include "harvest/ArchiveCalendar.h"
-#include "harvest/GetTab.h"
+#include "base/ArchiveCalendar.h"
+#include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "harvest/ArchiveCalendar.h"
+#include "base/ArchiveCalendar.h"
 #include "harvest/DateTextReader.h"
 #include "harvest/HarvestProgress.h"
 #include "harvest/PageReader.h"

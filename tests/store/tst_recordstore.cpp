@@ -1,4 +1,4 @@
-#include "app/WorkingFolder.h"
+#include "base/WorkingFolder.h"
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
 #include "store/StoreError.h"

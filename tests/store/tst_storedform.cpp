@@ -1,4 +1,4 @@
-#include "app/PodError.h"
+#include "store/PodError.h"
 #include "store/StoredForm.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "support/BoxRecorder.h"
 
-#include "app/UiSeams.h"
+#include "widgets/UiSeams.h"
 
 #include <bit>
 

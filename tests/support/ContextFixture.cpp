@@ -1,6 +1,6 @@
 #include "support/ContextFixture.h"
 
-#include "app/Language.h"
+#include "base/Language.h"
 
 #include <QLocale>
 

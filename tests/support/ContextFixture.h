@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PodContext.h"
+#include "base/PodContext.h"
 #include "support/BoxRecorder.h"
 
 // What the window shares with its parts, as it is once the window has started (the user's

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "harvest/GetTab.h"
+#include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "support/ContextFixture.h"
 

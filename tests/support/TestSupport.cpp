@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "app/WorkingFolder.h"
+#include "base/WorkingFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/PodError.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,165 @@
+#include "about/AboutTab.h"
+
+#include "widgets/ControlMaking.h"
+#include "base/PodContext.h"
+#include "widgets/Resource.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+// The picture is compiled into the GUI library; a static library must register it itself.
+static void initGuiAssets()
+{
+    Q_INIT_RESOURCE(guiassets);
+}
+
+namespace {
+
+const QColor LinkColour(0x00, 0x00, 0xff);
+const QColor LinkHoverColour(0xff, 0x00, 0x00);
+
+void setLinkLook(QLabel* link, bool hover)
+{
+    QFont font = link->font();
+    font.setUnderline(hover);
+    link->setFont(font);
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::WindowText, hover ? LinkHoverColour : LinkColour);
+    link->setPalette(palette);
+}
+
+// Puts a link back to its normal look and frees the mouse if it holds it.
+void resetLink(QLabel* link)
+{
+    setLinkLook(link, false);
+    if (QWidget::mouseGrabber() == link)
+        link->releaseMouse();
+}
+
+} // namespace
+
+AboutTab::AboutTab(PodContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    named(this, "tsAbout", 32003);
+    iAbout = named(new QLabel(this), "iAbout");
+    iAbout->setGeometry(45, 32, 700, 402);
+    plABottom = MakePanel(this, "plABottom");
+    stHome = named(new QLabel(plABottom), "stHome", 34001);
+    stHome->setGeometry(88, 11, 250, 25);
+    stDonate = named(new QLabel(plABottom), "stDonate", 34002);
+    stDonate->setGeometry(490, 11, 219, 25);
+    btnSettings = named(new QPushButton(plABottom), "btnSettings");
+    btnSettings->setGeometry(350, 11, 100, 25);
+    connect(btnSettings, &QPushButton::clicked, this, &AboutTab::settingsRequested);
+
+    // The picture at its own size, and the two links.
+    initGuiAssets();
+    const QPixmap picture(u":/about/about.png"_s);
+    iAbout->setPixmap(picture);
+    iAbout->resize(picture.size());
+    iAbout->lower();
+    QFont linkFont(u"Tahoma"_s);
+    linkFont.setPixelSize(17);
+    for (QLabel* link : {stHome, stDonate}) {
+        link->setFont(linkFont);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setMouseTracking(true);
+        link->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setLinkLook(link, false);
+        link->installEventFilter(this);
+    }
+    // The links' layout rule runs from the resize events of their strip.
+    plABottom->installEventFilter(this);
+}
+
+void AboutTab::tsAboutResize()
+{
+    // The strip of links along the bottom, and the picture centred in the whole tab; on a tab
+    // smaller than the picture the offsets become negative and it is cut evenly at both sides.
+    plABottom->setGeometry(0, height() - 50, width(), 50);
+    iAbout->move((width() - iAbout->width()) / 2, (height() - iAbout->height()) / 2);
+}
+
+void AboutTab::tsAboutShow()
+{
+    // The picture and the links stay as they are; the centring follows the resize events.
+}
+
+void AboutTab::plABottomResize()
+{
+    stDonate->move(plABottom->width() - ScaleByDpi(294), stDonate->y());
+    btnSettings->move((plABottom->width() - btnSettings->width()) / 2, btnSettings->y());
+}
+
+void AboutTab::stHomeMouseMove(QLabel* sender, int x, int y)
+{
+    // Inside the link: the hover look, and the mouse stays with the link so that the first
+    // move outside it (however quick) comes back here to restore the normal look.
+    const bool inside = x >= 0 && x < sender->width() && y >= 0 && y < sender->height();
+    setLinkLook(sender, inside);
+    if (inside)
+        sender->grabMouse();
+    else if (QWidget::mouseGrabber() == sender)
+        sender->releaseMouse();
+}
+
+void AboutTab::stHomeClick()
+{
+    m_context.seams.openUrl(QUrl(u"http://"_s + m_context.options().homeHost + u"/"_s));
+}
+
+void AboutTab::stDonateClick()
+{
+    const QString page =
+        m_context.LanguageCode.toUpper() == u"CHS"_s ? u"/donate.htm"_s : u"/endonate.htm"_s;
+    m_context.seams.openUrl(QUrl(u"http://"_s + m_context.options().homeHost + page));
+}
+
+void AboutTab::resetLinks()
+{
+    resetLink(stHome);
+    resetLink(stDonate);
+}
+
+void AboutTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    tsAboutResize();
+}
+
+bool AboutTab::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == plABottom)
+            plABottomResize();
+        break;
+    case QEvent::MouseMove:
+        if (watched == stHome || watched == stDonate) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            stHomeMouseMove(static_cast<QLabel*>(watched), at.x(), at.y());
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == stHome || watched == stDonate) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* link = static_cast<QLabel*>(watched);
+            if (mouse->button() == Qt::LeftButton &&
+                link->rect().contains(mouse->position().toPoint())) {
+                if (link == stHome)
+                    stHomeClick();
+                else
+                    stDonateClick();
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

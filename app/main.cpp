@@ -1,0 +1,54 @@
+#include "app/CommandLine.h"
+#include "app/PodApplication.h"
+#include "base/PodOptions.h"
+#include "base/PodSettings.h"
+#include "app/RunModes.h"
+#include "app/SignalHandling.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char** argv)
+{
+    // The command line is read before anything needs a display, so that --help, --version,
+    // --setup and a wrong option work anywhere.
+    QCoreApplication::setApplicationName(u"pod"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(POD_VERSION));
+    const CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.mode) {
+    case CommandLine::Mode::UsageError:
+        std::fprintf(stderr, "pod: %s\n", qPrintable(line.message));
+        return line.exitStatus;
+    case CommandLine::Mode::Help:
+        std::fputs(line.message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Mode::Version:
+        std::printf("pod %s\n", POD_VERSION);
+        return 0;
+    case CommandLine::Mode::Setup:
+        return RunSetup(argc, argv, line);
+    case CommandLine::Mode::Collect:
+    case CommandLine::Mode::Window:
+        break;
+    }
+    const bool unattended = line.mode == CommandLine::Mode::Collect;
+    if (unattended) {
+        // SIGINT and SIGTERM end an unattended run with its status from the first moment on,
+        // also while the browser engine is still being started.
+        CatchTerminationSignals();
+        PrepareUnattendedRun();
+    }
+    PodApplication::PrepareBrowser();
+    PodApplication app(argc, argv);
+    PodApplication::setQuitOnLastWindowClosed(false);
+    UseProgramSettingsFile();
+
+    PodOptions options;
+    if (!ReadRunOptions(line, PodSettings::Load(), options))
+        return 2;
+    if (!EnterWorkingFolder(line, !unattended))
+        return 2;
+    return unattended ? RunCollect(app, line, options) : RunWindow(app, line, options);
+}

@@ -1,0 +1,76 @@
+#include "base/InstanceLock.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// True while `fd` is still the file that `path` names: a holder that ended may have removed
+// the file between our open and our lock.
+bool isStillNamed(int fd, const QByteArray& path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+void writeHolder(int fd)
+{
+    const QByteArray text = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                            QCoreApplication::applicationName().toUtf8() + '\n' +
+                            QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) != 0)
+        return;
+    [[maybe_unused]] const auto written = ::pwrite(fd, text.constData(), text.size(), 0);
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(const QString& path) : m_path(path) {}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd < 0)
+        return;
+    ::unlink(QFile::encodeName(m_path).constData());
+    ::close(m_fd);
+}
+
+InstanceLock::Result InstanceLock::tryLock()
+{
+    if (m_fd >= 0)
+        return Result::Taken;
+    const QByteArray path = QFile::encodeName(m_path);
+    // A few rounds at most: each one that fails lost a race with a holder removing its file.
+    for (int round = 0; round < 5; ++round) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return Result::CannotWrite;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return Result::HeldByOther;
+            m_error = QString::fromLocal8Bit(std::strerror(error));
+            return Result::CannotWrite;
+        }
+        if (isStillNamed(fd, path)) {
+            writeHolder(fd);
+            m_fd = fd;
+            return Result::Taken;
+        }
+        ::close(fd);
+    }
+    return Result::HeldByOther;
+}

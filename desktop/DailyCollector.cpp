@@ -1,0 +1,101 @@
+#include "desktop/DailyCollector.h"
+
+#include "base/MessageIds.h"
+#include "base/PodContext.h"
+#include "base/ArchiveCalendar.h"
+#include "harvest/HarvestEngine.h"
+#include "store/RecordStore.h"
+#include "store/StoredForm.h"
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The title a day was recorded with, or its date text when the row cannot be read.
+QString recordedTitle(const QDate& day, const QString& dateText)
+{
+    try {
+        if (const std::optional<DayTexts> row = ReadRecordedDay(day))
+            return DecodeFieldText(row->Title);
+    } catch (const std::exception&) {
+    }
+    return dateText;
+}
+
+} // namespace
+
+DailyCollector::DailyCollector(PodContext& context, HarvestEngine& harvest, QObject* parent)
+    : QObject(parent), m_context(context), m_harvest(harvest)
+{
+    m_timer.setInterval(m_context.options().collectIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &DailyCollector::CheckNow);
+    connect(&m_harvest, &HarvestEngine::DayProcessed, this, &DailyCollector::AnnounceNewDay);
+    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &DailyCollector::CollectionEnded);
+    connect(&m_planner, &CollectionPlanner::PageAnswered, this, &DailyCollector::PageAnswered);
+}
+
+DailyCollector::~DailyCollector() = default;
+
+void DailyCollector::setEnabled(bool on)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    if (!on) {
+        m_timer.stop();
+        return;
+    }
+    m_timer.start();
+    // The first check comes once the caller is done, from the event loop.
+    QTimer::singleShot(0, this, &DailyCollector::CheckNow);
+}
+
+void DailyCollector::CheckNow()
+{
+    if (!m_enabled || m_planner.isAsking() || m_harvest.isHarvesting())
+        return;
+    // A store that cannot be read now is tried again at the next check.
+    const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
+    if (!plan)
+        return;
+    // Today recorded already: nothing new can be published.
+    if (!plan->hasNewDay()) {
+        emit Checked(QDate(), false);
+        return;
+    }
+    m_planner.AskPublished(plan->startDay, m_context.options().publisherHost);
+}
+
+void DailyCollector::PageAnswered(const QDate& day, long status)
+{
+    // Not published yet (404), or no answer: the next check asks again. The user may have
+    // started a harvest or collected the day meanwhile.
+    const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
+    if (!m_enabled || m_harvest.isHarvesting() || status < 200 || status > 299 || !plan ||
+        plan->newestRecorded >= day) {
+        emit Checked(day, false);
+        return;
+    }
+    // Quiet: every day recorded, logged and its photos fetched, and no box at the end.
+    HarvestRequest request;
+    request.firstPage = QUrl(DayPageUrl(day, m_context.options().publisherHost));
+    request.announceEnd = false;
+    m_collecting = true;
+    m_harvest.Start(request);
+    emit Checked(day, true);
+}
+
+void DailyCollector::AnnounceNewDay(const QDate& day, const QString& dateText,
+                                    RecordOutcome outcome)
+{
+    if (!m_collecting || outcome != roRecorded)
+        return;
+    m_context.Notify(m_context.MessageText(Msg::NewDayNotice), recordedTitle(day, dateText));
+}
+
+void DailyCollector::CollectionEnded()
+{
+    m_collecting = false;
+}

@@ -1,0 +1,90 @@
+#include "desktop/SettingsDialog.h"
+
+#include "widgets/ControlMaking.h"
+#include "base/MessageIds.h"
+#include "base/PodContext.h"
+#include "base/PodSettings.h"
+#include "base/ArchiveCalendar.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+SettingsDialog::SettingsDialog(PodContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context)
+{
+    setObjectName(u"fmSettings"_s);
+    setWindowTitle(context.MessageText(Msg::SettingsCaption));
+    edPublisherHost = named(new QLineEdit(this), "edPublisherHost");
+    edHomeHost = named(new QLineEdit(this), "edHomeHost");
+    edFolder = named(new QLineEdit(this), "edFolder");
+    btnChooseFolder = named(new QPushButton(context.MessageText(Msg::SettingsChooseFolder), this),
+                            "btnChooseFolder");
+    cbCollectAutomatically =
+        named(new QCheckBox(context.MessageText(Msg::SettingsCollectAutomatically), this),
+              "cbCollectAutomatically");
+    stNote = named(new QLabel(context.MessageText(Msg::SettingsTakeEffectAtStart), this), "stNote");
+    stNote->setWordWrap(true);
+    bbButtons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
+                      "bbButtons");
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(edFolder, 1);
+    folderRow->addWidget(btnChooseFolder);
+    auto* form = new QFormLayout;
+    form->addRow(context.MessageText(Msg::SettingsPublisherHost), edPublisherHost);
+    form->addRow(context.MessageText(Msg::SettingsHomeHost), edHomeHost);
+    form->addRow(context.MessageText(Msg::SettingsWorkingFolder), folderRow);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(cbCollectAutomatically);
+    layout->addWidget(stNote);
+    layout->addWidget(bbButtons);
+    setMinimumWidth(480);
+
+    // What is remembered; an empty field shows the value this run uses in grey.
+    const PodSettings settings = PodSettings::Load();
+    edPublisherHost->setText(settings.publisherHost);
+    edPublisherHost->setPlaceholderText(context.options().publisherHost);
+    edHomeHost->setText(settings.homeHost);
+    edHomeHost->setPlaceholderText(context.options().homeHost);
+    edFolder->setText(settings.workingFolder);
+    cbCollectAutomatically->setChecked(settings.collectAutomatically);
+
+    connect(bbButtons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(bbButtons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    connect(btnChooseFolder, &QPushButton::clicked, this, &SettingsDialog::btnChooseFolderClick);
+}
+
+void SettingsDialog::btnChooseFolderClick()
+{
+    const QString folder = m_context.seams.chooseFolder(
+        this, m_context.MessageText(Msg::SettingsFolderTitle), edFolder->text());
+    if (!folder.isEmpty())
+        edFolder->setText(folder);
+}
+
+void SettingsDialog::accept()
+{
+    PodSettings settings = PodSettings::Load();
+    const QString publisher = edPublisherHost->text().trimmed();
+    if (!publisher.isEmpty() && NormalHostAndPort(publisher).isEmpty()) {
+        m_context.ShowBox(QMessageBox::Warning, m_context.MessageText(Msg::ErrorCaption),
+                          m_context.MessageText(Msg::SettingsBadHost));
+        edPublisherHost->setFocus();
+        return;
+    }
+    settings.publisherHost = NormalHostAndPort(publisher);
+    settings.homeHost = edHomeHost->text().trimmed();
+    settings.workingFolder = edFolder->text().trimmed();
+    settings.collectAutomatically = cbCollectAutomatically->isChecked();
+    settings.Save();
+    QDialog::accept();
+}

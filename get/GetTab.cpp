@@ -1,0 +1,229 @@
+#include "get/GetTab.h"
+
+#include "widgets/ControlMaking.h"
+#include "widgets/PickerCloseUp.h"
+#include "base/PodContext.h"
+#include "widgets/Resource.h"
+#include "base/ArchiveCalendar.h"
+#include "harvest/CollectionPlanner.h"
+#include "harvest/HarvestEngine.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Qt refuses negative sizes; a rule's result below zero only happens under the smallest size.
+int notNegative(int length)
+{
+    return length < 0 ? 0 : length;
+}
+
+void moveLeftTo(QWidget* widget, int left)
+{
+    widget->move(left, widget->y());
+}
+
+} // namespace
+
+GetTab::GetTab(PodContext& context, HarvestEngine& harvest, QWidget* parent)
+    : QWidget(parent), m_context(context), m_harvest(harvest)
+{
+    named(this, "tsGet", 32001);
+    buildControls();
+    wbGet->setPage(m_harvest.page());
+    // The view shows the page of the day being harvested.
+    connect(&m_harvest, &HarvestEngine::PageChanged, wbGet, &QWebEngineView::setPage);
+
+    // A box ticked during a run the tab started changes what that run does with its next days.
+    for (QCheckBox* box : {cbLog, cbWriteDB, cbDownPhoto})
+        connect(box, &QCheckBox::toggled, this, &GetTab::PassDayActionsOn);
+
+    connect(&m_harvest, &HarvestEngine::NextDayProposed, this, &GetTab::ShowNextDay);
+    connect(&m_harvest, &HarvestEngine::HarvestStarted, this, &GetTab::ShowRunGoing);
+    connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &GetTab::ShowRunEnded);
+    connect(dtpGet, &QDateEdit::dateChanged, this, &GetTab::dtpGetChange);
+    new PickerCloseUp(dtpGet, [this] { dtpGetCloseUp(); });
+    connect(btnGet, &QPushButton::clicked, this, &GetTab::btnGetClick);
+
+    // The layout rules run from the resize events of the two panels.
+    plGetTop->installEventFilter(this);
+    plGetBottom->installEventFilter(this);
+}
+
+void GetTab::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    plGetTop = MakePanel(this, "plGetTop");
+    plGetTop->setFixedHeight(23);
+    edURL = named(new QLineEdit(plGetTop), "edURL");
+    edURL->setGeometry(0, 0, 633, 21);
+    edURL->setReadOnly(true);
+    edURL->setFocusPolicy(Qt::NoFocus);
+    stSF = named(new QLabel(plGetTop), "stSF", 32101);
+    stSF->setGeometry(640, 3, 61, 17);
+    dtpGet = MakeDatePicker(plGetTop, "dtpGet");
+    dtpGet->setGeometry(704, 0, 81, 21);
+
+    plGetBw = MakePanel(this, "plGetBw", QFrame::Sunken);
+    auto* bwLayout = new QVBoxLayout(plGetBw);
+    bwLayout->setContentsMargins(1, 1, 1, 1);
+    bwLayout->setSpacing(0);
+    wbGet = named(new QWebEngineView(plGetBw), "wbGet");
+    wbGet->setFocusPolicy(Qt::NoFocus);
+    mLog = named(new QListView(plGetBw), "mLog");
+    mLog->setFixedHeight(71);
+    mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mLog->setFocusPolicy(Qt::NoFocus);
+    mLog->setUniformItemSizes(true);
+    mLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mLog->setSelectionMode(QAbstractItemView::NoSelection);
+    mLog->setContextMenuPolicy(Qt::ActionsContextMenu);
+    miRetryFailed = new QAction(mLog);
+    miRetryFailed->setObjectName(u"miRetryFailed"_s);
+    miRepairPhotos = new QAction(mLog);
+    miRepairPhotos->setObjectName(u"miRepairPhotos"_s);
+    mLog->addAction(miRetryFailed);
+    mLog->addAction(miRepairPhotos);
+    bwLayout->addWidget(wbGet, 1);
+    bwLayout->addWidget(mLog);
+
+    plGetBottom = MakePanel(this, "plGetBottom");
+    plGetBottom->setFixedHeight(45);
+    btnExportPhotoURL = named(new QPushButton(plGetBottom), "btnExportPhotoURL", 32102);
+    btnExportPhotoURL->setGeometry(8, 12, 129, 25);
+    btnGet = named(new QPushButton(plGetBottom), "btnGet", 32106);
+    btnGet->setGeometry(704, 12, 75, 25);
+    plCB = MakePanel(plGetBottom, "plCB", QFrame::Sunken);
+    plCB->setGeometry(304, 8, 385, 33);
+    cbLog = named(new QCheckBox(plCB), "cbLog", 32103);
+    cbLog->setGeometry(8, 8, 113, 17);
+    cbLog->setChecked(true);
+    cbWriteDB = named(new QCheckBox(plCB), "cbWriteDB", 32104);
+    cbWriteDB->setGeometry(136, 8, 129, 17);
+    cbWriteDB->setChecked(true);
+    cbDownPhoto = named(new QCheckBox(plCB), "cbDownPhoto", 32105);
+    cbDownPhoto->setGeometry(272, 8, 105, 17);
+    cbDownPhoto->setChecked(true);
+
+    layout->addWidget(plGetTop);
+    layout->addWidget(plGetBw, 1);
+    layout->addWidget(plGetBottom);
+}
+
+void GetTab::ShowQueue(QAbstractItemModel* queue)
+{
+    mLog->setModel(queue);
+}
+
+void GetTab::tsGetShow()
+{
+    const QDate today = QDate::currentDate();
+    dtpGet->setMaximumDate(today);
+    const CollectionPlan plan = CollectionPlanner::Plan(QDate(), today);
+    SetPickerDate(dtpGet, plan.startDay.isValid() ? plan.startDay : today);
+    dtpGetChange();
+}
+
+void GetTab::dtpGetChange()
+{
+    // While the drop-down calendar is open the close-up does the work.
+    if (dtpGet->calendarWidget()->isVisible())
+        return;
+    dtpGetCloseUp();
+}
+
+void GetTab::dtpGetCloseUp()
+{
+    CheckPickerDate(dtpGet, m_context);
+    edURL->setText(DayPageUrl(dtpGet->date(), m_context.options().publisherHost));
+}
+
+void GetTab::btnGetClick()
+{
+    if (m_harvest.isHarvesting()) {
+        m_harvest.Stop();
+        return;
+    }
+    HarvestRequest request;
+    request.firstPage = QUrl(edURL->text());
+    request.logDays = cbLog->isChecked();
+    request.recordDays = cbWriteDB->isChecked();
+    request.queuePhotos = cbDownPhoto->isChecked();
+    m_runStartedHere = true;
+    m_harvest.Start(request);
+}
+
+void GetTab::PassDayActionsOn()
+{
+    if (m_runStartedHere && m_harvest.isHarvesting())
+        m_harvest.SetDayActions(cbLog->isChecked(), cbWriteDB->isChecked(),
+                                cbDownPhoto->isChecked());
+}
+
+void GetTab::ShowNextDay(const QDate& day)
+{
+    dtpGet->setMaximumDate(QDate::currentDate());
+    SetPickerDate(dtpGet, day);
+    dtpGetChange();
+}
+
+void GetTab::ShowRunGoing()
+{
+    // Also for a run the tab did not start: its button stops any run.
+    btnGet->setProperty("Tag", 32107);
+    ApplyCaptions();
+}
+
+void GetTab::ShowRunEnded()
+{
+    m_runStartedHere = false;
+    btnGet->setProperty("Tag", 32106);
+    ApplyCaptions();
+}
+
+void GetTab::ApplyCaptions()
+{
+    ApplyLanguage(window(), m_context.LanguageCode);
+}
+
+void GetTab::plGetTopResize()
+{
+    const int w = plGetTop->width();
+    const int wider = FitPickerWidth(dtpGet);
+    moveLeftTo(dtpGet, w - ScaleByDpi(80) - wider);
+    moveLeftTo(stSF, w - ScaleByDpi(144) - wider);
+    edURL->resize(notNegative(w - ScaleByDpi(151) - wider), edURL->height());
+}
+
+void GetTab::plGetBottomResize()
+{
+    const int w = plGetBottom->width();
+    moveLeftTo(btnGet, w - ScaleByDpi(80));
+    moveLeftTo(plCB, w - ScaleByDpi(480));
+}
+
+bool GetTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == plGetTop)
+            plGetTopResize();
+        else if (watched == plGetBottom)
+            plGetBottomResize();
+    }
+    return QWidget::eventFilter(watched, event);
+}

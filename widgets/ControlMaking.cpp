@@ -1,0 +1,58 @@
+#include "widgets/ControlMaking.h"
+
+#include "base/MessageIds.h"
+#include "base/PodContext.h"
+#include "widgets/Resource.h"
+#include "base/ArchiveCalendar.h"
+
+#include <QDateEdit>
+#include <QLocale>
+#include <QSignalBlocker>
+
+QFrame* MakePanel(QWidget* parent, const char* name, QFrame::Shadow shadow)
+{
+    auto* frame = named(new QFrame(parent), name);
+    frame->setFrameShape(shadow == QFrame::Sunken ? QFrame::StyledPanel : QFrame::NoFrame);
+    frame->setFrameShadow(shadow);
+    return frame;
+}
+
+QDateEdit* MakeDatePicker(QWidget* parent, const char* name)
+{
+    auto* picker = named(new QDateEdit(parent), name);
+    picker->setCalendarPopup(true);
+    picker->setMinimumDate(FirstArchiveDay);
+    picker->setMaximumDate(QDate::currentDate());
+    picker->setDisplayFormat(PickerDateFormat(QLocale::system()));
+    // The designed picker is narrow: a slightly smaller font keeps a four-digit year in view.
+    QFont font = picker->font();
+    font.setPixelSize(10);
+    picker->setFont(font);
+    picker->setFrame(false);
+    return picker;
+}
+
+int FitPickerWidth(QDateEdit* picker)
+{
+    const int designed = ScaleByDpi(81);
+    const int width = qMax(designed, picker->sizeHint().width());
+    if (picker->width() != width)
+        picker->resize(width, picker->height());
+    return width - designed;
+}
+
+void SetPickerDate(QDateEdit* picker, const QDate& date)
+{
+    const QSignalBlocker blocker(picker);
+    picker->setDate(date);
+}
+
+void CheckPickerDate(QDateEdit* picker, PodContext& context)
+{
+    const PickerDateCheck check = CheckedPickerDate(picker->date());
+    if (check.date != picker->date())
+        SetPickerDate(picker, check.date);
+    if (check.refused)
+        context.ShowBox(QMessageBox::Information, context.MessageText(Msg::InformationCaption),
+                        context.MessageText(Msg::DateOutsideArchive));
+}
