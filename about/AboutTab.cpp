@@ -1,7 +1,7 @@
 #include "about/AboutTab.h"
 
 #include "widgets/ControlMaking.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "widgets/Resource.h"
 
 #include <QLabel>
@@ -41,7 +41,7 @@ void resetLink(QLabel* link)
 
 } // namespace
 
-AboutTab::AboutTab(PodContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+AboutTab::AboutTab(UiContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     named(this, "tsAbout", 32003);
     iAbout = named(new QLabel(this), "iAbout");

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class PodContext;
+class UiContext;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -14,7 +14,7 @@ class AboutTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AboutTab(PodContext& context, QWidget* parent = nullptr);
+    explicit AboutTab(UiContext& context, QWidget* parent = nullptr);
 
     void tsAboutShow();
     // Puts both links back to their normal look and frees the mouse, for when the tab goes
@@ -43,5 +43,5 @@ private:
     void stHomeMouseMove(QLabel* sender, int x, int y);
     void stHomeClick();
     void stDonateClick();
-    PodContext& m_context;
+    UiContext& m_context;
 };

@@ -3,7 +3,7 @@
 #include "base/InstanceLock.h"
 #include "base/MessageIds.h"
 #include "app/PodApplication.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "store/PodError.h"
 #include "base/RenderedPages.h"
 #include "app/RunReport.h"
@@ -62,7 +62,7 @@ QString outcomeText(RecordOutcome outcome)
 
 } // namespace
 
-CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
                        const CollectOptions& options, FILE* out, FILE* err)
     : m_context(context), m_harvest(harvest), m_downloads(downloads), m_options(options),
       m_out(out), m_err(err)
@@ -92,7 +92,7 @@ CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngi
     connectEngines();
 }
 
-CollectRun::CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
                        const CollectOptions& options, LineSink sink)
     : m_context(context), m_harvest(harvest), m_downloads(downloads), m_options(options),
       m_out(stdout), m_err(stderr), m_sink(std::move(sink)), m_inWindow(true)

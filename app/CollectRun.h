@@ -17,7 +17,7 @@ class CollectionPlanner;
 class DownloadEngine;
 class HarvestEngine;
 class InstanceLock;
-class PodContext;
+class UiContext;
 class QSocketNotifier;
 class QTimer;
 
@@ -49,13 +49,13 @@ public:
     // Where a line of the report goes: standard output, or standard error when `error`.
     using LineSink = std::function<void(bool error, const QString& text)>;
 
-    CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+    CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
                const CollectOptions& options, FILE* out = stdout, FILE* err = stderr);
     // The same run inside the window that holds the working folder, for a `pod --collect` that
     // handed its request over: it uses the window's engines as they are (the window already
     // queues the photos found), its boxes still show at the window, nothing is closed at the
     // end, and each line of the report goes to `sink`.
-    CollectRun(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+    CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
                const CollectOptions& options, LineSink sink);
     ~CollectRun() override;
 
@@ -116,7 +116,7 @@ private:
     void showProgress();
     void clearProgress();
 
-    PodContext& m_context;
+    UiContext& m_context;
     HarvestEngine& m_harvest;
     DownloadEngine& m_downloads;
     std::unique_ptr<InstanceLock> m_lock;

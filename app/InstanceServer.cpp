@@ -3,7 +3,7 @@
 #include "app/CollectRun.h"
 #include "app/InstanceChannel.h"
 #include "desktop/LocalPeer.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "download/DownloadEngine.h"
 #include "harvest/HarvestEngine.h"
 
@@ -25,7 +25,7 @@ constexpr int MaxWaitingConnections = 8;
 
 } // namespace
 
-InstanceServer::InstanceServer(PodContext& context, HarvestEngine& harvest,
+InstanceServer::InstanceServer(UiContext& context, HarvestEngine& harvest,
                                DownloadEngine& downloads, QObject* parent)
     : QObject(parent), m_context(context), m_harvest(harvest), m_downloads(downloads)
 {

@@ -9,7 +9,7 @@ class CollectRun;
 struct CollectOptions;
 class DownloadEngine;
 class HarvestEngine;
-class PodContext;
+class UiContext;
 class QJsonObject;
 class QLocalServer;
 class QLocalSocket;
@@ -24,7 +24,7 @@ class InstanceServer : public QObject
 {
     Q_OBJECT
 public:
-    InstanceServer(PodContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
+    InstanceServer(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
                    QObject* parent = nullptr);
     ~InstanceServer() override;
 
@@ -47,7 +47,7 @@ private:
     // line gave it; "" when there is none.
     QString RefusedOption(const CollectOptions& options) const;
 
-    PodContext& m_context;
+    UiContext& m_context;
     HarvestEngine& m_harvest;
     DownloadEngine& m_downloads;
     QLocalServer* m_server = nullptr;

@@ -6,7 +6,7 @@
 #include "app/InstanceChannel.h"
 #include "base/MessageIds.h"
 #include "app/PodApplication.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "store/PodError.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
@@ -35,7 +35,7 @@ namespace {
 
 // After an unattended run: the newest day's photo as the wallpaper, when the run recorded that
 // day. 0 when it is set or there is nothing new to set, 1 when it could not be set.
-int setNewestWallpaper(const PodContext& context, const CollectRun& run)
+int setNewestWallpaper(const UiContext& context, const CollectRun& run)
 {
     QDate newest;
     try {
@@ -157,7 +157,7 @@ int RunCollect(PodApplication& app, const CommandLine& line, const PodOptions& o
     // The window holds the folder: it runs the request with its own engines and reports back.
     if (const std::optional<int> status = RelayCollectToWindow(QDir::currentPath(), collect))
         return *status;
-    PodContext context(options);
+    UiContext context(options);
     // The folder entered above: every part takes its files from it.
     context.SetWorkingFolder(QDir::currentPath());
     HarvestEngine harvest(context);

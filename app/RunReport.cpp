@@ -1,22 +1,11 @@
 #include "app/RunReport.h"
 
 #include "base/MessageIds.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 
 using namespace Qt::StringLiterals;
 
-QString DurationText(const PodContext& context, qint64 ms)
-{
-    const qint64 seconds = qMax<qint64>(0, (ms + 500) / 1000);
-    if (seconds < 60)
-        return context.MessageText(Msg::DurationSeconds).arg(seconds);
-    const qint64 minutes = (seconds + 30) / 60;
-    if (minutes < 60)
-        return context.MessageText(Msg::DurationMinutes).arg(minutes);
-    return context.MessageText(Msg::DurationHoursMinutes).arg(minutes / 60).arg(minutes % 60);
-}
-
-QString ProgressText(const PodContext& context, const HarvestProgress& progress,
+QString ProgressText(const UiContext& context, const HarvestProgress& progress,
                      const PhotoTally& photos)
 {
     QString text =
@@ -32,7 +21,7 @@ QString ProgressText(const PodContext& context, const HarvestProgress& progress,
     return text;
 }
 
-QString RunSummaryText(const PodContext& context, const HarvestTally& days,
+QString RunSummaryText(const UiContext& context, const HarvestTally& days,
                        const PhotoTally& photos)
 {
     return context.MessageText(Msg::SummaryDays)

@@ -3,7 +3,7 @@
 #include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "base/QtTranslations.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
@@ -18,7 +18,7 @@ namespace {
 
 // The working files and folders, in this order; the first one missing ends the program with
 // its message.
-bool CheckWorkingFiles(PodContext& context)
+bool CheckWorkingFiles(UiContext& context)
 {
     struct Check
     {
@@ -51,7 +51,7 @@ bool CheckWorkingFiles(PodContext& context)
 }
 
 // One running copy per working folder: a second one changes nothing.
-bool TakeInstanceLock(PodContext& context, InstanceLock& lock)
+bool TakeInstanceLock(UiContext& context, InstanceLock& lock)
 {
     switch (lock.tryLock()) {
     case InstanceLock::Result::Taken:
@@ -71,7 +71,7 @@ bool TakeInstanceLock(PodContext& context, InstanceLock& lock)
 
 // The record store must be usable before anything is restored or started, so that a damaged,
 // foreign or locked pod.mdb is a failed start that changes nothing.
-bool CheckRecordStore(PodContext& context)
+bool CheckRecordStore(UiContext& context)
 {
     try {
         LatestRecordedDate(context.paths.store());
@@ -92,7 +92,7 @@ QString MissingLanguageFilesText(const QString& folder)
            "in DIR."_s;
 }
 
-bool RunStartupChecks(PodContext& context, InstanceLock& lock)
+bool RunStartupChecks(UiContext& context, InstanceLock& lock)
 {
     // Step 2: the language of the user's locale.
     context.LanguageCode = LanguageCodeForLocale(QLocale::system());

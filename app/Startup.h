@@ -3,7 +3,7 @@
 #include <QString>
 
 class InstanceLock;
-class PodContext;
+class UiContext;
 
 // What the program says when `folder` lacks its language files, so that it is no working
 // folder: built-in English on one line (no language file can be read), naming the folder and
@@ -14,4 +14,4 @@ QString MissingLanguageFilesText(const QString& folder);
 // locale, the working files and folders, the one-copy lock and a usable record store, in this
 // order. The first failure is shown as its box and the result is false: the program must end,
 // and nothing has been changed.
-bool RunStartupChecks(PodContext& context, InstanceLock& lock);
+bool RunStartupChecks(UiContext& context, InstanceLock& lock);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "about/AboutTab.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "base/PodOptions.h"
 #include "app/RunTally.h"
 #include "desktop/SettingsDialog.h"
@@ -56,7 +56,7 @@ public:
     void WriteLog(const QString& dateText, const QString& detail, RecordOutcome outcome);
 
     // What the parts of the program share with the window (language, options, seams, boxes).
-    PodContext& context() { return m_context; }
+    UiContext& context() { return m_context; }
     const PodOptions& options() const { return m_context.options(); }
 
     // ---- Get tab, harvest and downloads ----
@@ -108,7 +108,7 @@ private:
     void setupGetAndDownloads(); // the Get tab, the engines, the tray and the status bar
     void DeleteRenderedPages();
 
-    PodContext m_context;
+    UiContext m_context;
     std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_started = false;
     bool m_shownOnce = false;

@@ -1,7 +1,7 @@
 #include "desktop/DailyCollector.h"
 
 #include "base/MessageIds.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "base/ArchiveCalendar.h"
 #include "harvest/HarvestEngine.h"
 #include "store/RecordStore.h"
@@ -26,7 +26,7 @@ QString recordedTitle(const QDate& day, const QString& dateText)
 
 } // namespace
 
-DailyCollector::DailyCollector(PodContext& context, HarvestEngine& harvest, QObject* parent)
+DailyCollector::DailyCollector(UiContext& context, HarvestEngine& harvest, QObject* parent)
     : QObject(parent), m_context(context), m_harvest(harvest)
 {
     m_timer.setInterval(m_context.options().collectIntervalMs);

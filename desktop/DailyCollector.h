@@ -9,7 +9,7 @@
 #include <QTimer>
 
 class HarvestEngine;
-class PodContext;
+class UiContext;
 
 // The user's setting "Collect new days automatically" (a bool, off when missing).
 inline const QString AutomaticCollectionKey = QStringLiteral("Collect/Automatic");
@@ -23,7 +23,7 @@ class DailyCollector : public QObject
 {
     Q_OBJECT
 public:
-    DailyCollector(PodContext& context, HarvestEngine& harvest, QObject* parent = nullptr);
+    DailyCollector(UiContext& context, HarvestEngine& harvest, QObject* parent = nullptr);
     ~DailyCollector() override;
 
     void setEnabled(bool on);
@@ -45,7 +45,7 @@ private:
     // The run has ended (whichever started it): no run of this collector goes on.
     void CollectionEnded();
 
-    PodContext& m_context;
+    UiContext& m_context;
     HarvestEngine& m_harvest;
     QTimer m_timer;
     bool m_enabled = false;

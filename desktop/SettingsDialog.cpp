@@ -2,7 +2,7 @@
 
 #include "widgets/ControlMaking.h"
 #include "base/MessageIds.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "base/PodSettings.h"
 #include "base/ArchiveCalendar.h"
 
@@ -17,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-SettingsDialog::SettingsDialog(PodContext& context, QWidget* parent)
+SettingsDialog::SettingsDialog(UiContext& context, QWidget* parent)
     : QDialog(parent), m_context(context)
 {
     setObjectName(u"fmSettings"_s);

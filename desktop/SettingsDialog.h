@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class PodContext;
+class UiContext;
 class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
@@ -16,7 +16,7 @@ class SettingsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit SettingsDialog(PodContext& context, QWidget* parent = nullptr);
+    explicit SettingsDialog(UiContext& context, QWidget* parent = nullptr);
 
     // Saves the settings and closes; a publisher host that is not host[:port] is refused with a
     // box and the dialog stays open.
@@ -33,5 +33,5 @@ public:
 
 private:
     void btnChooseFolderClick();
-    PodContext& m_context;
+    UiContext& m_context;
 };

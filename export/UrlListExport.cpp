@@ -1,7 +1,7 @@
 #include "export/UrlListExport.h"
 
 #include "base/MessageIds.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "store/PodError.h"
 #include "widgets/Resource.h"
 #include "export/TfmExpDate.h"
@@ -36,7 +36,7 @@ void finishList(QFile& list)
 
 } // namespace
 
-UrlListExport::UrlListExport(PodContext& context, QWidget* window)
+UrlListExport::UrlListExport(UiContext& context, QWidget* window)
     : QObject(window), m_context(context), m_window(window)
 {
     runExportDateDialog = [](TfmExpDate& dialog) { return dialog.exec(); };

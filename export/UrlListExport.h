@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-class PodContext;
+class UiContext;
 class QDate;
 class QWidget;
 class TfmExpDate;
@@ -14,7 +14,7 @@ class UrlListExport : public QObject
 {
     Q_OBJECT
 public:
-    UrlListExport(PodContext& context, QWidget* window);
+    UrlListExport(UiContext& context, QWidget* window);
 
     // The export button's handler: asks, writes and reports.
     void btnExportPhotoURLClick();
@@ -28,6 +28,6 @@ private:
     // Prepares one list file: true when it is to be written from its start, false when the
     // user chose to extend it. Raises PodError when it cannot be created.
     bool CheckListFile(const QString& path);
-    PodContext& m_context;
+    UiContext& m_context;
     QWidget* m_window;
 };

@@ -2,7 +2,7 @@
 
 #include "widgets/ControlMaking.h"
 #include "base/MessageIds.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "gallery/GalleryDelegate.h"
 #include "gallery/GalleryModel.h"
 #include "gallery/Thumbnailer.h"
@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-GalleryTab::GalleryTab(PodContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+GalleryTab::GalleryTab(UiContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     named(this, "tsGallery", Msg::GalleryTabCaption);
     Thumbnails = new Thumbnailer(this);

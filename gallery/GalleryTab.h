@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class GalleryModel;
-class PodContext;
+class UiContext;
 class QListView;
 class Thumbnailer;
 
@@ -15,7 +15,7 @@ class GalleryTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit GalleryTab(PodContext& context, QWidget* parent = nullptr);
+    explicit GalleryTab(UiContext& context, QWidget* parent = nullptr);
     ~GalleryTab() override;
 
     // Reads the recorded days afresh.
@@ -31,5 +31,5 @@ signals:
 private:
     void prefetchBelowScreen();
 
-    PodContext& m_context;
+    UiContext& m_context;
 };

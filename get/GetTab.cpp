@@ -2,7 +2,7 @@
 
 #include "widgets/ControlMaking.h"
 #include "widgets/PickerCloseUp.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "widgets/Resource.h"
 #include "base/ArchiveCalendar.h"
 #include "harvest/CollectionPlanner.h"
@@ -37,7 +37,7 @@ void moveLeftTo(QWidget* widget, int left)
 
 } // namespace
 
-GetTab::GetTab(PodContext& context, HarvestEngine& harvest, QWidget* parent)
+GetTab::GetTab(UiContext& context, HarvestEngine& harvest, QWidget* parent)
     : QWidget(parent), m_context(context), m_harvest(harvest)
 {
     named(this, "tsGet", 32001);

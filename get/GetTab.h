@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class HarvestEngine;
-class PodContext;
+class UiContext;
 class QAbstractItemModel;
 class QAction;
 class QCheckBox;
@@ -22,7 +22,7 @@ class GetTab : public QWidget
 {
     Q_OBJECT
 public:
-    GetTab(PodContext& context, HarvestEngine& harvest, QWidget* parent = nullptr);
+    GetTab(UiContext& context, HarvestEngine& harvest, QWidget* parent = nullptr);
 
     // Shows a list (the download queue) under the browser.
     void ShowQueue(QAbstractItemModel* queue);
@@ -70,7 +70,7 @@ private:
     // Captions the window the tab is in (Start or Stop on btnGet).
     void ApplyCaptions();
 
-    PodContext& m_context;
+    UiContext& m_context;
     HarvestEngine& m_harvest;
     // The run going on was started by btnGet (not by the automatic collection or a command).
     bool m_runStartedHere = false;

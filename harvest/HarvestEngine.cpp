@@ -5,7 +5,7 @@
 #include "base/PodContext.h"
 #include "store/PodError.h"
 #include "base/ProcessLog.h"
-#include "app/RunReport.h"
+#include "base/DurationText.h"
 #include "base/ArchiveCalendar.h"
 #include "harvest/CollectionPlanner.h"
 #include "harvest/DateTextReader.h"

@@ -2,7 +2,7 @@
 
 #include "widgets/ControlMaking.h"
 #include "base/MessageIds.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "store/PodError.h"
 #include "widgets/Resource.h"
 #include "search/DaySearch.h"
@@ -31,7 +31,7 @@ constexpr int RowPadding = 6;
 
 } // namespace
 
-SearchTab::SearchTab(PodContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+SearchTab::SearchTab(UiContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     named(this, "tsSearch", 32004);
     buildControls();

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QWidget>
 
-class PodContext;
+class UiContext;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -21,7 +21,7 @@ class SearchTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SearchTab(PodContext& context, QWidget* parent = nullptr);
+    explicit SearchTab(UiContext& context, QWidget* parent = nullptr);
 
     void tsSearchShow();
     // Runs one search and fills sgResult with the days found, in the database's order (No.
@@ -67,7 +67,7 @@ private:
     void buildControls();
     void sizeColumns();
 
-    PodContext& m_context;
+    UiContext& m_context;
     bool m_columnsSized = false;
     bool m_userSized = false;
     bool m_sizingColumns = false;

@@ -3,7 +3,7 @@
 #include "widgets/ControlMaking.h"
 #include "base/MessageIds.h"
 #include "widgets/PickerCloseUp.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "store/PodError.h"
 #include "widgets/Resource.h"
 #include "desktop/WallpaperSetter.h"
@@ -103,7 +103,7 @@ QString escaped(const QString& text)
 
 } // namespace
 
-ViewTab::ViewTab(PodContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ViewTab::ViewTab(UiContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     named(this, "tsView", 32002);
     buildControls();

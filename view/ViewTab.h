@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class PodContext;
+class UiContext;
 class QCheckBox;
 class QDateEdit;
 class QFrame;
@@ -22,7 +22,7 @@ class ViewTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ViewTab(PodContext& context, QWidget* parent = nullptr);
+    explicit ViewTab(UiContext& context, QWidget* parent = nullptr);
 
     // Shows the newest recorded day, or disables the picker when nothing is recorded.
     void tsViewShow();
@@ -80,7 +80,7 @@ private:
     void markRecordedDays();
     void updateTopButtons();
 
-    PodContext& m_context;
+    UiContext& m_context;
     TViewPage* m_viewPage = nullptr;
     // Set while the empty-collection page is being loaded, the one page not from a file.
     bool m_loadingNotice = false;

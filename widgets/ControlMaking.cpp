@@ -1,7 +1,7 @@
 #include "widgets/ControlMaking.h"
 
 #include "base/MessageIds.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "widgets/Resource.h"
 #include "base/ArchiveCalendar.h"
 
@@ -47,7 +47,7 @@ void SetPickerDate(QDateEdit* picker, const QDate& date)
     picker->setDate(date);
 }
 
-void CheckPickerDate(QDateEdit* picker, PodContext& context)
+void CheckPickerDate(QDateEdit* picker, UiContext& context)
 {
     const PickerDateCheck check = CheckedPickerDate(picker->date());
     if (check.date != picker->date())

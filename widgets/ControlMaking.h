@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-class PodContext;
+class UiContext;
 class QDateEdit;
 class QWidget;
 
@@ -31,4 +31,4 @@ int FitPickerWidth(QDateEdit* picker);
 void SetPickerDate(QDateEdit* picker, const QDate& date);
 // Brings a picker's date into the archive (the picker's dateChanged is not emitted); a day
 // before the archive or in its gap is refused with a box.
-void CheckPickerDate(QDateEdit* picker, PodContext& context);
+void CheckPickerDate(QDateEdit* picker, UiContext& context);

@@ -26,7 +26,7 @@ struct UiSeams
     FolderFn chooseFolder;   // returns the chosen folder's full path, "" when cancelled
     OpenUrlFn openUrl;       // the desktop's default handler
     // A passing notice; the window sets it to its tray icon's balloon unless a test has set
-    // it already. Empty where nobody could see one (call PodContext::Notify).
+    // it already. Empty where nobody could see one (call UiContext::Notify).
     NotifyFn notify;
     // Whether the window is hidden in the tray, so that nobody would see a box on the desktop;
     // empty where there is no window.

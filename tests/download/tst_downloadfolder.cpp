@@ -1,4 +1,4 @@
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "download/DownloadEngine.h"
 #include "base/PhotoUrls.h"
 #include "samplepub/SamplePublisher.h"
@@ -36,7 +36,7 @@ void tst_DownloadFolder::downloadsUseTheContextsFolder()
 
     PodOptions options;
     options.publisherHost = publisher.hostPort();
-    PodContext context(options);
+    UiContext context(options);
     context.SetWorkingFolder(working.path());
     // The process works elsewhere from now on.
     QTemporaryDir elsewhere;

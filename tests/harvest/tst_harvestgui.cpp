@@ -1,6 +1,6 @@
 #include "app/CollectRun.h"
 #include "app/PodApplication.h"
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "widgets/PodStatusBar.h"
 #include "desktop/PodTray.h"
 #include "app/TfmMain.h"
@@ -771,7 +771,7 @@ void tst_HarvestGui::unattendedRunBuildsNoWidget()
     std::unique_ptr<FILE, int (*)(FILE*)> err(std::tmpfile(), &std::fclose);
     QVERIFY(out && err);
 
-    PodContext context(options);
+    UiContext context(options);
     HarvestEngine harvest(context);
     DownloadEngine downloads(context);
     CollectOptions collect;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/PodContext.h"
+#include "widgets/UiContext.h"
 #include "support/BoxRecorder.h"
 
 // What the window shares with its parts, as it is once the window has started (the user's
@@ -12,5 +12,5 @@ public:
     explicit ContextFixture(const PodOptions& options = PodOptions());
 
     BoxRecorder boxes;
-    PodContext context;
+    UiContext context;
 };
