@@ -1,8 +1,8 @@
 #include "about/AboutTab.h"
 
 #include "widgets/ControlMaking.h"
-#include "widgets/UiContext.h"
 #include "widgets/Resource.h"
+#include "widgets/UiContext.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,24 +1,24 @@
 #include "app/CollectRun.h"
 
-#include "base/InstanceLock.h"
-#include "base/MessageIds.h"
 #include "app/PodApplication.h"
-#include "widgets/UiContext.h"
-#include "store/PodError.h"
-#include "base/RenderedPages.h"
 #include "app/RunReport.h"
 #include "app/SignalHandling.h"
 #include "app/Startup.h"
+#include "base/ArchiveCalendar.h"
+#include "base/InstanceLock.h"
+#include "base/MessageIds.h"
+#include "base/PhotoUrls.h"
+#include "base/RenderedPages.h"
 #include "download/DownloadEngine.h"
 #include "download/PhotoRepair.h"
-#include "base/PhotoUrls.h"
 #include "download/TDownloadInfo.h"
-#include "base/ArchiveCalendar.h"
 #include "harvest/CollectionPlanner.h"
 #include "harvest/HarvestEngine.h"
 #include "store/DateForms.h"
 #include "store/PhotoFileName.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
+#include "widgets/UiContext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -51,9 +51,9 @@ QString flatText(QString text)
 QString outcomeText(RecordOutcome outcome)
 {
     switch (outcome) {
-    case roRecorded:
+    case RecordOutcome::roRecorded:
         return u"recorded"_s;
-    case roAlreadyRecorded:
+    case RecordOutcome::roAlreadyRecorded:
         return u"already recorded"_s;
     default:
         return u"failed"_s;
@@ -354,11 +354,11 @@ void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, Recor
     line(m_out, text);
     m_tally.CountDay(outcome);
     switch (outcome) {
-    case roRecorded:
+    case RecordOutcome::roRecorded:
         m_recordedDays.append(day);
         reportMissingPhotoName(day);
         break;
-    case roAlreadyRecorded:
+    case RecordOutcome::roAlreadyRecorded:
         break;
     default:
         m_failures << day.toString(Qt::ISODate) + u": "_s + detail;

@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
 
 #include "app/CollectRun.h"
+#include "base/ArchiveCalendar.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
 #include "download/DownloadLimits.h"
-#include "base/ArchiveCalendar.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

@@ -3,9 +3,9 @@
 #include "app/CollectRun.h"
 #include "app/InstanceChannel.h"
 #include "desktop/LocalPeer.h"
-#include "widgets/UiContext.h"
 #include "download/DownloadEngine.h"
 #include "harvest/HarvestEngine.h"
+#include "widgets/UiContext.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

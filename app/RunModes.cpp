@@ -2,22 +2,22 @@
 
 #include "app/CollectRun.h"
 #include "app/CommandLine.h"
-#include "desktop/FolderOffer.h"
 #include "app/InstanceChannel.h"
-#include "base/MessageIds.h"
 #include "app/PodApplication.h"
-#include "widgets/UiContext.h"
-#include "store/PodError.h"
+#include "app/TfmMain.h"
+#include "base/MessageIds.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
 #include "base/StartFolder.h"
-#include "app/TfmMain.h"
-#include "desktop/WallpaperSetter.h"
 #include "base/WorkingFolder.h"
+#include "desktop/FolderOffer.h"
+#include "desktop/WallpaperSetter.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
+#include "widgets/UiContext.h"
 
 #include <QCoreApplication>
 #include <QDir>

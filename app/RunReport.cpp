@@ -21,8 +21,7 @@ QString ProgressText(const UiContext& context, const HarvestProgress& progress,
     return text;
 }
 
-QString RunSummaryText(const UiContext& context, const HarvestTally& days,
-                       const PhotoTally& photos)
+QString RunSummaryText(const UiContext& context, const HarvestTally& days, const PhotoTally& photos)
 {
     return context.MessageText(Msg::SummaryDays)
                .arg(days.recorded)

@@ -18,10 +18,10 @@ void RunTally::Begin(const PhotoTally& photos, const QList<TDownloadInfo>& entri
 void RunTally::CountDay(RecordOutcome outcome)
 {
     switch (outcome) {
-    case roRecorded:
+    case RecordOutcome::roRecorded:
         ++m_days.recorded;
         break;
-    case roAlreadyRecorded:
+    case RecordOutcome::roAlreadyRecorded:
         ++m_days.already;
         break;
     default:
@@ -60,7 +60,8 @@ QList<TDownloadInfo> RunTally::FailedPhotos(const QList<TDownloadInfo>& entries,
 {
     QList<TDownloadInfo> failed;
     for (const TDownloadInfo& entry : entries) {
-        if (entry.State == TDownloadState::dsFailed && !(newOnly && m_failedAtStart.contains(entry.Url)))
+        if (entry.State == TDownloadState::dsFailed &&
+            !(newOnly && m_failedAtStart.contains(entry.Url)))
             failed.append(entry);
     }
     return failed;

@@ -3,10 +3,10 @@
 #include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
-#include "widgets/UiContext.h"
 #include "base/QtTranslations.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
+#include "widgets/UiContext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,14 +94,14 @@ QString MissingLanguageFilesText(const QString& folder)
 
 bool RunStartupChecks(UiContext& context, InstanceLock& lock)
 {
-    // Step 2: the language of the user's locale.
+    // The language of the user's locale.
     context.LanguageCode = LanguageCodeForLocale(QLocale::system());
     // Qt's own buttons and dialogs speak the language of the program's texts.
     InstallQtTranslations(context.LanguageCode);
-    // Step 5: the working files, in the folder the process works in unless one was given.
+    // The working files, in the folder the process works in unless one was given.
     context.SetWorkingFolder(context.paths.folder().isEmpty() ? QDir::currentPath()
                                                               : context.paths.folder());
-    // Steps 6 and 7, then the lock and the store.
+    // The working files must all be there; then the lock and the store.
     return CheckWorkingFiles(context) && TakeInstanceLock(context, lock) &&
            CheckRecordStore(context);
 }

@@ -1,33 +1,33 @@
 #include "app/TfmMain.h"
 
 #include "about/AboutTab.h"
-#include "widgets/ControlMaking.h"
-#include "desktop/DailyCollector.h"
-#include "base/InstanceLock.h"
 #include "app/InstanceServer.h"
+#include "app/PodApplication.h"
+#include "app/RunReport.h"
+#include "app/Startup.h"
+#include "base/ArchiveCalendar.h"
+#include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
-#include "app/PodApplication.h"
-#include "store/PodError.h"
-#include "widgets/PodStatusBar.h"
-#include "desktop/PodTray.h"
 #include "base/ProcessLog.h"
 #include "base/RenderedPages.h"
-#include "widgets/Resource.h"
-#include "app/RunReport.h"
+#include "desktop/DailyCollector.h"
+#include "desktop/PodTray.h"
 #include "desktop/SettingsDialog.h"
-#include "app/Startup.h"
 #include "desktop/WallpaperSetter.h"
 #include "download/DownloadEngine.h"
 #include "download/DownloadStatus.h"
 #include "export/UrlListExport.h"
 #include "gallery/GalleryTab.h"
-#include "base/ArchiveCalendar.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "search/SearchTab.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
+#include "widgets/ControlMaking.h"
+#include "widgets/PodStatusBar.h"
+#include "widgets/Resource.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -343,7 +343,8 @@ void TfmMain::NotifyNewDay(const QDate&, const QString& dateText, RecordOutcome 
     // One notice now and then is news; one per day of a long catch-up would be noise.
     constexpr qint64 DayNoticeSpacingMs = 30000;
     // A quiet collection announces its days itself, with their titles.
-    if (outcome != roRecorded || !m_context.WindowHidden() || m_collector->isCollecting())
+    if (outcome != RecordOutcome::roRecorded || !m_context.WindowHidden() ||
+        m_collector->isCollecting())
         return;
     if (m_lastDayNotice.isValid() && m_lastDayNotice.elapsed() < DayNoticeSpacingMs)
         return;

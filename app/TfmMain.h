@@ -1,15 +1,15 @@
 #pragma once
 
 #include "about/AboutTab.h"
-#include "widgets/UiContext.h"
-#include "base/PodOptions.h"
 #include "app/RunTally.h"
+#include "base/PodOptions.h"
 #include "desktop/SettingsDialog.h"
-#include "widgets/UiSeams.h"
 #include "gallery/GalleryTab.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
+#include "widgets/UiContext.h"
+#include "widgets/UiSeams.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

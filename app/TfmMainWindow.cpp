@@ -2,11 +2,11 @@
 
 #include "about/AboutTab.h"
 #include "desktop/PodTray.h"
-#include "widgets/Resource.h"
 #include "gallery/GalleryTab.h"
 #include "get/GetTab.h"
 #include "search/SearchTab.h"
 #include "view/ViewTab.h"
+#include "widgets/Resource.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/PodApplication.h"
-#include "base/PodOptions.h"
-#include "base/PodSettings.h"
 #include "app/RunModes.h"
 #include "app/SignalHandling.h"
+#include "base/PodOptions.h"
+#include "base/PodSettings.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -16,13 +16,20 @@ QString LanguageCodeForLocale(const QLocale& locale)
     switch (lang) {
     case QLocale::English:
         switch (terr) {
-        case QLocale::UnitedKingdom: return u"ENG"_s;
-        case QLocale::Australia: return u"ENA"_s;
-        case QLocale::Canada: return u"ENC"_s;
-        case QLocale::NewZealand: return u"ENZ"_s;
-        case QLocale::Ireland: return u"ENI"_s;
-        case QLocale::SouthAfrica: return u"ENS"_s;
-        default: return u"ENU"_s;
+        case QLocale::UnitedKingdom:
+            return u"ENG"_s;
+        case QLocale::Australia:
+            return u"ENA"_s;
+        case QLocale::Canada:
+            return u"ENC"_s;
+        case QLocale::NewZealand:
+            return u"ENZ"_s;
+        case QLocale::Ireland:
+            return u"ENI"_s;
+        case QLocale::SouthAfrica:
+            return u"ENS"_s;
+        default:
+            return u"ENU"_s;
         }
     case QLocale::Chinese:
         if (locale.script() == QLocale::TraditionalChineseScript || terr == QLocale::Taiwan)
@@ -34,34 +41,58 @@ QString LanguageCodeForLocale(const QLocale& locale)
         return u"CHS"_s;
     case QLocale::German:
         switch (terr) {
-        case QLocale::Switzerland: return u"DES"_s;
-        case QLocale::Austria: return u"DEA"_s;
-        default: return u"DEU"_s;
+        case QLocale::Switzerland:
+            return u"DES"_s;
+        case QLocale::Austria:
+            return u"DEA"_s;
+        default:
+            return u"DEU"_s;
         }
     case QLocale::French:
         switch (terr) {
-        case QLocale::Canada: return u"FRC"_s;
-        case QLocale::Belgium: return u"FRB"_s;
-        case QLocale::Switzerland: return u"FRS"_s;
-        default: return u"FRA"_s;
+        case QLocale::Canada:
+            return u"FRC"_s;
+        case QLocale::Belgium:
+            return u"FRB"_s;
+        case QLocale::Switzerland:
+            return u"FRS"_s;
+        default:
+            return u"FRA"_s;
         }
-    case QLocale::Spanish: return u"ESN"_s;
-    case QLocale::Italian: return u"ITA"_s;
-    case QLocale::Japanese: return u"JPN"_s;
-    case QLocale::Korean: return u"KOR"_s;
-    case QLocale::Dutch: return u"NLD"_s;
-    case QLocale::Portuguese: return terr == QLocale::Brazil ? u"PTB"_s : u"PTG"_s;
-    case QLocale::Russian: return u"RUS"_s;
-    case QLocale::Polish: return u"PLK"_s;
-    case QLocale::Swedish: return u"SVE"_s;
-    case QLocale::Danish: return u"DAN"_s;
-    case QLocale::Finnish: return u"FIN"_s;
-    case QLocale::NorwegianBokmal: return u"NOR"_s;
-    case QLocale::Czech: return u"CSY"_s;
-    case QLocale::Hungarian: return u"HUN"_s;
-    case QLocale::Greek: return u"ELL"_s;
-    case QLocale::Turkish: return u"TRK"_s;
-    default: return QString();
+    case QLocale::Spanish:
+        return u"ESN"_s;
+    case QLocale::Italian:
+        return u"ITA"_s;
+    case QLocale::Japanese:
+        return u"JPN"_s;
+    case QLocale::Korean:
+        return u"KOR"_s;
+    case QLocale::Dutch:
+        return u"NLD"_s;
+    case QLocale::Portuguese:
+        return terr == QLocale::Brazil ? u"PTB"_s : u"PTG"_s;
+    case QLocale::Russian:
+        return u"RUS"_s;
+    case QLocale::Polish:
+        return u"PLK"_s;
+    case QLocale::Swedish:
+        return u"SVE"_s;
+    case QLocale::Danish:
+        return u"DAN"_s;
+    case QLocale::Finnish:
+        return u"FIN"_s;
+    case QLocale::NorwegianBokmal:
+        return u"NOR"_s;
+    case QLocale::Czech:
+        return u"CSY"_s;
+    case QLocale::Hungarian:
+        return u"HUN"_s;
+    case QLocale::Greek:
+        return u"ELL"_s;
+    case QLocale::Turkish:
+        return u"TRK"_s;
+    default:
+        return QString();
     }
 }
 

@@ -26,13 +26,13 @@ void PodContext::WriteLog(const QString& dateText, const QString& detail, Record
 {
     int number = 0;
     switch (outcome) {
-    case roRecorded:
+    case RecordOutcome::roRecorded:
         number = Msg::LogRecorded;
         break;
-    case roAlreadyRecorded:
+    case RecordOutcome::roAlreadyRecorded:
         number = Msg::LogSkipped;
         break;
-    case roFailed:
+    case RecordOutcome::roFailed:
         number = Msg::LogFailed;
         break;
     }

@@ -19,10 +19,10 @@ QString LogLine(const QString& dateText, const QString& outcomeText, const QStri
                 RecordOutcome outcome, const QString& timeStamp)
 {
     switch (outcome) {
-    case roRecorded:
+    case RecordOutcome::roRecorded:
         return dateText + u' ' + outcomeText + u"  "_s + timeStamp;
-    case roAlreadyRecorded:
-    case roFailed:
+    case RecordOutcome::roAlreadyRecorded:
+    case RecordOutcome::roFailed:
         return dateText + u' ' + outcomeText + detail + u"  "_s + timeStamp;
     default:
         return QString();

@@ -1,11 +1,11 @@
 #include "desktop/DailyCollector.h"
 
-#include "base/MessageIds.h"
-#include "widgets/UiContext.h"
 #include "base/ArchiveCalendar.h"
+#include "base/MessageIds.h"
 #include "harvest/HarvestEngine.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
+#include "widgets/UiContext.h"
 
 #include <optional>
 
@@ -33,7 +33,8 @@ DailyCollector::DailyCollector(UiContext& context, HarvestEngine& harvest, QObje
     connect(&m_timer, &QTimer::timeout, this, &DailyCollector::CheckNow);
     connect(&m_harvest, &HarvestEngine::DayProcessed, this, &DailyCollector::AnnounceNewDay);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &DailyCollector::CollectionEnded);
-    connect(&m_planner, &CollectionPlanner::PageAnswered, this, &DailyCollector::PageAnswered);
+    connect(&m_planner, &CollectionPlanner::PageAnswered, this,
+            &DailyCollector::CollectIfPublished);
 }
 
 DailyCollector::~DailyCollector() = default;
@@ -68,7 +69,7 @@ void DailyCollector::CheckNow()
     m_planner.AskPublished(plan->startDay, m_context.options().publisherHost);
 }
 
-void DailyCollector::PageAnswered(const QDate& day, long status)
+void DailyCollector::CollectIfPublished(const QDate& day, long status)
 {
     // Not published yet (404), or no answer: the next check asks again. The user may have
     // started a harvest or collected the day meanwhile.
@@ -90,7 +91,7 @@ void DailyCollector::PageAnswered(const QDate& day, long status)
 void DailyCollector::AnnounceNewDay(const QDate& day, const QString& dateText,
                                     RecordOutcome outcome)
 {
-    if (!m_collecting || outcome != roRecorded)
+    if (!m_collecting || outcome != RecordOutcome::roRecorded)
         return;
     m_context.Notify(m_context.MessageText(Msg::NewDayNotice), recordedTitle(day, dateText));
 }

@@ -39,7 +39,8 @@ signals:
     void Checked(const QDate& day, bool started);
 
 private:
-    void PageAnswered(const QDate& day, long status);
+    // The publisher's answer for the day asked for: a quiet harvest starts when it is published.
+    void CollectIfPublished(const QDate& day, long status);
     // A day of a run started here was recorded: its notice, with the day's title.
     void AnnounceNewDay(const QDate& day, const QString& dateText, RecordOutcome outcome);
     // The run has ended (whichever started it): no run of this collector goes on.

@@ -1,10 +1,10 @@
 #include "desktop/SettingsDialog.h"
 
-#include "widgets/ControlMaking.h"
-#include "base/MessageIds.h"
-#include "widgets/UiContext.h"
-#include "base/PodSettings.h"
 #include "base/ArchiveCalendar.h"
+#include "base/MessageIds.h"
+#include "base/PodSettings.h"
+#include "widgets/ControlMaking.h"
+#include "widgets/UiContext.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,10 +1,10 @@
 #include "desktop/WallpaperSetter.h"
 
 #include "base/MessageIds.h"
-#include "widgets/UiContext.h"
 #include "base/PhotoUrls.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
+#include "widgets/UiContext.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

@@ -1,17 +1,17 @@
 #include "download/DownloadEngine.h"
 
 #include "base/MessageIds.h"
+#include "base/PhotoUrls.h"
 #include "base/PodContext.h"
-#include "store/PodError.h"
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
 #include "download/PhotoRepair.h"
-#include "base/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "download/QueueKeeper.h"
 #include "download/QueueListModel.h"
 #include "download/StalePartFiles.h"
 #include "download/TManageThread.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
 
 #include <QDir>

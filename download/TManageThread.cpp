@@ -1,9 +1,9 @@
 #include "download/TManageThread.h"
 
-#include "store/PodError.h"
-#include "download/DownloadQueue.h"
 #include "base/PhotoUrls.h"
+#include "download/DownloadQueue.h"
 #include "download/TDLThread.h"
+#include "store/PodError.h"
 
 #include <QDeadlineTimer>
 

@@ -1,12 +1,12 @@
 #include "export/UrlListExport.h"
 
+#include "base/ArchiveCalendar.h"
 #include "base/MessageIds.h"
-#include "widgets/UiContext.h"
-#include "store/PodError.h"
-#include "widgets/Resource.h"
 #include "export/TfmExpDate.h"
 #include "export/UrlLists.h"
-#include "base/ArchiveCalendar.h"
+#include "store/PodError.h"
+#include "widgets/Resource.h"
+#include "widgets/UiContext.h"
 
 #include <QDateEdit>
 #include <QDir>

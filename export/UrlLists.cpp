@@ -1,8 +1,8 @@
 #include "export/UrlLists.h"
 
-#include "store/PodError.h"
 #include "base/PhotoUrls.h"
 #include "store/DateForms.h"
+#include "store/PodError.h"
 
 #include <QFileDevice>
 #include <QIODevice>

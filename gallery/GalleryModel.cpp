@@ -2,8 +2,8 @@
 
 #include "base/PhotoUrls.h"
 
-#include "gallery/Thumbnailer.h"
 #include "base/PlainCellText.h"
+#include "gallery/Thumbnailer.h"
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"

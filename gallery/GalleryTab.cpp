@@ -1,11 +1,11 @@
 #include "gallery/GalleryTab.h"
 
-#include "widgets/ControlMaking.h"
 #include "base/MessageIds.h"
-#include "widgets/UiContext.h"
 #include "gallery/GalleryDelegate.h"
 #include "gallery/GalleryModel.h"
 #include "gallery/Thumbnailer.h"
+#include "widgets/ControlMaking.h"
+#include "widgets/UiContext.h"
 
 #include <QListView>
 #include <QScrollBar>

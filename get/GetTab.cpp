@@ -1,12 +1,12 @@
 #include "get/GetTab.h"
 
-#include "widgets/ControlMaking.h"
-#include "widgets/PickerCloseUp.h"
-#include "widgets/UiContext.h"
-#include "widgets/Resource.h"
 #include "base/ArchiveCalendar.h"
 #include "harvest/CollectionPlanner.h"
 #include "harvest/HarvestEngine.h"
+#include "widgets/ControlMaking.h"
+#include "widgets/PickerCloseUp.h"
+#include "widgets/Resource.h"
+#include "widgets/UiContext.h"
 
 #include <QAction>
 #include <QCalendarWidget>

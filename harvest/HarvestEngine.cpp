@@ -1,12 +1,11 @@
 #include "harvest/HarvestEngine.h"
 
+#include "base/ArchiveCalendar.h"
+#include "base/DurationText.h"
 #include "base/FetchCause.h"
 #include "base/MessageIds.h"
 #include "base/PodContext.h"
-#include "store/PodError.h"
 #include "base/ProcessLog.h"
-#include "base/DurationText.h"
-#include "base/ArchiveCalendar.h"
 #include "harvest/CollectionPlanner.h"
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
@@ -14,6 +13,7 @@
 #include "harvest/TGetPage.h"
 #include "store/ArchiveDays.h"
 #include "store/PhotoFileName.h"
+#include "store/PodError.h"
 #include "store/StoreError.h"
 #include "store/StoredForm.h"
 
@@ -706,7 +706,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     emit NextDayProposed(NextHarvestDate(day, today));
 
     // Record.
-    RecordOutcome outcome = roRecorded;
+    RecordOutcome outcome = RecordOutcome::roRecorded;
     QString detail;
     bool stopped = false;
     if (m_request.recordDays) {
@@ -716,10 +716,10 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         } catch (const StoreProviderError& e) {
             WriteConnection.close();
             if (IsDateRecorded(day)) {
-                outcome = roAlreadyRecorded;
+                outcome = RecordOutcome::roAlreadyRecorded;
                 detail = m_context.MessageText(Msg::DayAlreadyRecorded);
             } else {
-                outcome = roFailed;
+                outcome = RecordOutcome::roFailed;
                 detail = m_context.MessageText(Msg::RecordRefused);
                 emit StoreFailed(day, m_context.MessageText(Msg::DatabaseErrorCaption),
                                  m_context.MessageText(Msg::RecordRefusedBox) + u"\r\n"_s +
@@ -727,7 +727,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
             }
         } catch (const std::exception& e) {
             WriteConnection.close();
-            outcome = roFailed;
+            outcome = RecordOutcome::roFailed;
             detail = m_context.MessageText(Msg::RecordNotWritten);
             emit StoreFailed(day, m_context.MessageText(Msg::ErrorCaption),
                              m_context.MessageText(Msg::RecordNotWrittenBox) + u"\r\n"_s +
@@ -743,13 +743,13 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     if (recorded.noted)
         NoteClaimedDate(day, row.Date);
     switch (outcome) {
-    case roRecorded:
+    case RecordOutcome::roRecorded:
         ++m_tally.recorded;
         break;
-    case roAlreadyRecorded:
+    case RecordOutcome::roAlreadyRecorded:
         ++m_tally.already;
         break;
-    case roFailed:
+    case RecordOutcome::roFailed:
         ++m_tally.failed;
         break;
     }
@@ -759,7 +759,8 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         return;
 
     // Queue the photo; a name that could point outside the photo folders is not fetched.
-    if (m_request.queuePhotos && outcome != roFailed && IsPlainPhotoFileName(row.Photo))
+    if (m_request.queuePhotos && outcome != RecordOutcome::roFailed &&
+        IsPlainPhotoFileName(row.Photo))
         emit PhotoFound(row.Photo);
 
     // An unattended run may end before the archive does.

@@ -1,7 +1,7 @@
 #include "search/SearchResultModel.h"
 
-#include "widgets/Resource.h"
 #include "base/PlainCellText.h"
+#include "widgets/Resource.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,14 +1,14 @@
 #include "search/SearchTab.h"
 
-#include "widgets/ControlMaking.h"
 #include "base/MessageIds.h"
-#include "widgets/UiContext.h"
-#include "store/PodError.h"
-#include "widgets/Resource.h"
 #include "search/DaySearch.h"
 #include "search/SearchResultModel.h"
 #include "search/TResultCellDelegate.h"
+#include "store/PodError.h"
 #include "store/StoreError.h"
+#include "widgets/ControlMaking.h"
+#include "widgets/Resource.h"
+#include "widgets/UiContext.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -18,4 +18,4 @@ struct DayTexts
 };
 
 // The result of recording one day.
-enum RecordOutcome : quint8 { roRecorded = 0, roAlreadyRecorded = 1, roFailed = 2 };
+enum class RecordOutcome : quint8 { roRecorded = 0, roAlreadyRecorded = 1, roFailed = 2 };

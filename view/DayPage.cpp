@@ -1,8 +1,8 @@
 #include "view/DayPage.h"
 
-#include "store/PodError.h"
 #include "base/ArchiveCalendar.h"
 #include "store/DateForms.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 #include "view/PageAddress.h"

@@ -1,7 +1,7 @@
 #include "view/PageAddress.h"
 
-#include "store/PodError.h"
 #include "store/DateForms.h"
+#include "store/PodError.h"
 
 #include <QDir>
 

@@ -1,17 +1,17 @@
 #include "view/ViewTab.h"
 
-#include "widgets/ControlMaking.h"
 #include "base/MessageIds.h"
-#include "widgets/PickerCloseUp.h"
-#include "widgets/UiContext.h"
-#include "store/PodError.h"
-#include "widgets/Resource.h"
-#include "desktop/WallpaperSetter.h"
 #include "base/PhotoUrls.h"
+#include "desktop/WallpaperSetter.h"
+#include "store/PodError.h"
 #include "view/DayPage.h"
 #include "view/PageAddress.h"
 #include "view/TViewPage.h"
 #include "view/TViewRequestGuard.h"
+#include "widgets/ControlMaking.h"
+#include "widgets/PickerCloseUp.h"
+#include "widgets/Resource.h"
+#include "widgets/UiContext.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "widgets/ControlMaking.h"
 
-#include "base/MessageIds.h"
-#include "widgets/UiContext.h"
-#include "widgets/Resource.h"
 #include "base/ArchiveCalendar.h"
+#include "base/MessageIds.h"
+#include "widgets/Resource.h"
+#include "widgets/UiContext.h"
 
 #include <QDateEdit>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "widgets/PodStatusBar.h"
 
+#include "download/DownloadStatus.h"
 #include "widgets/ControlMaking.h"
 #include "widgets/Resource.h"
-#include "download/DownloadStatus.h"
 
 #include <QLabel>
 #include <QProgressBar>

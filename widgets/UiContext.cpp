@@ -10,8 +10,8 @@ using namespace Qt::StringLiterals;
 UiContext::UiContext(const PodOptions& options) : PodContext(options) {}
 
 QMessageBox::StandardButton UiContext::ShowBox(QMessageBox::Icon icon, const QString& caption,
-                                                const QString& text,
-                                                QMessageBox::StandardButtons buttons)
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons)
 {
     if (!started && icon == QMessageBox::Critical && !seams.printsBoxes)
         WriteBoxToStandardError(caption, text);
@@ -25,8 +25,8 @@ QMessageBox::StandardButton UiContext::ShowBox(QMessageBox::Icon icon, const QSt
 }
 
 QMessageBox::StandardButton UiContext::Present(QMessageBox::Icon icon, const QString& caption,
-                                                const QString& text,
-                                                QMessageBox::StandardButtons buttons)
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons)
 {
     if (!boxHeard)
         return seams.messageBox(boxOwner, icon, caption, text, buttons);

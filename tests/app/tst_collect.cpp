@@ -1,7 +1,7 @@
+#include "base/ArchiveCalendar.h"
 #include "base/Language.h"
 #include "base/PhotoUrls.h"
 #include "download/QueueFile.h"
-#include "base/ArchiveCalendar.h"
 #include "harvest/PageSnapshot.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/ArchiveDays.h"

@@ -1,9 +1,9 @@
 #include "base/IniFile.h"
 #include "base/Language.h"
-#include "store/PodError.h"
 #include "base/QtTranslations.h"
-#include "widgets/Resource.h"
+#include "store/PodError.h"
 #include "support/TestSupport.h"
+#include "widgets/Resource.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,7 @@
 #include "about/AboutTab.h"
 #include "app/PodApplication.h"
-#include "widgets/PodStatusBar.h"
-#include "desktop/PodTray.h"
-#include "widgets/Resource.h"
 #include "app/TfmMain.h"
+#include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
@@ -12,6 +10,8 @@
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 #include "view/ViewTab.h"
+#include "widgets/PodStatusBar.h"
+#include "widgets/Resource.h"
 
 #include <QAction>
 #include <QCheckBox>

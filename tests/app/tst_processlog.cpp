@@ -1,5 +1,5 @@
-#include "store/PodError.h"
 #include "base/ProcessLog.h"
+#include "store/PodError.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

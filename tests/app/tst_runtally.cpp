@@ -43,10 +43,10 @@ private slots:
 void tst_RunTally::days()
 {
     RunTally tally;
-    tally.CountDay(roRecorded);
-    tally.CountDay(roRecorded);
-    tally.CountDay(roAlreadyRecorded);
-    tally.CountDay(roFailed);
+    tally.CountDay(RecordOutcome::roRecorded);
+    tally.CountDay(RecordOutcome::roRecorded);
+    tally.CountDay(RecordOutcome::roAlreadyRecorded);
+    tally.CountDay(RecordOutcome::roFailed);
     tally.CountPageGivenUp();
     QCOMPARE(tally.DaysLine(), u"days: 2 recorded, 1 already recorded, 2 failed"_s);
     QCOMPARE(tally.days().recorded, 2);

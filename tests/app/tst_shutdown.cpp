@@ -1,14 +1,14 @@
-#include "base/IniFile.h"
 #include "app/PodApplication.h"
-#include "store/PodError.h"
-#include "widgets/PodStatusBar.h"
-#include "desktop/PodTray.h"
 #include "app/TfmMain.h"
+#include "base/IniFile.h"
+#include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "store/PodError.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
+#include "widgets/PodStatusBar.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -86,7 +86,7 @@ void tst_Shutdown::uncaughtExceptionEndsTheProgram()
     // leaves the handler uncaught.
     QVERIFY(QDir().mkdir(u"pod.log"_s));
     QTimer::singleShot(0, &w, [&w] {
-        w.WriteLog(u"March 13, 2001"_s, QString(), roRecorded);
+        w.WriteLog(u"March 13, 2001"_s, QString(), RecordOutcome::roRecorded);
         QFAIL("WriteLog did not raise");
     });
 

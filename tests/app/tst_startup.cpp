@@ -1,16 +1,16 @@
-#include "base/IniFile.h"
 #include "app/PodApplication.h"
-#include "widgets/PodStatusBar.h"
-#include "desktop/PodTray.h"
-#include "widgets/Resource.h"
 #include "app/Startup.h"
 #include "app/TfmMain.h"
+#include "base/IniFile.h"
+#include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "support/PodProcess.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
+#include "widgets/PodStatusBar.h"
+#include "widgets/Resource.h"
 
 #include <QAction>
 #include <QCheckBox>

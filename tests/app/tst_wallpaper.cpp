@@ -1,15 +1,15 @@
-#include "base/MessageIds.h"
 #include "app/PodApplication.h"
-#include "desktop/PodTray.h"
 #include "app/TfmMain.h"
-#include "widgets/UiSeams.h"
-#include "desktop/WallpaperSetter.h"
+#include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
+#include "desktop/PodTray.h"
+#include "desktop/WallpaperSetter.h"
 #include "store/RecordStore.h"
 #include "support/ContextFixture.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 #include "view/ViewTab.h"
+#include "widgets/UiSeams.h"
 
 #include <QAction>
 #include <QDBusConnection>

@@ -1,5 +1,5 @@
-#include "store/PodError.h"
 #include "base/WorkingFolder.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
 #include "support/PodProcess.h"
 #include "support/TestSupport.h"

@@ -7,21 +7,21 @@
 //   bench_download refresh ENTRIES          the window's status refresh with ENTRIES entries
 // The working folder of "fetch" is a new temporary folder.
 #include "app/PodApplication.h"
-#include "widgets/PodStatusBar.h"
-#include "desktop/PodTray.h"
 #include "app/TfmMain.h"
+#include "base/ArchiveCalendar.h"
+#include "base/PhotoUrls.h"
+#include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "download/DownloadQueue.h"
-#include "base/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "download/QueueKeeper.h"
 #include "download/TManageThread.h"
-#include "base/ArchiveCalendar.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
+#include "widgets/PodStatusBar.h"
 
 #include <QCoreApplication>
 #include <QDir>

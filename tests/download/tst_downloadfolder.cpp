@@ -1,8 +1,8 @@
-#include "widgets/UiContext.h"
-#include "download/DownloadEngine.h"
 #include "base/PhotoUrls.h"
+#include "download/DownloadEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
+#include "widgets/UiContext.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
+#include "base/PhotoUrls.h"
 #include "download/DownloadLimits.h"
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
-#include "base/PhotoUrls.h"
 #include "download/TManageThread.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"

@@ -4,16 +4,16 @@
 //   bench_harvest floor 1000
 // Peak memory comes from running it under /usr/bin/time -v.
 #include "app/PodApplication.h"
-#include "widgets/PodStatusBar.h"
-#include "desktop/PodTray.h"
 #include "app/TfmMain.h"
-#include "download/DownloadEngine.h"
 #include "base/ArchiveCalendar.h"
+#include "desktop/PodTray.h"
+#include "download/DownloadEngine.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
+#include "widgets/PodStatusBar.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -1,11 +1,9 @@
 #include "app/CollectRun.h"
 #include "app/PodApplication.h"
-#include "widgets/UiContext.h"
-#include "widgets/PodStatusBar.h"
-#include "desktop/PodTray.h"
 #include "app/TfmMain.h"
-#include "download/DownloadEngine.h"
 #include "base/ArchiveCalendar.h"
+#include "desktop/PodTray.h"
+#include "download/DownloadEngine.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
@@ -15,6 +13,8 @@
 #include "support/GetTabFixture.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
+#include "widgets/PodStatusBar.h"
+#include "widgets/UiContext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

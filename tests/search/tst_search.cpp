@@ -1,9 +1,8 @@
 #include "about/AboutTab.h"
 #include "app/PodApplication.h"
-#include "widgets/Resource.h"
+#include "base/PlainCellText.h"
 #include "get/GetTab.h"
 #include "search/DaySearch.h"
-#include "base/PlainCellText.h"
 #include "search/SearchResultModel.h"
 #include "search/SearchTab.h"
 #include "search/TResultCellDelegate.h"
@@ -13,6 +12,7 @@
 #include "support/WindowFixture.h"
 #include "view/PageAddress.h"
 #include "view/ViewTab.h"
+#include "widgets/Resource.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/UiContext.h"
 #include "support/BoxRecorder.h"
+#include "widgets/UiContext.h"
 
 // What the window shares with its parts, as it is once the window has started (the user's
 // language, start-up finished), with the message boxes recorded: for a tab or another part of
