@@ -32,10 +32,10 @@ namespace {
 
 // The photo name recorded for a day (as stored), or an empty string when it has none or it cannot
 // be read.
-QString storedPhotoName(const QDate& day)
+QString storedPhotoName(const QDate& day, const QString& storePath)
 {
     try {
-        if (const std::optional<DayTexts> row = ReadRecordedDay(day))
+        if (const std::optional<DayTexts> row = ReadRecordedDay(day, storePath))
             return row->Photo;
     } catch (const std::exception&) {
     }
@@ -301,7 +301,8 @@ void CollectRun::start()
 
 void CollectRun::startHarvest()
 {
-    const CollectionPlan plan = CollectionPlanner::Plan(m_options.from);
+    const CollectionPlan plan =
+        CollectionPlanner::Plan(m_options.from, QDate::currentDate(), m_context.paths.store());
     const QDate from = plan.startDay;
     if (!from.isValid() || (m_options.to.isValid() && from > m_options.to)) {
         line(m_out, u"no day to harvest"_s);
@@ -369,7 +370,7 @@ void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, Recor
 void CollectRun::reportMissingPhotoName(const QDate& day)
 {
     // Such a day has no photo to fetch, and no repair can find one: it is said here, once.
-    const QString name = storedPhotoName(day);
+    const QString name = storedPhotoName(day, m_context.paths.store());
     if (name.isEmpty())
         line(m_err, u"no photo: "_s + day.toString(Qt::ISODate) +
                         u" was recorded without a photo (its page has no photo link)"_s);

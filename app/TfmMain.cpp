@@ -395,7 +395,7 @@ void TfmMain::setupCollectorAndWallpaper()
     connect(m_tray->miWallpaper, &QAction::triggered, this, [this] {
         QDate newest;
         try {
-            newest = LatestRecordedDate();
+            newest = LatestRecordedDate(m_context.paths.store());
         } catch (const std::exception&) {
             // An unreadable store has no photo to offer; the box says so.
         }

@@ -14,10 +14,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The title a day was recorded with, or its date text when the row cannot be read.
-QString recordedTitle(const QDate& day, const QString& dateText)
+QString recordedTitle(const QDate& day, const QString& dateText, const QString& storePath)
 {
     try {
-        if (const std::optional<DayTexts> row = ReadRecordedDay(day))
+        if (const std::optional<DayTexts> row = ReadRecordedDay(day, storePath))
             return DecodeFieldText(row->Title);
     } catch (const std::exception&) {
     }
@@ -58,7 +58,8 @@ void DailyCollector::CheckNow()
     if (!m_enabled || m_planner.isAsking() || m_harvest.isHarvesting())
         return;
     // A store that cannot be read now is tried again at the next check.
-    const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
+    const std::optional<CollectionPlan> plan =
+        CollectionPlanner::TryPlan(QDate(), QDate::currentDate(), m_context.paths.store());
     if (!plan)
         return;
     // Today recorded already: nothing new can be published.
@@ -73,7 +74,8 @@ void DailyCollector::CollectIfPublished(const QDate& day, long status)
 {
     // Not published yet (404), or no answer: the next check asks again. The user may have
     // started a harvest or collected the day meanwhile.
-    const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
+    const std::optional<CollectionPlan> plan =
+        CollectionPlanner::TryPlan(QDate(), QDate::currentDate(), m_context.paths.store());
     if (!m_enabled || m_harvest.isHarvesting() || status < 200 || status > 299 || !plan ||
         plan->newestRecorded >= day) {
         emit Checked(day, false);
@@ -93,7 +95,8 @@ void DailyCollector::AnnounceNewDay(const QDate& day, const QString& dateText,
 {
     if (!m_collecting || outcome != RecordOutcome::roRecorded)
         return;
-    m_context.Notify(m_context.MessageText(Msg::NewDayNotice), recordedTitle(day, dateText));
+    m_context.Notify(m_context.MessageText(Msg::NewDayNotice),
+                     recordedTitle(day, dateText, m_context.paths.store()));
 }
 
 void DailyCollector::CollectionEnded()

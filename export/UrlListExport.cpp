@@ -49,7 +49,7 @@ void UrlListExport::btnExportPhotoURLClick()
     if (folder.isEmpty())
         return;
 
-    const QDate latest = LatestRecordedDate();
+    const QDate latest = LatestRecordedDate(m_context.paths.store());
     if (FirstArchiveDay > latest) {
         m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
                           m_context.MessageText(Msg::NothingToExport));
@@ -90,7 +90,8 @@ void UrlListExport::WriteUrlLists(const QString& folder, const QDate& start, con
     QFile large(largePath);
     openList(normal, newNormal, m_context.MessageText(Msg::ListNotCreated));
     openList(large, newLarge, m_context.MessageText(Msg::ListNotCreated));
-    WriteUrlListLines(normal, large, start, end, m_context.options().publisherHost);
+    WriteUrlListLines(normal, large, start, end, m_context.options().publisherHost,
+                      m_context.paths.store());
     finishList(normal);
     finishList(large);
 }

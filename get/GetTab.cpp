@@ -134,7 +134,7 @@ void GetTab::tsGetShow()
 {
     const QDate today = QDate::currentDate();
     dtpGet->setMaximumDate(today);
-    const CollectionPlan plan = CollectionPlanner::Plan(QDate(), today);
+    const CollectionPlan plan = CollectionPlanner::Plan(QDate(), today, m_context.paths.store());
     SetPickerDate(dtpGet, plan.startDay.isValid() ? plan.startDay : today);
     dtpGetChange();
 }

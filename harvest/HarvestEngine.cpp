@@ -253,7 +253,8 @@ void HarvestEngine::Start(const HarvestRequest& request)
     m_runClock.start();
     // Starting at the day after the newest recorded one, a missing page means nothing new.
     // A store that cannot be read shows up when the first day is recorded.
-    const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan();
+    const std::optional<CollectionPlan> plan =
+        CollectionPlanner::TryPlan(QDate(), QDate::currentDate(), m_context.paths.store());
     m_newestRecorded = plan && plan->startsAfterNewest && plan->startDay == m_firstDay
                            ? plan->newestRecorded
                            : QDate();
@@ -710,12 +711,13 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     QString detail;
     bool stopped = false;
     if (m_request.recordDays) {
+        WriteConnection.setPath(m_context.paths.store());
         WriteConnection.open();
         try {
             InsertDay(WriteConnection, row, day);
         } catch (const StoreProviderError& e) {
             WriteConnection.close();
-            if (IsDateRecorded(day)) {
+            if (IsDateRecorded(day, m_context.paths.store())) {
                 outcome = RecordOutcome::roAlreadyRecorded;
                 detail = m_context.MessageText(Msg::DayAlreadyRecorded);
             } else {

@@ -158,6 +158,7 @@ void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
         }
     } cleanUp{this, focused};
 
+    ReadConnection.setPath(m_context.paths.store());
     ReadConnection.open();
     QList<FoundDay> days;
     try {

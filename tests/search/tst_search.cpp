@@ -21,8 +21,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <memory>
@@ -284,6 +286,24 @@ private slots:
                  w.pcMain, w.tsGet, w.tsView, w.tsAbout, w.tsSearch->btnQS, w.tsSearch->btnFS,
                  w.tsSearch->sgResult})
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    }
+
+    void searchesTheWorkingFolderWhereverTheProcessIs()
+    {
+        // The days are read from the working folder the window's context names, also while
+        // the process's current folder is another one.
+        TfmMain& w = m_window->window();
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString folder = QDir::currentPath();
+        const auto back = qScopeGuard([&folder] { QDir::setCurrent(folder); });
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+
+        search(FullEnter, QString());
+
+        QCOMPARE(m_window->boxes.boxes.size(), 0);
+        QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 5);
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
     }
 
     void tooLongSearchTextIsRefused()
