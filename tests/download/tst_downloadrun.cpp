@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <csignal>
@@ -191,9 +192,16 @@ void tst_DownloadRun::publisherFailingEverythingPausesTheRun()
     QCOMPARE(pod.result(), 1);
     QVERIFY2(pod.out().contains(u"days: 30 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(pod.out()));
-    QVERIFY2(pod.out().contains(u"photos: 0 fetched, 0 substituted, 20 failed, 40 kept for the "
-                                "next run"_s),
-             qPrintable(pod.out()));
+    // The twentieth failure pauses the run; the files the other workers are fetching at that
+    // moment still end, and may fail too.
+    const QRegularExpressionMatch photos =
+        QRegularExpression(u"photos: 0 fetched, 0 substituted, (\\d+) failed, (\\d+) kept for the "
+                           "next run"_s)
+            .match(pod.out());
+    QVERIFY2(photos.hasMatch(), qPrintable(pod.out()));
+    const int failed = photos.captured(1).toInt();
+    QVERIFY2(failed >= 20 && failed < 20 + 5, qPrintable(pod.out()));
+    QCOMPARE(photos.captured(2).toInt(), 60 - failed);
     QVERIFY2(pod.err().contains(u"pod: The publisher answered \"not an image\" for 20 photo files "
                                 "in a row"_s),
              qPrintable(pod.err()));
@@ -202,7 +210,7 @@ void tst_DownloadRun::publisherFailingEverythingPausesTheRun()
     QCOMPARE(queueFileLines(), 60);
     // Nothing is dropped: the paused files did not fail in this run.
     const QByteArray saved = ReadFileBytes(QueueFileName);
-    QCOMPARE(int(saved.count("|0|1|\r\n") + saved.count("|1|1|\r\n")), 20);
+    QCOMPARE(int(saved.count("|0|1|\r\n") + saved.count("|1|1|\r\n")), failed);
 
     m_publisher->resetFaults();
     PodProcess next(podArguments({u"--collect"_s}));

@@ -458,6 +458,8 @@ private slots:
     {
         TfmMain& w = m_window->window();
         WorkingFolderFixture folder;
+        // The window works in the folder its context names.
+        w.context().SetWorkingFolder(folder.path());
         const QString longTitle = u"\u9ec4\u5c71\u7684\u4e91\u6d77 "_s.repeated(30);
         {
             StoreConnection connection;
