@@ -555,6 +555,7 @@ void SamplePublisher::setPageTexts(const QDate& day, const SampleDay& texts)
     // The photos show the title, and the file name may have changed.
     std::lock_guard lock(m_photoMutex);
     m_photoCache.clear();
+    m_photoCacheOrder.clear();
 }
 
 void SamplePublisher::setLastModified(const QDateTime& utc)
@@ -615,6 +616,7 @@ void SamplePublisher::resetFaults()
     if (hadTexts) {
         std::lock_guard lock(m_photoMutex);
         m_photoCache.clear();
+        m_photoCacheOrder.clear();
     }
 }
 
@@ -956,6 +958,11 @@ QByteArray SamplePublisher::cachedPhoto(const QString& folder, const QString& fi
         return it.value();
     const QByteArray bytes = makePhoto(texts, *size);
     m_photoCache.insert(key, bytes);
+    m_photoCacheOrder.push_back(key);
+    if (qsizetype(m_photoCacheOrder.size()) > MaxCachedPhotos) {
+        m_photoCache.remove(m_photoCacheOrder.front());
+        m_photoCacheOrder.pop_front();
+    }
     return bytes;
 }
 

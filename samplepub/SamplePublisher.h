@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -203,7 +204,12 @@ private:
     QHash<QString, PageFault> m_pageFaults;
 
     mutable std::mutex m_photoMutex; // guards the cache and serialises image making
+    // The photos made last, a bounded number of them (oldest out first): a photo is made the
+    // same way every time, so one dropped is made again when asked for, and serving a long
+    // archive does not hold every photo in memory.
+    static constexpr qsizetype MaxCachedPhotos = 200;
     mutable QHash<QString, QByteArray> m_photoCache;
+    mutable std::deque<QString> m_photoCacheOrder;
 
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;
