@@ -207,7 +207,7 @@ private:
     // The photos made last, a bounded number of them (oldest out first): a photo is made the
     // same way every time, so one dropped is made again when asked for, and serving a long
     // archive does not hold every photo in memory.
-    static constexpr qsizetype MaxCachedPhotos = 200;
+    static constexpr qsizetype MaxCachedPhotos = 64;
     mutable QHash<QString, QByteArray> m_photoCache;
     mutable std::deque<QString> m_photoCacheOrder;
 
