@@ -1,5 +1,8 @@
 #include "base/WorkingPaths.h"
 
+#include "base/PhotoUrls.h"
+#include "store/RecordStore.h"
+
 #include <QDir>
 
 using namespace Qt::StringLiterals;
@@ -16,7 +19,7 @@ QString WorkingPaths::file(const QString& relative) const
 
 QString WorkingPaths::store() const
 {
-    return file(u"pod.mdb"_s);
+    return file(DefaultStorePath);
 }
 
 QString WorkingPaths::log() const
@@ -31,25 +34,25 @@ QString WorkingPaths::pageTemplate() const
 
 QString WorkingPaths::normalPhotos() const
 {
-    return file(u"pod/pictures/normal/"_s);
+    return file(NormalPhotoFolder);
 }
 
 QString WorkingPaths::largePhotos() const
 {
-    return file(u"pod/pictures/lg_wallpaper/"_s);
+    return file(LargePhotoFolder);
 }
 
 QString WorkingPaths::queueFile() const
 {
-    return file(u"photo.nqf"_s);
+    return file(QueueFileName);
 }
 
 QString WorkingPaths::rejectedQueueFile() const
 {
-    return queueFile() + u".bad"_s;
+    return file(RejectedQueueFileName);
 }
 
 QString WorkingPaths::runMarkerFile() const
 {
-    return queueFile() + u".run"_s;
+    return file(RunMarkerFileName);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WorkingPaths.h"
 #include "download/TDownloadInfo.h"
 
 #include <QString>
@@ -7,16 +8,7 @@
 
 class DownloadQueue;
 
-// The saved download queue, "photo.nqf" in the working folder: one line per unfinished entry,
-// "URL|FILE|KIND|" ended by CR LF, in queue order. A file that has failed in earlier runs
-// carries their number as a fourth field ("URL|FILE|KIND|RUNS|"); lines without it are read as
-// never failed, so files of earlier versions load as they are.
-inline const QString QueueFileName = QStringLiteral("photo.nqf");
-// Lines of a saved queue that could not be read are kept here, beside it.
-inline const QString RejectedQueueFileName = QStringLiteral("photo.nqf.bad");
-// Present while downloads run, holding the number of the last row recorded when they started;
-// found at start, it tells that the run before did not end.
-inline const QString RunMarkerFileName = QStringLiteral("photo.nqf.run");
+// The saved download queue's file names are the working folder's (base/WorkingPaths.h).
 // A file that has failed in this many runs is dropped from the saved queue.
 constexpr int MaxRunsFailed = 5;
 
