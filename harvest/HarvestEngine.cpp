@@ -118,6 +118,8 @@ std::unique_ptr<TGetPage> HarvestEngine::MakePage()
     raw->setNavigationFilter([this, raw](const QUrl& url) { return PageMayNavigate(raw, url); });
     connect(raw, &QWebEnginePage::loadingChanged, this,
             [this, raw](const QWebEngineLoadingInfo& info) { PageLoadingChanged(raw, info); });
+    // A new title comes from the document the publisher sent: its answer is in.
+    connect(raw, &QWebEnginePage::titleChanged, this, [this, raw] { PageAnswered(raw); });
     // The harvest has no credentials: a page that asks for them is refused at once, and its
     // load ends with the publisher's 401, not with the browser asking again and again.
     connect(raw, &QWebEnginePage::authenticationRequired, this,
@@ -137,6 +139,7 @@ void HarvestEngine::RenewPage()
     m_page.release()->deleteLater();
     m_page = MakePage();
     m_reading = false;
+    m_handLoading = false;
     emit PageChanged(m_page.get());
 }
 
@@ -297,6 +300,7 @@ void HarvestEngine::LoadPage(const QUrl& url)
 {
     m_loadingUrl = url;
     m_reading = false;
+    m_handLoading = true;
     m_loadTimer->start(m_context.options().pageTimeLimitMs);
     m_page->load(url);
 }
@@ -312,6 +316,7 @@ void HarvestEngine::StopHarvest()
     m_loadTimer->stop();
     m_stallTimer->stop();
     m_reading = false;
+    m_handLoading = false;
     m_pageRetries = 0;
     DropAheadPages();
     emit StatusText(m_context.MessageText(Msg::Ready));
@@ -379,9 +384,15 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
     const int httpStatus =
         info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? info.errorCode() : 0;
     if (page == m_page.get()) {
+        const bool loadEnded = info.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+        if (loadEnded)
+            m_handLoading = false;
         wbGetLoadingChanged(info);
         if (ended && IsBusyStatus(httpStatus) && !m_runEnded)
             PublisherBusy(info.url());
+        // The page in hand asks for nothing more while it is read: its place is free.
+        if (loadEnded)
+            LoadAhead();
         return;
     }
     AheadPage* ahead = AheadOf(page);
@@ -456,8 +467,7 @@ void HarvestEngine::PublisherBusy(const QUrl& url)
     m_busyClock.start();
     AskRetryAfter(url);
     // Pages still on their way beyond the new limit are dropped; those already in are kept.
-    while (int(m_ahead.size()) > m_pageLimit - 1 &&
-           m_ahead.back().state == AheadPage::State::Loading) {
+    while (PagesLoading() > m_pageLimit && m_ahead.back().state == AheadPage::State::Loading) {
         StopLoad(m_ahead.back().page.get());
         m_spare.push_back(std::move(m_ahead.back().page));
         m_ahead.pop_back();
@@ -801,6 +811,7 @@ void HarvestEngine::FollowLink(const QUrl& url)
     m_loadAbandoned = false;
     m_reading = false;
     m_loadingUrl = next.url;
+    m_handLoading = next.state == AheadPage::State::Loading;
     emit PageChanged(m_page.get());
     switch (next.state) {
     case AheadPage::State::Loading:
@@ -852,8 +863,9 @@ void HarvestEngine::LoadAhead()
     if (!day.isValid())
         return;
     const QDate today = QDate::currentDate();
-    // The page being harvested counts against the limit too.
-    while (int(m_ahead.size()) < m_pageLimit - 1) {
+    // Only loads count against the limit: the page being read and the pages already in wait
+    // without asking the publisher for anything. No more pages than the limit wait their turn.
+    while (int(m_ahead.size()) < m_pageLimit && PagesLoading() < m_pageLimit) {
         const QDate next = NextHarvestDate(day, today);
         if (!next.isValid() || next <= day ||
             (m_request.lastDay.isValid() && next > m_request.lastDay))
@@ -873,6 +885,31 @@ void HarvestEngine::LoadAhead()
     }
     if (!m_ahead.empty() && !m_aheadTimer->isActive())
         m_aheadTimer->start();
+}
+
+int HarvestEngine::PagesLoading() const
+{
+    int loading = m_handLoading ? 1 : 0;
+    for (const AheadPage& ahead : m_ahead) {
+        if (ahead.state == AheadPage::State::Loading && !ahead.answered)
+            ++loading;
+    }
+    return loading;
+}
+
+void HarvestEngine::PageAnswered(TGetPage* page)
+{
+    if (page == m_page.get()) {
+        if (!m_handLoading || !m_loadsInProgress.value(page))
+            return;
+        m_handLoading = false;
+    } else if (AheadPage* ahead = AheadOf(page);
+               ahead && ahead->state == AheadPage::State::Loading && ahead->started) {
+        ahead->answered = true;
+    } else {
+        return;
+    }
+    LoadAhead();
 }
 
 void HarvestEngine::DropAheadPages()

@@ -30,9 +30,10 @@ struct PageSnapshot;
 // needs none, and what goes wrong is reported with signals for the window or the run to tell.
 //
 // Once a run has gone a few days, the pages of the next archive days are loaded ahead in pages
-// of their own (up to pagesInFlight at once). They are only a head start: each day is still
-// recorded in turn, from the page the previous day's next-day link names, so the store, the log
-// and the signals move exactly as when the pages are loaded one by one.
+// of their own (up to pagesInFlight asked for at once, and as many waiting their turn). They are
+// only a head start: each day is still recorded in turn, from the page the previous day's next-day
+// link names, so the store, the log and the signals move exactly as when the pages are loaded one
+// by one.
 class HarvestEngine : public QObject
 {
     Q_OBJECT
@@ -49,7 +50,8 @@ public:
     const HarvestRequest& request() const { return m_request; }
     // The pause before a page that could not be read is loaded again (at most three times).
     int pageRetryPauseMs;
-    // How many day pages a run may load at once (1: one after the other).
+    // How many day pages a run may ask the publisher for at once (1: one after the other). A
+    // page counts until its answer is in; one being read or waiting its turn does not.
     int pagesInFlight;
     // The pages a run loads at once now: pagesInFlight, halved whenever the publisher says it
     // is busy (429 or 503) for the rest of the run.
@@ -117,8 +119,9 @@ private:
         QUrl url;         // the address asked for
         QUrl finishedUrl; // the address the load ended on
         QElapsedTimer clock;
-        bool started = false; // the browser has begun this load (earlier loads' ends are not it)
-        bool stopped = false; // the browser ended the load without a page
+        bool started = false;  // the browser has begun this load (earlier loads' ends are not it)
+        bool stopped = false;  // the browser ended the load without a page
+        bool answered = false; // the publisher's answer is in; the browser is still at it
         enum class State { Loading, Loaded, Failed, Refused } state = State::Loading;
         QUrl refusedUrl;
         QString cause; // why it failed, as the user reads it
@@ -156,6 +159,11 @@ private:
     void FollowLink(const QUrl& url);
     // Starts loads ahead of the day being harvested, up to the limit.
     void LoadAhead();
+    // The day pages the publisher has yet to answer: the page in hand until its load has ended,
+    // and the pages loaded ahead until their documents come in.
+    int PagesLoading() const;
+    // The page's document has come in (its title is known): the publisher has answered it.
+    void PageAnswered(TGetPage* page);
     void DropAheadPages();
     void CheckAheadTimes();
     void LoadPage(const QUrl& url);
@@ -187,6 +195,7 @@ private:
     QTimer* m_loadTimer = nullptr;  // the time limit of the page being loaded and read
     QTimer* m_stallTimer = nullptr; // runs out when nothing moves for the no-progress limit
     bool m_reading = false;         // the page in hand has loaded and is being read
+    bool m_handLoading = false;     // the page in hand is still loading its day
     QUrl m_loadingUrl;
     bool m_loadAbandoned = false; // the load ran out of time; its own end is not reported
     int m_pageLimit = 1;

@@ -340,6 +340,9 @@ bool SamplePublisher::start(quint16 port, const QString& address)
     // Idle connections are closed soon, so that stopping does not wait long for them.
     server->set_keep_alive_timeout(1);
     server->set_keep_alive_max_count(1000);
+    // An answer is written in pieces (headers, then body): without this the body of an answer
+    // on a kept-alive connection waits for the client's delayed acknowledgement, about 40 ms.
+    server->set_tcp_nodelay(true);
     // Reuse a port left in TIME_WAIT, but refuse one another server listens on (the library's
     // default would share it).
     server->set_socket_options([](int sock) {
@@ -632,6 +635,18 @@ int SamplePublisher::totalRequests() const
     return m_total;
 }
 
+int SamplePublisher::mostDayPagesAtOnce() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mostDayPages;
+}
+
+void SamplePublisher::setKeepRequestLog(bool keep)
+{
+    std::lock_guard lock(m_mutex);
+    m_keepRequestLog = keep;
+}
+
 bool SamplePublisher::waitMs(int ms)
 {
     std::unique_lock lock(m_stopMutex);
@@ -653,18 +668,34 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
     std::optional<PhotoFault> photoFault;
     std::optional<PageFault> pageFault;
     int drip = 0;
+    // A day page is being answered until this returns.
+    struct DayPageDone
+    {
+        SamplePublisher* publisher;
+        ~DayPageDone()
+        {
+            if (publisher) {
+                std::lock_guard lock(publisher->m_mutex);
+                --publisher->m_dayPagesNow;
+            }
+        }
+    } dayPageDone{path == DayPagePath ? this : nullptr};
     {
         std::lock_guard lock(m_mutex);
         ++m_total;
-        ++m_counts[target];
-        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
-        m_times[target].append(now);
-        if (q >= 0) {
-            ++m_counts[path];
-            m_times[path].append(now);
+        if (m_keepRequestLog) {
+            ++m_counts[target];
+            const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+            m_times[target].append(now);
+            if (q >= 0) {
+                ++m_counts[path];
+                m_times[path].append(now);
+            }
         }
+        if (path == DayPagePath)
+            m_mostDayPages = std::max(m_mostDayPages, ++m_dayPagesNow);
         auto knob = [&](auto& map) {
             return map.contains(target) ? map.find(target) : map.find(path);
         };

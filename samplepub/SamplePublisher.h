@@ -146,6 +146,12 @@ public:
     // How often a path (with its query, or without one to count every query) was asked for.
     int requestCount(const QString& pathWithQuery) const;
     int totalRequests() const;
+    // The most day pages the publisher was answering at one time.
+    int mostDayPagesAtOnce() const;
+    // Whether each request's path and time are kept for requestCount() and requestTimesMs() (the
+    // default). A server that runs for long keeps only the totals, so that its memory does not
+    // grow with the requests it answers.
+    void setKeepRequestLog(bool keep);
 
     // Download faults of the whole archive: every photo (any folder) answers with `fault` for as
     // long as it is set (its count is not used); nullopt serves the photos again.
@@ -197,6 +203,9 @@ private:
     QDateTime m_stamp;
     QHash<QString, int> m_counts;
     int m_total = 0;
+    bool m_keepRequestLog = true;
+    int m_dayPagesNow = 0;  // day pages being answered
+    int m_mostDayPages = 0; // ... at most, so far
     QHash<QString, PhotoFault> m_photoFaults;
     QHash<QString, QList<qint64>> m_times;
     std::optional<PhotoFault> m_everyPhotoFault;

@@ -103,6 +103,8 @@ int main(int argc, char** argv)
     SamplePublisher publisher(lastDay);
     publisher.setDelayMs(delay);
     publisher.setPageDelayMs(pageDelay);
+    // A server of its own may run for the whole archive and longer: it keeps totals only.
+    publisher.setKeepRequestLog(false);
     if (parser.isSet(u"nested-day"_s)) {
         const QDate nested = QDate::fromString(parser.value(u"nested-day"_s), Qt::ISODate);
         if (!nested.isValid()) {
@@ -126,9 +128,10 @@ int main(int argc, char** argv)
         publisher.setEveryPhotoFault(SamplePublisher::PhotoFault{});
     const int rc = app.exec();
     publisher.stop();
-    if (photosAsHtml) {
-        std::printf("photo requests: %d\n", publisher.photoRequests());
-        std::fflush(stdout);
-    }
+    // What a benchmark reads off the server once it has stopped.
+    std::printf("requests: %d\nphoto requests: %d\nday pages at once, at most: %d\n",
+                publisher.totalRequests(), publisher.photoRequests(),
+                publisher.mostDayPagesAtOnce());
+    std::fflush(stdout);
     return rc;
 }

@@ -832,7 +832,8 @@ struct RunOutcome
     QList<QStringList> rows;
     QStringList log;    // without the time stamps
     QStringList photos; // each byte for byte the publisher's
-    int mostPagesAhead = 0;
+    int mostPagesAhead = 0; // pages asked for past the day just read
+    int mostAtOnce = 0;     // day pages the publisher was answering at one time
 };
 
 QHash<QString, QByteArray> photoFiles()
@@ -851,6 +852,8 @@ QHash<QString, QByteArray> photoFiles()
 void harvestLongArchive(int pages, RunOutcome& outcome)
 {
     Rig rig(LongLastDay);
+    // Answers that take a while, so that pages asked for at once overlap at the publisher.
+    rig.publisher.setPageDelayMs(150);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
     w.tsGet->cbDownPhoto->setChecked(true);
@@ -868,6 +871,7 @@ void harvestLongArchive(int pages, RunOutcome& outcome)
     QTRY_COMPARE_WITH_TIMEOUT(photoFiles().size(), 2 * longDays().size(), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(w.downloads().ActiveDownloads(), 0, 60000);
     outcome.rows = rig.rows();
+    outcome.mostAtOnce = rig.publisher.mostDayPagesAtOnce();
     for (const QString& line : rig.logLines())
         outcome.log.append(line.left(line.lastIndexOf(u"  "_s)));
     const QHash<QString, QByteArray> photos = photoFiles();
@@ -891,8 +895,12 @@ void tst_HarvestGui::pagesAheadGiveTheSameResult()
         return;
 
     QCOMPARE(oneByOne.mostPagesAhead, 0);
-    // Pages were loaded ahead, never more than four at once with the one being recorded.
-    QCOMPARE(ahead.mostPagesAhead, 3);
+    QCOMPARE(oneByOne.mostAtOnce, 1);
+    // Pages were loaded ahead: four asked for at once, never more, and no more than four
+    // waiting their turn while a day is read.
+    QCOMPARE(ahead.mostAtOnce, 4);
+    QVERIFY2(ahead.mostPagesAhead >= 3 && ahead.mostPagesAhead <= 4,
+             qPrintable(QString::number(ahead.mostPagesAhead)));
     QList<QStringList> expected;
     for (const QDate& day : longDays())
         expected.append(expectedRow(day));
@@ -915,10 +923,10 @@ void tst_HarvestGui::stopWithPagesAheadRecordsNothingAfter()
     QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
 
-    // The pages after the slow one are in; they wait for it.
+    // The pages after the slow one are in, as many as may wait; they wait for it.
     const QList<QDate> before = longDaysBefore(slowDay);
     QTRY_VERIFY_WITH_TIMEOUT(
-        processed.size() == before.size() && pagesAskedAfter(rig, slowDay) == 3, 30000);
+        processed.size() == before.size() && pagesAskedAfter(rig, slowDay) == 4, 30000);
     QVERIFY(!processed.wait(1000));
     QCOMPARE(rig.rows().size(), before.size());
 
@@ -1049,12 +1057,12 @@ void tst_HarvestGui::busyPublisherHalvesPagesAhead()
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(w.harvest().pageLimit(), 2);
     // The page, the one light request for its Retry-After, and the page again after the wait;
-    // at most one page ahead from then on.
+    // at most two pages ahead from then on.
     QCOMPARE(rig.pageRequests(busyDay), 3);
     const QList<qint64> times = rig.publisher.requestTimesMs(SamplePublisher::dayPagePath(busyDay));
     QVERIFY2(times.last() - times.first() >= leastWaitMs,
              qPrintable(QString::number(times.last() - times.first())));
-    QCOMPARE(mostAheadAfterBusy, 1);
+    QCOMPARE(mostAheadAfterBusy, 2);
     QCOMPARE(rig.rows().size(), longDays().size());
 }
 
