@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +40,9 @@ bool installQuitSignals()
 
 int main(int argc, char** argv)
 {
+    // Each answering thread draws photos of several megabytes; with an allocation arena per
+    // thread the memory they free is kept in many places. Two arenas keep the server small.
+    mallopt(M_ARENA_MAX, 2);
     // Photos are drawn with text, which needs a GUI application but no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
