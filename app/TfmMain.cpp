@@ -109,6 +109,7 @@ bool TfmMain::FormCreate()
     }
     m_tray->tiPod->setIcon(windowIcon());
     m_tray->miSettings->setText(MessageText(Msg::SettingsEntry));
+    m_tray->noticeActionText = MessageText(Msg::ShowNotice);
     tsAbout->btnSettings->setText(MessageText(Msg::SettingsEntry));
 
     // The downloads: the queue, the saved queue and the manager.

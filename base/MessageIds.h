@@ -194,5 +194,7 @@ inline constexpr int CauseNoDate = 61609;
 
 // A window start where no graphical session can be reached.
 inline constexpr int NoGraphicalSession = 61750;
+// The action of a notice: bring the window back (on the notice's day).
+inline constexpr int ShowNotice = 61751;
 
 } // namespace Msg

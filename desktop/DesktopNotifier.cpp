@@ -67,9 +67,10 @@ void DesktopNotifier::Notify(const QString& title, const QString& text, const QD
     if (!m_icon.isNull())
         hints.insert(u"image-data"_s, QVariant::fromValue(NoticeImage{m_icon}));
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, u"Notify"_s);
-    // The default action is what a click on the notice does; its label is not shown.
-    call << m_appName << uint(0) << m_iconName << title << text << QStringList{DefaultAction, title}
-         << hints << int(-1);
+    // The default action is what a click on the notice does; some services show it as a button.
+    call << m_appName << uint(0) << m_iconName << title << text
+         << QStringList{DefaultAction, m_actionLabel.isEmpty() ? title : m_actionLabel} << hints
+         << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, title, text, day] {
         watcher->deleteLater();

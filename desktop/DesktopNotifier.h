@@ -21,6 +21,8 @@ public:
     // The program's name and icon picture, sent with every notice.
     void setAppName(const QString& name) { m_appName = name; }
     void setIcon(const QImage& icon) { m_icon = icon; }
+    // The caption of the notice's action, where the service shows it as a button.
+    void setActionLabel(const QString& label) { m_actionLabel = label; }
     // Sends a notice; `day` (may be null) comes back with Activated when it is clicked.
     void Notify(const QString& title, const QString& text, const QDate& day);
 
@@ -39,6 +41,7 @@ private:
     QDBusConnection m_bus;
     QString m_appName;
     QString m_iconName;
+    QString m_actionLabel;
     QImage m_icon;
     QHash<uint, QDate> m_days; // the notices still shown, by the service's id
 };

@@ -93,6 +93,7 @@ void PodTray::Notify(const QString& title, const QString& text, const QDate& day
 {
     m_notifier->setAppName(ApplicationTitle());
     m_notifier->setIcon(m_window->windowIcon().pixmap(48).toImage());
+    m_notifier->setActionLabel(noticeActionText);
     m_notifier->Notify(title, text, day);
 }
 

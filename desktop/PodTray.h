@@ -34,6 +34,8 @@ public:
     void Notify(const QString& title, const QString& text, const QDate& day = QDate());
     // The bus whose notification service gets the notices (the session bus by default).
     void UseNotificationBus(const QDBusConnection& bus);
+    // The caption of a notice's action (the window sets it in the user's language).
+    QString noticeActionText;
     // Whether the desktop shows tray icons; replaceable for tests.
     std::function<bool()> trayAvailable;
     // The window is hidden with its icon in the tray: a box now would stand alone on the desktop.

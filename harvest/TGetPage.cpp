@@ -28,7 +28,7 @@ TGetPage::TGetPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
     // world, so the page's scripts stay off.
     QWebEngineScript hideImages;
     hideImages.setName(QStringLiteral("hide-unloaded-images"));
-    hideImages.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    hideImages.setInjectionPoint(QWebEngineScript::DocumentReady);
     hideImages.setWorldId(QWebEngineScript::ApplicationWorld);
     hideImages.setRunsOnSubFrames(false);
     hideImages.setSourceCode(QStringLiteral(

@@ -157,6 +157,7 @@ void tst_Notices::clickShowsTheDay()
         QCOMPARE(notice.summary, u"New photo of the day"_s);
         QCOMPARE(notice.body, u"Title of 2001-04-22"_s);
         QCOMPARE(notice.actions.value(0), u"default"_s);
+        QCOMPARE(notice.actions.value(1), window->MessageText(61751));
         QVERIFY(notice.hints.contains(u"image-data"_s));
 
         if (closedFirst)
