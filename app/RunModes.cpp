@@ -142,6 +142,14 @@ void PrepareWindowRun()
 {
     // Rules given here yield to the user's QT_LOGGING_RULES.
     QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
+    // Without a screen (tests, CI) there is no OpenGL either: the browser draws in software,
+    // and what Qt says about the missing graphics stays out of the output, as for an
+    // unattended run.
+    if (qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(u"offscreen"_s)) {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        qInstallMessageHandler(quietMessages);
+    }
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--log-level") && !flags.contains("--enable-logging")) {
         flags += " --log-level=3";
