@@ -5,6 +5,7 @@
 #include "app/InstanceChannel.h"
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
+#include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
@@ -96,6 +97,63 @@ int RunSetup(int argc, char** argv, const CommandLine& line)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
         return 2;
+    }
+}
+
+bool GraphicalSessionReachable(int argc, char** argv)
+{
+    QString requested = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0)
+            requested = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (requested.isEmpty())
+        return x11 || wayland;
+    // Any one of the platforms tried in turn that can start is enough.
+    for (const QString& entry : requested.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(u':', 0, 0).trimmed();
+        if (name == u"xcb"_s) {
+            if (x11)
+                return true;
+        } else if (name.startsWith(u"wayland"_s)) {
+            if (wayland)
+                return true;
+        } else {
+            // offscreen, minimal, vnc, eglfs, linuxfb, ...: no display server needed.
+            return true;
+        }
+    }
+    return false;
+}
+
+QString NoGraphicalSessionLine()
+{
+    QString text = MessageText(LanguageCodeForLocale(QLocale::system()), Msg::NoGraphicalSession);
+    if (text == u"E"_s)
+        text = u"needs a graphical session to open its window, and none can be reached (no "
+               u"display). Start it from the desktop, or collect without a window with "
+               u"\"pod --collect\"."_s;
+    return u"pod: "_s + text;
+}
+
+void PrepareWindowRun()
+{
+    // Rules given here yield to the user's QT_LOGGING_RULES.
+    QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
+    // Without a screen (tests, CI) there is no OpenGL either: the browser draws in software,
+    // and what Qt says about the missing graphics stays out of the output, as for an
+    // unattended run.
+    if (qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(u"offscreen"_s)) {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        qInstallMessageHandler(quietMessages);
+    }
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level") && !flags.contains("--enable-logging")) {
+        flags += " --log-level=3";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "base/ProcessLog.h"
 #include "base/RenderedPages.h"
 #include "desktop/DailyCollector.h"
+#include "desktop/DayNotice.h"
 #include "desktop/PodTray.h"
 #include "desktop/SettingsDialog.h"
 #include "desktop/WallpaperSetter.h"
@@ -108,6 +109,7 @@ bool TfmMain::FormCreate()
     }
     m_tray->tiPod->setIcon(windowIcon());
     m_tray->miSettings->setText(MessageText(Msg::SettingsEntry));
+    m_tray->noticeActionText = MessageText(Msg::ShowNotice);
     tsAbout->btnSettings->setText(MessageText(Msg::SettingsEntry));
 
     // The downloads: the queue, the saved queue and the manager.
@@ -204,6 +206,9 @@ void TfmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce && m_started) {
         m_shownOnce = true;
+        FitToScreen();
+        // The tray's menu is there beside the open window too.
+        m_tray->ShowIcon();
         if (pcMain->currentWidget() == tsGet)
             tsGet->tsGetShow();
     }
@@ -229,9 +234,13 @@ void TfmMain::setupGetAndDownloads()
     setStatusBar(sbPod);
     m_tray = new PodTray(this);
     if (!m_context.seams.notify)
-        m_context.seams.notify = [this](const QString& title, const QString& text) {
-            m_tray->Notify(title, text);
-        };
+        m_context.seams.notify = [this](const QString& title, const QString& text,
+                                        const QDate& day) { m_tray->Notify(title, text, day); };
+    // A click on a notice about a day shows that day.
+    connect(m_tray, &PodTray::NoticeClicked, this, [this](const QDate& day) {
+        if (day.isValid())
+            ShowDayInView(day);
+    });
 
     m_context.seams.hiddenInTray = [this] { return m_tray->IsHiddenInTray(); };
 
@@ -338,7 +347,7 @@ void TfmMain::ShowRunEnd()
                                m_runTally.PhotosSince(m_downloads->Tally())));
 }
 
-void TfmMain::NotifyNewDay(const QDate&, const QString& dateText, RecordOutcome outcome)
+void TfmMain::NotifyNewDay(const QDate& day, const QString& dateText, RecordOutcome outcome)
 {
     // One notice now and then is news; one per day of a long catch-up would be noise.
     constexpr qint64 DayNoticeSpacingMs = 30000;
@@ -349,7 +358,7 @@ void TfmMain::NotifyNewDay(const QDate&, const QString& dateText, RecordOutcome 
     if (m_lastDayNotice.isValid() && m_lastDayNotice.elapsed() < DayNoticeSpacingMs)
         return;
     m_lastDayNotice.start();
-    m_context.Notify(MessageText(Msg::NewDayCollected), dateText);
+    ::NotifyNewDay(m_context, day, dateText);
 }
 
 void TfmMain::RetryFailedDownloads()
@@ -463,12 +472,14 @@ void TfmMain::wireOtherTabs()
     connect(m_tray->miSettings, &QAction::triggered, this, &TfmMain::ShowSettings);
     connect(tsAbout, &AboutTab::settingsRequested, this, &TfmMain::ShowSettings);
     // A day double-clicked in the search results or the gallery opens in the View tab.
-    const auto showInViewTab = [this](const QDate& day) {
-        pcMain->setCurrentWidget(tsView);
-        tsView->showDay(day);
-    };
-    connect(tsSearch, &SearchTab::dayChosen, this, showInViewTab);
-    connect(tsGallery, &GalleryTab::dayChosen, this, showInViewTab);
+    connect(tsSearch, &SearchTab::dayChosen, this, &TfmMain::ShowDayInView);
+    connect(tsGallery, &GalleryTab::dayChosen, this, &TfmMain::ShowDayInView);
+}
+
+void TfmMain::ShowDayInView(const QDate& day)
+{
+    pcMain->setCurrentWidget(tsView);
+    tsView->showDay(day);
 }
 
 void TfmMain::ShowSettings()

@@ -31,6 +31,10 @@ class InstanceServer;
 class DailyCollector;
 class WallpaperSetter;
 
+// The smallest size of a window whose frame takes `frame` from a screen whose available area is
+// `available`: 800 x 600, less where the screen has no room for it.
+QSize SmallestWindowSize(const QSize& available, const QMargins& frame);
+
 // The main window, a conductor: it runs start-up and shutdown, builds the tabs into pcMain, and
 // wires the parts together. The Get tab drives the harvest engine; the download engine's values
 // go to the status bar, the queue list and the tray; a day chosen in the Search tab is shown by
@@ -84,6 +88,11 @@ public:
     void CenterOnMonitor(QWidget* form);
     void FormKeyDown(QKeyEvent* event);
     bool FormCanResize(int newWidth, int newHeight) const;
+    // The smallest window on this screen: the designed 800 x 600 where it fits, else what the
+    // screen's available area leaves beside the window's frame.
+    QSize smallestSize() const { return m_smallest; }
+    // Takes the screen's available area (and the frame, once the window has one) again.
+    void FitToScreen();
     // Brings a picker's date into the archive; the picker's dateChanged is not emitted.
     void CheckPickerDate(QDateEdit* picker);
 
@@ -101,6 +110,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildControls();
@@ -113,6 +123,7 @@ private:
     bool m_started = false;
     bool m_shownOnce = false;
     bool m_closing = false;
+    QSize m_smallest{800, 600};
 
     // ---- Get tab, harvest and downloads ----
     std::unique_ptr<HarvestEngine> m_harvest;
@@ -145,6 +156,8 @@ private:
     // ---- View, Search, About and export ----
     void buildOtherTabs(); // the View, Search and About tabs and the URL list export
     void wireOtherTabs();  // their signals, after the window's own set-up
+    // Opens the View tab on a recorded day (a search result, the gallery, a clicked notice).
+    void ShowDayInView(const QDate& day);
     UrlListExport* m_urlListExport = nullptr;
     QPointer<SettingsDialog> m_settingsDialog;
     // Reached by a second start for the same folder (after the engines: it goes first).

@@ -23,6 +23,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -111,7 +112,40 @@ void TfmMain::setupWindow()
     // The window sees every key first, whichever of its controls has the focus.
     qApp->installEventFilter(new KeyPreview(this));
 
-    setMinimumSize(800, 600);
+    FitToScreen();
+    // A screen that changes its size or its panels changes what fits.
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &TfmMain::FitToScreen);
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        connect(primary, &QScreen::availableGeometryChanged, this, &TfmMain::FitToScreen);
+}
+
+QSize SmallestWindowSize(const QSize& available, const QMargins& frame)
+{
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    return QSize(800, 600).boundedTo(room).expandedTo(QSize(1, 1));
+}
+
+void TfmMain::FitToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    // The frame is known once the window is on the screen; before that only its contents count.
+    const QWindow* handle = windowHandle();
+    const QMargins frame = handle && isVisible() ? handle->frameMargins() : QMargins();
+    const QSize smallest = SmallestWindowSize(screen->availableGeometry().size(), frame);
+    if (smallest != m_smallest) {
+        m_smallest = smallest;
+        setMinimumSize(smallest);
+    }
+    if (minimumSize() != m_smallest)
+        setMinimumSize(m_smallest);
+    // A window larger than the screen's room (the designed size on a small or scaled screen)
+    // is brought back within it, so that the status bar and every button can be seen.
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    if (!isMaximized() && !isFullScreen() && (width() > room.width() || height() > room.height()))
+        resize(size().boundedTo(room).expandedTo(m_smallest));
 }
 
 void TfmMain::CenterOnMonitor(QWidget* form)
@@ -136,7 +170,7 @@ void TfmMain::FormKeyDown(QKeyEvent* event)
 
 bool TfmMain::FormCanResize(int newWidth, int newHeight) const
 {
-    return newWidth >= 800 && newHeight >= 600;
+    return newWidth >= m_smallest.width() && newHeight >= m_smallest.height();
 }
 
 void TfmMain::keyPressEvent(QKeyEvent* event)
@@ -149,8 +183,16 @@ void TfmMain::keyPressEvent(QKeyEvent* event)
 void TfmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    // The minimum size keeps the window at 800 x 600 or more; a size set past it some other
-    // way is taken back to the smallest allowed one.
+    // The minimum size keeps the window at its smallest size or more; a size set past it some
+    // other way is taken back to the smallest allowed one.
     if (!FormCanResize(width(), height()))
-        resize(qMax(width(), 800), qMax(height(), 600));
+        resize(size().expandedTo(m_smallest));
+}
+
+void TfmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager gives the window its frame (and so its place) after it is shown.
+    if (isVisible())
+        FitToScreen();
 }

@@ -34,11 +34,18 @@ int main(int argc, char** argv)
         break;
     }
     const bool unattended = line.mode == CommandLine::Mode::Collect;
+    // Without a display Qt would abort; say what is missing and what works instead.
+    if (!unattended && !GraphicalSessionReachable(argc, argv)) {
+        std::fprintf(stderr, "%s\n", NoGraphicalSessionLine().toLocal8Bit().constData());
+        return 2;
+    }
     if (unattended) {
         // SIGINT and SIGTERM end an unattended run with its status from the first moment on,
         // also while the browser engine is still being started.
         CatchTerminationSignals();
         PrepareUnattendedRun();
+    } else {
+        PrepareWindowRun();
     }
     PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);

@@ -173,7 +173,6 @@ inline constexpr int SummaryDays = 61420;
 inline constexpr int SummaryPhotos = 61421;
 
 // Notices while the window is in the tray.
-inline constexpr int NewDayCollected = 61430;
 
 // Recovering downloads.
 inline constexpr int RetryFailedDownloads = 61440;
@@ -192,5 +191,10 @@ inline constexpr int NoProgress = 61606;
 inline constexpr int WaitingForPage = 61607;
 inline constexpr int WaitingForPhotos = 61608;
 inline constexpr int CauseNoDate = 61609;
+
+// A window start where no graphical session can be reached.
+inline constexpr int NoGraphicalSession = 61750;
+// The action of a notice: bring the window back (on the notice's day).
+inline constexpr int ShowNotice = 61751;
 
 } // namespace Msg

@@ -1,30 +1,13 @@
 #include "desktop/DailyCollector.h"
 
 #include "base/ArchiveCalendar.h"
-#include "base/MessageIds.h"
+#include "desktop/DayNotice.h"
 #include "harvest/HarvestEngine.h"
-#include "store/RecordStore.h"
-#include "store/StoredForm.h"
 #include "widgets/UiContext.h"
 
 #include <optional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The title a day was recorded with, or its date text when the row cannot be read.
-QString recordedTitle(const QDate& day, const QString& dateText, const QString& storePath)
-{
-    try {
-        if (const std::optional<DayTexts> row = ReadRecordedDay(day, storePath))
-            return DecodeFieldText(row->Title);
-    } catch (const std::exception&) {
-    }
-    return dateText;
-}
-
-} // namespace
 
 DailyCollector::DailyCollector(UiContext& context, HarvestEngine& harvest, QObject* parent)
     : QObject(parent), m_context(context), m_harvest(harvest)
@@ -95,8 +78,7 @@ void DailyCollector::AnnounceNewDay(const QDate& day, const QString& dateText,
 {
     if (!m_collecting || outcome != RecordOutcome::roRecorded)
         return;
-    m_context.Notify(m_context.MessageText(Msg::NewDayNotice),
-                     recordedTitle(day, dateText, m_context.paths.store()));
+    NotifyNewDay(m_context, day, dateText);
 }
 
 void DailyCollector::CollectionEnded()

@@ -1,8 +1,11 @@
 #include "desktop/PodTray.h"
 
+#include "desktop/DesktopNotifier.h"
 #include "widgets/ControlMaking.h"
+#include "widgets/Resource.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -54,13 +57,12 @@ PodTray::PodTray(QMainWindow* window) : QObject(window), m_window(window)
     connect(miRestore, &QAction::triggered, this, &PodTray::miRestoreClick);
     connect(miClose, &QAction::triggered, this, &PodTray::miCloseClick);
     connect(tiPod, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    tiPodDblClick();
-            });
-    connect(tiPod, &QSystemTrayIcon::messageClicked, this, &PodTray::miRestoreClick);
+            [this](QSystemTrayIcon::ActivationReason reason) { tiPodActivated(reason); });
+    connect(tiPod, &QSystemTrayIcon::messageClicked, this, [this] { NoticeChosen(m_balloonDay); });
     tiPod->setIcon(window->windowIcon());
     tiPod->hide();
+    trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    UseNotificationBus(QDBusConnection::sessionBus());
 
     window->installEventFilter(this);
 }
@@ -72,17 +74,43 @@ void PodTray::HideToTray()
     m_window->hide();
 }
 
-void PodTray::Notify(const QString& title, const QString& text)
+void PodTray::ShowIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (trayAvailable())
+        tiPod->show();
+}
+
+void PodTray::UseNotificationBus(const QDBusConnection& bus)
+{
+    delete m_notifier;
+    // The icon's name is also the desktop entry's (pod.desktop, installed with the program).
+    m_notifier = new DesktopNotifier(bus, u"pod"_s, this);
+    connect(m_notifier, &DesktopNotifier::Activated, this, &PodTray::NoticeChosen);
+    connect(m_notifier, &DesktopNotifier::Unanswered, this, &PodTray::ShowBalloon);
+}
+
+void PodTray::Notify(const QString& title, const QString& text, const QDate& day)
+{
+    m_notifier->setAppName(ApplicationTitle());
+    m_notifier->setIcon(m_window->windowIcon().pixmap(48).toImage());
+    m_notifier->setActionLabel(noticeActionText);
+    m_notifier->Notify(title, text, day);
+}
+
+void PodTray::ShowBalloon(const QString& title, const QString& text, const QDate& day)
+{
+    if (!trayAvailable())
         return;
-    // A balloon needs the icon; beside a shown window it stays only while the balloon does.
+    // A balloon needs the icon; without a notification service it is the only way to tell.
+    m_balloonDay = day;
     tiPod->show();
     tiPod->showMessage(title, text, tiPod->icon());
-    QTimer::singleShot(10000, this, [this] {
-        if (m_window->isVisible())
-            tiPod->hide();
-    });
+}
+
+void PodTray::NoticeChosen(const QDate& day)
+{
+    miRestoreClick();
+    emit NoticeClicked(day);
 }
 
 bool PodTray::IsHiddenInTray() const
@@ -97,7 +125,9 @@ void PodTray::miRestoreClick()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
-    tiPod->hide();
+    // The icon stays in a tray, for its menu; without one it only stood for the hidden window.
+    if (!trayAvailable())
+        tiPod->hide();
 }
 
 void PodTray::miCloseClick()
@@ -111,6 +141,14 @@ void PodTray::tiPodDblClick()
     miRestoreClick();
 }
 
+void PodTray::tiPodActivated(int reason)
+{
+    // A click is what StatusNotifierItem hosts send ("activate"); they never send a
+    // double-click. The context menu's own request opens the menu.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        tiPodDblClick();
+}
+
 bool PodTray::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_window || event->type() != QEvent::WindowStateChange ||
@@ -118,7 +156,7 @@ bool PodTray::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     // Minimised: into the tray, when the desktop has one. Without a tray the window only
     // minimises, so that it can always be found again.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (trayAvailable()) {
         // Hidden once the state change has been handled; a restore in between wins.
         QTimer::singleShot(0, this, [this] {
             if (m_window->isMinimized() && m_window->isVisible())

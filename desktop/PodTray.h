@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QDate>
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <functional>
 
+class DesktopNotifier;
 class QAction;
+class QDBusConnection;
 class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon of the main window (tiPod) with its menu (pmTray: Restore, the automatic
 // collection, Set as wallpaper, Settings, Close) and the images of ilTray. A minimised window goes
-// into the tray when the desktop has one.
+// into the tray when the desktop has one; the icon stays in the tray while the window is open,
+// so that its menu can always be reached. A click or a double-click on it restores the window.
 class PodTray : public QObject
 {
     Q_OBJECT
@@ -21,9 +26,18 @@ public:
     void miRestoreClick();
     // Shows the icon and hides the window.
     void HideToTray();
-    // Shows a balloon from the tray icon (the icon shows for it when the window is not hidden).
-    // Clicking the balloon restores the window.
-    void Notify(const QString& title, const QString& text);
+    // Puts the icon in the tray beside the open window, when the desktop has a tray.
+    void ShowIcon();
+    // Shows a notice through the desktop's notification service, or as a balloon from the tray
+    // icon when no service answers. Clicking it restores the window and emits NoticeClicked
+    // with `day` (null for a notice about no day).
+    void Notify(const QString& title, const QString& text, const QDate& day = QDate());
+    // The bus whose notification service gets the notices (the session bus by default).
+    void UseNotificationBus(const QDBusConnection& bus);
+    // The caption of a notice's action (the window sets it in the user's language).
+    QString noticeActionText;
+    // Whether the desktop shows tray icons; replaceable for tests.
+    std::function<bool()> trayAvailable;
     // The window is hidden with its icon in the tray: a box now would stand alone on the desktop.
     bool IsHiddenInTray() const;
 
@@ -44,6 +58,8 @@ public:
 signals:
     // The window is about to go into the tray.
     void HidingToTray();
+    // A notice was clicked and the window restored; `day` is the day it was about, or null.
+    void NoticeClicked(const QDate& day);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,5 +67,10 @@ protected:
 private:
     void miCloseClick();
     void tiPodDblClick();
+    void tiPodActivated(int reason);
+    void ShowBalloon(const QString& title, const QString& text, const QDate& day);
+    void NoticeChosen(const QDate& day);
     QMainWindow* m_window;
+    DesktopNotifier* m_notifier = nullptr;
+    QDate m_balloonDay; // the day of the balloon shown last
 };

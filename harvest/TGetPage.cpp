@@ -2,6 +2,7 @@
 
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 QWebEngineProfile* TGetPage::makeProfile(QObject* owner)
@@ -21,6 +22,22 @@ TGetPage::TGetPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
     s->setAttribute(QWebEngineSettings::AutoLoadImages, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+
+    // Photos are not loaded here (the downloads fetch them); without this rule the browser
+    // would draw a broken-image sign in their place. The script runs in the program's own
+    // world, so the page's scripts stay off.
+    QWebEngineScript hideImages;
+    hideImages.setName(QStringLiteral("hide-unloaded-images"));
+    hideImages.setInjectionPoint(QWebEngineScript::DocumentReady);
+    hideImages.setWorldId(QWebEngineScript::ApplicationWorld);
+    hideImages.setRunsOnSubFrames(false);
+    hideImages.setSourceCode(QStringLiteral(
+        "(function () {"
+        "  var style = document.createElement('style');"
+        "  style.textContent = 'img, input[type=image] { visibility: hidden !important; }';"
+        "  (document.head || document.documentElement).appendChild(style);"
+        "})();"));
+    scripts().insert(hideImages);
 }
 
 void TGetPage::readSnapshot(SnapshotReady ready)

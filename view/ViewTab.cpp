@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,12 @@
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
+
+// The images are compiled into the GUI library; a static library must register them itself.
+static void initGuiAssets()
+{
+    Q_INIT_RESOURCE(guiassets);
+}
 
 namespace {
 
@@ -153,7 +160,10 @@ void ViewTab::buildControls()
     plViewTop->setFixedHeight(23);
     btnBack = makeTopButton(plViewTop, "btnBack", QStyle::SP_ArrowBack, 0);
     btnBack->setToolTip(m_context.MessageText(Msg::BackToDay));
-    btnImageViewer = makeTopButton(plViewTop, "btnImageViewer", QStyle::SP_DirOpenIcon, 24);
+    btnImageViewer = makeTopButton(plViewTop, "btnImageViewer", QStyle::SP_FileIcon, 24);
+    // The desktop's image-viewer icon, else the program's own picture sign.
+    initGuiAssets();
+    btnImageViewer->setIcon(QIcon::fromTheme(u"image-x-generic"_s, QIcon(u":/icons/view.png"_s)));
     btnImageViewer->setToolTip(m_context.MessageText(Msg::OpenInImageViewer));
     edFile = named(new QLineEdit(plViewTop), "edFile");
     edFile->setGeometry(TopButtonsWidth, 0, 633 - TopButtonsWidth, 21);

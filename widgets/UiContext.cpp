@@ -53,10 +53,10 @@ bool UiContext::WindowHidden() const
     return seams.hiddenInTray && seams.hiddenInTray();
 }
 
-void UiContext::Notify(const QString& title, const QString& text)
+void UiContext::Notify(const QString& title, const QString& text, const QDate& day)
 {
     if (seams.notify)
-        seams.notify(title, text);
+        seams.notify(title, text, day);
 }
 
 void WriteBoxToStandardError(const QString& caption, const QString& text)

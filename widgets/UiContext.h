@@ -40,8 +40,9 @@ public:
     QMessageBox::StandardButton ShowFatalBox(const QString& caption, const QString& text);
     // Whether a box now would pop up on an empty desktop: the window is hidden in the tray.
     bool WindowHidden() const;
-    // Shows a passing notice through the seams; nothing when no notice can be shown.
-    void Notify(const QString& title, const QString& text);
+    // Shows a passing notice through the seams; nothing when no notice can be shown. A click on
+    // it brings the window back, on `day` when that is given.
+    void Notify(const QString& title, const QString& text, const QDate& day = QDate());
 
 private:
     QMessageBox::StandardButton Present(QMessageBox::Icon icon, const QString& caption,

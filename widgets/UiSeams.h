@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -18,15 +19,17 @@ struct UiSeams
     using FolderFn =
         std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)>;
     using OpenUrlFn = std::function<void(const QUrl& url)>;
-    using NotifyFn = std::function<void(const QString& title, const QString& text)>;
+    using NotifyFn =
+        std::function<void(const QString& title, const QString& text, const QDate& day)>;
 
     UiSeams();
 
     MessageBoxFn messageBox; // returns the button pressed
     FolderFn chooseFolder;   // returns the chosen folder's full path, "" when cancelled
     OpenUrlFn openUrl;       // the desktop's default handler
-    // A passing notice; the window sets it to its tray icon's balloon unless a test has set
-    // it already. Empty where nobody could see one (call UiContext::Notify).
+    // A passing notice about `day` (null when it is about no day); a click on it shows that
+    // day. The window sets it to the desktop's notices unless a test has set it already. Empty
+    // where nobody could see one (call UiContext::Notify).
     NotifyFn notify;
     // Whether the window is hidden in the tray, so that nobody would see a box on the desktop;
     // empty where there is no window.

@@ -38,7 +38,8 @@ public:
     explicit Rig(int intervalMs) : fixture(optionsFor(intervalMs))
     {
         fixture.boxes.warnEach = true;
-        fixture->context().seams.notify = [this](const QString& title, const QString& text) {
+        fixture->context().seams.notify = [this](const QString& title, const QString& text,
+                                                 const QDate&) {
             notices.append({title, text});
         };
     }

@@ -1,6 +1,7 @@
 #include "support/PodProcess.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -28,6 +29,7 @@ private slots:
     void scalableIcon();
     void manualPageNamesEveryOption();
     void setupCopiesTheInstalledFiles();
+    void uninstallLeavesNoEmptyFolders();
 
 private:
     // A path under the installed prefix, inside the staging folder.
@@ -162,6 +164,37 @@ void tst_Install::setupCopiesTheInstalledFiles()
     QVERIFY(copied.open(QIODevice::ReadOnly));
     QVERIFY(copied.readAll().endsWith("<!-- installed copy -->\n"));
     QVERIFY(QFileInfo(target.filePath(u"work/pod.mdb"_s)).isFile());
+}
+
+void tst_Install::uninstallLeavesNoEmptyFolders()
+{
+    // The build's uninstall target, with the same staging as the install.
+    QProcess uninstall;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DESTDIR"_s, m_stage.path());
+    uninstall.setProcessEnvironment(environment);
+    uninstall.setProcessChannelMode(QProcess::MergedChannels);
+    uninstall.start(QStringLiteral(CMAKE_COMMAND),
+                    {u"--build"_s, QStringLiteral(BUILD_DIR), u"--target"_s, u"uninstall"_s});
+    QVERIFY(uninstall.waitForFinished(120000));
+    QVERIFY2(uninstall.exitCode() == 0, uninstall.readAll().constData());
+
+    // No file is left, and no empty folder but the installation's standard ones.
+    QStringList left;
+    QDirIterator it(m_stage.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (!entry.isDir())
+            left << entry.filePath();
+        else if (QDir(entry.filePath())
+                     .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) &&
+                 !entry.filePath().endsWith(u"/bin"_s) &&
+                 !entry.filePath().endsWith(u"/share/man"_s))
+            left << entry.filePath() + u'/';
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+    QVERIFY(!QFileInfo::exists(staged(DATA_DIR "/pod")));
 }
 
 QTEST_GUILESS_MAIN(tst_Install)

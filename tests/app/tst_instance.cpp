@@ -501,7 +501,7 @@ void tst_Instance::handedOverRunHearsHarvestFailures()
     WindowFixture window(options);
     QVERIFY(window.start());
     QStringList notices;
-    window->context().seams.notify = [&](const QString&, const QString& notice) {
+    window->context().seams.notify = [&](const QString&, const QString& notice, const QDate&) {
         notices << notice;
     };
     if (inTray) {

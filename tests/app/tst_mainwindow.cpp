@@ -63,6 +63,7 @@ protected:
 } // namespace
 
 Q_DECLARE_METATYPE(Measure)
+Q_DECLARE_METATYPE(QSystemTrayIcon::ActivationReason)
 
 class tst_MainWindow : public QObject
 {
@@ -75,6 +76,8 @@ private slots:
 
     void scaleByDpi_data();
     void scaleByDpi();
+    void smallestWindowSize_data();
+    void smallestWindowSize();
     void formCanResize_data();
     void formCanResize();
     void windowStaysAtLeastSmallestSize();
@@ -195,6 +198,31 @@ void tst_MainWindow::scaleByDpi()
     QFETCH(int, dpi);
     QFETCH(int, expected);
     QCOMPARE(ScaleByDpi(length, dpi), expected);
+}
+
+void tst_MainWindow::smallestWindowSize_data()
+{
+    // The screen's available area (in the window's pixels, so a scaled screen is smaller) and
+    // the window's frame.
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("smallest");
+    const QMargins decorated(4, 28, 4, 4);
+    QTest::newRow("large screen") << QSize(1920, 1050) << decorated << QSize(800, 600);
+    QTest::newRow("just room for it") << QSize(808, 632) << decorated << QSize(800, 600);
+    QTest::newRow("800 x 600 with a panel") << QSize(800, 572) << decorated << QSize(792, 540);
+    QTest::newRow("1280 x 800 at 150 %, with a panel")
+        << QSize(853, 515) << decorated << QSize(800, 483);
+    QTest::newRow("no frame yet") << QSize(853, 533) << QMargins() << QSize(800, 533);
+    QTest::newRow("tiny") << QSize(4, 20) << decorated << QSize(1, 1);
+}
+
+void tst_MainWindow::smallestWindowSize()
+{
+    QFETCH(QSize, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, smallest);
+    QCOMPARE(SmallestWindowSize(available, frame), smallest);
 }
 
 void tst_MainWindow::formCanResize_data()
@@ -361,38 +389,55 @@ void tst_MainWindow::minimiseWithoutTrayOnlyMinimises()
 
 void tst_MainWindow::trayRoundTrip_data()
 {
-    QTest::addColumn<bool>("byDoubleClick");
+    // How the user reaches for the window: an activation of the icon, or (Unknown) the menu's
+    // Restore; whether that restores it; whether the desktop has a tray.
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<bool>("restores");
     QTest::addColumn<bool>("minimisedFirst");
-    QTest::newRow("menu Restore") << false << false;
-    QTest::newRow("double-click") << true << false;
-    QTest::newRow("menu Restore after minimise") << false << true;
+    QTest::addColumn<bool>("withTray");
+    using R = QSystemTrayIcon::ActivationReason;
+    QTest::newRow("menu Restore") << R::Unknown << true << false << false;
+    QTest::newRow("menu Restore after minimise") << R::Unknown << true << true << false;
+    QTest::newRow("click (activate)") << R::Trigger << true << false << true;
+    QTest::newRow("double-click") << R::DoubleClick << true << false << true;
+    QTest::newRow("click, no tray") << R::Trigger << true << true << false;
+    QTest::newRow("middle click") << R::MiddleClick << false << false << true;
+    QTest::newRow("context menu request") << R::Context << false << false << true;
 }
 
 void tst_MainWindow::trayRoundTrip()
 {
-    QFETCH(bool, byDoubleClick);
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(bool, restores);
     QFETCH(bool, minimisedFirst);
+    QFETCH(bool, withTray);
+    PodTray* tray = m_window->tray();
+    const std::function<bool()> realTray = tray->trayAvailable;
+    tray->trayAvailable = [withTray] { return withTray; };
     resizeWindow(912, 640);
     if (minimisedFirst) {
         m_window->showMinimized();
         QTRY_VERIFY(m_window->isMinimized());
     }
-    m_window->tray()->HideToTray();
+    tray->HideToTray();
     QVERIFY(m_window->isHidden());
-    QVERIFY(m_window->tray()->tiPod->isVisible());
-    QVERIFY(!m_window->tray()->tiPod->icon().isNull());
+    QVERIFY(tray->tiPod->isVisible());
+    QVERIFY(!tray->tiPod->icon().isNull());
 
-    // A single click does not restore; the double-click and the menu item do.
-    emit m_window->tray()->tiPod->activated(QSystemTrayIcon::Trigger);
-    QVERIFY(m_window->isHidden());
-    if (byDoubleClick)
-        emit m_window->tray()->tiPod->activated(QSystemTrayIcon::DoubleClick);
+    if (reason == QSystemTrayIcon::Unknown)
+        tray->miRestore->trigger();
     else
-        m_window->tray()->miRestore->trigger();
+        emit tray->tiPod->activated(reason);
+    QCOMPARE(m_window->isVisible(), restores);
+    if (!restores)
+        tray->miRestoreClick();
     QVERIFY(m_window->isVisible());
     QVERIFY(!m_window->isMinimized());
-    QVERIFY(!m_window->tray()->tiPod->isVisible());
+    // The icon stays in a tray beside the open window, for its menu.
+    QCOMPARE(tray->tiPod->isVisible(), withTray);
     QTRY_COMPARE(m_window->size(), QSize(912, 640));
+    tray->trayAvailable = realTray;
+    tray->tiPod->hide();
 }
 
 void tst_MainWindow::closeFromTrayAsksTheWindow()

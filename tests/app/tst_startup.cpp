@@ -59,6 +59,8 @@ private slots:
     void failedStartTellsWhyOnStandardError();
     void commandLineWithoutDisplay_data();
     void commandLineWithoutDisplay();
+    void windowWithoutDisplay_data();
+    void windowWithoutDisplay();
 
 private:
     // A window over the current working folder whose message boxes are recorded.
@@ -271,6 +273,37 @@ void tst_Startup::commandLineWithoutDisplay()
                  qPrintable(err));
         QVERIFY(out.isEmpty());
     }
+}
+
+void tst_Startup::windowWithoutDisplay_data()
+{
+    // The locale, and the language file whose line it gets.
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("English") << u"en_US.UTF-8"_s << u"language/enu.ini"_s;
+    QTest::newRow("Chinese") << u"zh_CN.UTF-8"_s << u"language/chs.ini"_s;
+}
+
+void tst_Startup::windowWithoutDisplay()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, file);
+    // The window asked for where there is no display of any kind: one line that says so and
+    // names the run that works without one, instead of Qt's abort.
+    PodProcess::Setup setup;
+    setup.folder = m_folder->path();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        setup.variables.insert(QString::fromLatin1(name), QString());
+    setup.variables.insert(u"LANG"_s, locale);
+    setup.variables.insert(u"LC_ALL"_s, locale);
+    PodProcess pod({}, setup);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.result(), 2);
+    const QString expected =
+        u"pod: "_s + ReadIniString(file, u"Message"_s, u"61750"_s, u"E"_s) + u'\n';
+    QCOMPARE(pod.err(), expected);
+    QVERIFY(expected.contains(u"pod --collect"_s));
+    QVERIFY(pod.out().isEmpty());
 }
 
 void tst_Startup::failedStartTellsWhyOnStandardError()

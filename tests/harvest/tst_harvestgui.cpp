@@ -1169,8 +1169,10 @@ void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
     QList<QPair<QString, QString>> notices;
-    w.context().seams.notify = [&](const QString& title, const QString& text) {
+    QList<QDate> days;
+    w.context().seams.notify = [&](const QString& title, const QString& text, const QDate& day) {
         notices.append({title, text});
+        days.append(day);
     };
     w.context().seams.hiddenInTray = [] { return true; };
 
@@ -1180,8 +1182,11 @@ void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
     QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
     QTRY_VERIFY(notices.size() >= 2);
     QVERIFY(rig.boxes().isEmpty());
-    QCOMPARE(notices.first().first, rig.message(61430));
-    QCOMPARE(notices.first().second, SamplePublisher::dayFor(FirstArchiveDay).dateText);
+    // The new day's notice: the one wording, the day's title, and the day for a click.
+    QCOMPARE(notices.first().first, rig.message(61350));
+    QCOMPARE(notices.first().second, SamplePublisher::dayFor(FirstArchiveDay).title);
+    QCOMPARE(days.first(), FirstArchiveDay);
+    QVERIFY(!days.last().isValid());
     QCOMPARE(notices.last().first, rig.message(60003));
     QVERIFY(notices.last().second.startsWith(rig.message(60403) + u'\n'));
 

@@ -1,0 +1,41 @@
+# Removes what `cmake --install` put in place, as listed in MANIFEST (the build folder's
+# install_manifest.txt), then each folder that this leaves empty, walking up until a folder
+# that is not empty or one of the standard folders of an installation (bin, share, share/man),
+# which stay. DESTDIR in the environment is honoured as by the install.
+# Run as: cmake -DMANIFEST=build/install_manifest.txt -P cmake/Uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run cmake --install first)")
+endif()
+
+set(destdir "$ENV{DESTDIR}")
+file(STRINGS "${MANIFEST}" installed)
+set(folders "")
+foreach(file IN LISTS installed)
+  set(path "${file}")
+  string(FIND "${path}" "${destdir}" at)
+  if(destdir AND NOT at EQUAL 0)
+    set(path "${destdir}${file}")
+  endif()
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    file(REMOVE "${path}")
+    message(STATUS "Removed ${path}")
+  endif()
+  get_filename_component(folder "${path}" DIRECTORY)
+  list(APPEND folders "${folder}")
+endforeach()
+list(REMOVE_DUPLICATES folders)
+
+foreach(folder IN LISTS folders)
+  while(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    if(folder MATCHES "/(bin|share|share/man)$" OR folder STREQUAL "/" OR folder STREQUAL "")
+      break()
+    endif()
+    file(GLOB entries LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+    if(entries)
+      break()
+    endif()
+    file(REMOVE_RECURSE "${folder}")
+    message(STATUS "Removed empty folder ${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
