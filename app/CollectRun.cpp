@@ -5,6 +5,7 @@
 #include "app/SignalHandling.h"
 #include "app/Startup.h"
 #include "base/ArchiveCalendar.h"
+#include "base/CountText.h"
 #include "base/InstanceLock.h"
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
@@ -72,7 +73,8 @@ CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngin
     // unfinished downloads (the summary says how many were kept).
     m_context.seams.printsBoxes = true;
     m_context.seams.messageBox = [this](QWidget*, QMessageBox::Icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons buttons) {
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        const UiSeams::ButtonTexts&) {
         if (buttons.testFlag(QMessageBox::Yes))
             return QMessageBox::Yes;
         line(m_err, caption + u": "_s + flatText(text));
@@ -151,7 +153,8 @@ void CollectRun::downloadsStalled()
     if (m_phase != Phase::Downloads)
         return;
     const QString waiting =
-        m_context.MessageText(Msg::WaitingForPhotos).arg(m_downloads.ActiveDownloads());
+        CountText(m_context, m_downloads.ActiveDownloads(), Msg::WaitingForPhotosOne,
+                  Msg::WaitingForPhotos);
     const QString text = m_context.MessageText(Msg::NoProgress)
                              .arg(DurationText(m_context, m_stallTimer->interval()), waiting);
     line(m_err, text);

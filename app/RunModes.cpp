@@ -193,7 +193,8 @@ int RunWindow(PodApplication& app, const CommandLine& line, const PodOptions& op
     if (QGuiApplication::platformName() == u"offscreen"_s) {
         window.context().seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString&,
                                                const QString&,
-                                               QMessageBox::StandardButtons buttons) {
+                                               QMessageBox::StandardButtons buttons,
+                                               const UiSeams::ButtonTexts&) {
             return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
         };
     }

@@ -48,6 +48,7 @@ QString OfferWorkingFolder(const QString& proposed, QWidget* parent)
     auto* choose = new QPushButton(offerText(Msg::SettingsChooseFolder), &dialog);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(offerText(Msg::FirstFolderMake));
+    buttons->button(QDialogButtonBox::Cancel)->setText(offerText(Msg::CancelButton));
     auto* row = new QHBoxLayout;
     row->addWidget(folder, 1);
     row->addWidget(choose);

@@ -4,6 +4,7 @@
 #include "view/PageTemplate.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -49,6 +50,8 @@ struct PageLabels
     QString openLargeWallpaper = QStringLiteral("Open the large wallpaper");
     QString photoNotDownloaded =
         QStringLiteral("The photo of this day has not been downloaded yet.");
+    // The language the day's date is written in ("JANUARY 31, 2002", "2002年1月31日").
+    QLocale dateLocale = QLocale(QLocale::English, QLocale::UnitedStates);
 };
 
 // The placeholders of the page template and their values, in the order they are filled. The

@@ -1,5 +1,6 @@
 #include "view/ViewTab.h"
 
+#include "base/DateText.h"
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "desktop/WallpaperSetter.h"
@@ -344,6 +345,7 @@ void ViewTab::RenderPhotoPage(const QDate& day)
     labels.largeWallpaper = m_context.MessageText(Msg::PageLargeWallpaper);
     labels.openLargeWallpaper = m_context.MessageText(Msg::PageOpenLargeWallpaper);
     labels.photoNotDownloaded = m_context.MessageText(Msg::PagePhotoNotDownloaded);
+    labels.dateLocale = LanguageLocale(m_context.LanguageCode);
     ReadConnection.setPath(m_context.paths.store());
     if (!WriteDayPage(ReadConnection, m_context.TemplatePath, day, labels))
         m_context.ShowBox(QMessageBox::Warning, m_context.MessageText(Msg::DayNotCollectedCaption),

@@ -34,7 +34,8 @@ public:
     // tray, a box that only informs (OK alone) becomes a notice instead.
     QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& caption,
                                         const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        const UiSeams::ButtonTexts& buttonTexts = {});
     // A box after which the program ends: always a box (never a notice), and on standard error
     // too when nobody may see it.
     QMessageBox::StandardButton ShowFatalBox(const QString& caption, const QString& text);
@@ -45,7 +46,8 @@ public:
 
 private:
     QMessageBox::StandardButton Present(QMessageBox::Icon icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons buttons);
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        const UiSeams::ButtonTexts& buttonTexts = {});
 };
 
 // Writes "caption: text" to standard error, for boxes nobody can see.

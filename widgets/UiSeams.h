@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -12,9 +14,12 @@ class QWidget;
 // tests answer for the user and an unattended run can print instead of asking.
 struct UiSeams
 {
+    // Words for a box's buttons that say what each answer does ("Keep running" rather than
+    // "No"); a button not named keeps its standard text.
+    using ButtonTexts = QList<std::pair<QMessageBox::StandardButton, QString>>;
     using MessageBoxFn = std::function<QMessageBox::StandardButton(
         QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
-        QMessageBox::StandardButtons buttons)>;
+        QMessageBox::StandardButtons buttons, const ButtonTexts& buttonTexts)>;
     using FolderFn =
         std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)>;
     using OpenUrlFn = std::function<void(const QUrl& url)>;
