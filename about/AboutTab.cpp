@@ -108,14 +108,14 @@ void AboutTab::stHomeMouseMove(QLabel* sender, int x, int y)
 
 void AboutTab::stHomeClick()
 {
-    m_context.seams.openUrl(QUrl(u"http://"_s + m_context.options().homeHost + u"/"_s));
+    m_context.OpenUrl(QUrl(u"http://"_s + m_context.options().homeHost + u"/"_s));
 }
 
 void AboutTab::stDonateClick()
 {
     const QString page =
         m_context.LanguageCode.toUpper() == u"CHS"_s ? u"/donate.htm"_s : u"/endonate.htm"_s;
-    m_context.seams.openUrl(QUrl(u"http://"_s + m_context.options().homeHost + page));
+    m_context.OpenUrl(QUrl(u"http://"_s + m_context.options().homeHost + page));
 }
 
 void AboutTab::resetLinks()

@@ -83,7 +83,7 @@ CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngin
     m_context.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
         return QString();
     };
-    m_context.seams.openUrl = [](const QUrl&) {};
+    m_context.seams.openUrl = [](const QUrl&) { return true; };
     // Every photo the harvest finds is queued, as the Get tab's check box does by default.
     connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
     // The download manager's error is a line on standard error, like a box; during the harvest

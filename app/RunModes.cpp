@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/InstanceChannel.h"
 #include "app/PodApplication.h"
+#include "app/Startup.h"
 #include "app/TfmMain.h"
 #include "base/MessageIds.h"
 #include "base/PodOptions.h"
@@ -127,17 +128,29 @@ bool EnterWorkingFolder(const CommandLine& line, bool window)
     } else {
         PodSettings settings = PodSettings::Load();
         FolderOfferFn offer;
+        bool declined = false;
         if (window) {
             // Without a screen nobody can answer: the proposed folder is taken.
             offer = QGuiApplication::platformName() == u"offscreen"_s
                         ? FolderOfferFn([](const QString& proposed) { return proposed; })
-                        : FolderOfferFn(
-                              [](const QString& proposed) { return OfferWorkingFolder(proposed); });
+                        : FolderOfferFn([&declined](const QString& proposed) {
+                              const QString accepted = OfferWorkingFolder(proposed);
+                              declined = accepted.isEmpty();
+                              return accepted;
+                          });
         }
         try {
             folder = ChooseWorkingFolder(QDir::currentPath(), settings, offer);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
+            return false;
+        }
+        if (declined) {
+            // The person who pressed Cancel reads a sentence in their language; the terminal
+            // keeps the line that says how to make a working folder.
+            std::fprintf(stderr, "pod: %s\n",
+                         MissingLanguageFilesText(QDir::currentPath()).toLocal8Bit().constData());
+            TellOfferDeclined();
             return false;
         }
     }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -70,4 +71,12 @@ QString OfferWorkingFolder(const QString& proposed, QWidget* parent)
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return QDir::fromNativeSeparators(folder->text().trimmed());
+}
+
+void TellOfferDeclined(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Information, offerText(Msg::FirstFolderCaption),
+                    offerText(Msg::NoWorkingFolderMade), QMessageBox::Ok, parent);
+    box.setObjectName(u"fmOfferDeclined"_s);
+    box.exec();
 }

@@ -271,7 +271,7 @@ void ViewTab::btnImageViewerClick()
 {
     const QString photo = PhotoToOpen();
     if (!photo.isEmpty())
-        m_context.seams.openUrl(QUrl::fromLocalFile(photo));
+        m_context.OpenUrl(QUrl::fromLocalFile(photo));
 }
 
 void ViewTab::updateTopButtons()

@@ -1,5 +1,7 @@
 #include "widgets/UiContext.h"
 
+#include "base/MessageIds.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -66,4 +68,12 @@ void WriteBoxToStandardError(const QString& caption, const QString& text)
     std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
                  text.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+bool UiContext::OpenUrl(const QUrl& url)
+{
+    if (seams.openUrl(url))
+        return true;
+    ShowBox(QMessageBox::Warning, MessageText(Msg::ErrorCaption), MessageText(Msg::NoOpener));
+    return false;
 }

@@ -41,6 +41,9 @@ public:
     QMessageBox::StandardButton ShowFatalBox(const QString& caption, const QString& text);
     // Whether a box now would pop up on an empty desktop: the window is hidden in the tray.
     bool WindowHidden() const;
+    // Opens a file or web address with the desktop's program for it; when nothing could take
+    // it, a box says that the opener is missing. Returns whether it was handed on.
+    bool OpenUrl(const QUrl& url);
     // Shows a passing notice through the seams; nothing when no notice can be shown.
     void Notify(const QString& title, const QString& text);
 

@@ -20,5 +20,5 @@ UiSeams::UiSeams()
         return QFileDialog::getExistingDirectory(owner, title, startFolder,
                                                  QFileDialog::ShowDirsOnly);
     };
-    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }

@@ -22,14 +22,15 @@ struct UiSeams
         QMessageBox::StandardButtons buttons, const ButtonTexts& buttonTexts)>;
     using FolderFn =
         std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)>;
-    using OpenUrlFn = std::function<void(const QUrl& url)>;
+    // False when nothing could take the address (no opener such as xdg-open is installed).
+    using OpenUrlFn = std::function<bool(const QUrl& url)>;
     using NotifyFn = std::function<void(const QString& title, const QString& text)>;
 
     UiSeams();
 
     MessageBoxFn messageBox; // returns the button pressed
     FolderFn chooseFolder;   // returns the chosen folder's full path, "" when cancelled
-    OpenUrlFn openUrl;       // the desktop's default handler
+    OpenUrlFn openUrl;       // the desktop's default handler (call UiContext::OpenUrl)
     // A passing notice; the window sets it to its tray icon's balloon unless a test has set
     // it already. Empty where nobody could see one (call UiContext::Notify).
     NotifyFn notify;

@@ -118,7 +118,10 @@ void tst_MainWindow::initTestCase()
     m_fixture->boxes.warnEach = true;
     m_fixture->boxes.answer = QMessageBox::No;
     m_window = &m_fixture->window();
-    m_window->context().seams.openUrl = [this](const QUrl& url) { m_opened.append(url); };
+    m_window->context().seams.openUrl = [this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    };
     QVERIFY(m_fixture->start());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));

@@ -221,6 +221,8 @@ private slots:
     void getTabShowsTheNextDay();
     void pickerStaysInsideTheArchive();
     void escapeFromTheGap();
+    void typedDates_data();
+    void typedDates();
     void unattendedRunBuildsNoWidget();
     void pagesAheadGiveTheSameResult();
     void stopWithPagesAheadRecordsNothingAfter();
@@ -718,6 +720,68 @@ void tst_HarvestGui::pickerStaysInsideTheArchive()
     QTRY_COMPARE(tab.dtpGet->date(), FirstArchiveDay);
     QCOMPARE(tab.edURL->text(), rig.url(FirstArchiveDay));
     QCOMPARE(rig.boxes().size(), 2);
+}
+
+void tst_HarvestGui::typedDates_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDateTimeEdit::Section>("section");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<bool>("refused");
+
+    const QDate today = QDate::currentDate();
+    QTest::newRow("year") << QDate(2003, 3, 3) << QDateTimeEdit::YearSection << u"2002"_s
+                          << QDate(2002, 3, 3) << false;
+    QTest::newRow("month") << QDate(2003, 3, 3) << QDateTimeEdit::MonthSection << u"7"_s
+                           << QDate(2003, 7, 3) << false;
+    QTest::newRow("two-digit month") << QDate(2003, 3, 3) << QDateTimeEdit::MonthSection
+                                     << u"11"_s << QDate(2003, 11, 3) << false;
+    QTest::newRow("day") << QDate(2003, 3, 3) << QDateTimeEdit::DaySection << u"25"_s
+                         << QDate(2003, 3, 25) << false;
+    // Only the date typed counts: "2" on the way to "21" would be 2 April, a day of the gap.
+    QTest::newRow("two-digit day past the gap")
+        << QDate(2001, 4, 25) << QDateTimeEdit::DaySection << u"21"_s << QDate(2001, 4, 21)
+        << false;
+    // A day of the gap is refused as the calendar refuses it: the archive's first day instead.
+    QTest::newRow("year into the gap") << QDate(2002, 3, 20) << QDateTimeEdit::YearSection
+                                       << u"2001"_s << FirstArchiveDay << true;
+    QTest::newRow("month into the gap") << QDate(2001, 5, 2) << QDateTimeEdit::MonthSection
+                                        << u"4"_s << FirstArchiveDay << true;
+    // Out of the archive's bounds the nearest bound is taken.
+    QTest::newRow("before the archive") << QDate(2002, 3, 1) << QDateTimeEdit::YearSection
+                                        << u"2000"_s << FirstArchiveDay << false;
+    QTest::newRow("after today") << QDate(today.year() - 1, today.month(), 1)
+                                 << QDateTimeEdit::YearSection
+                                 << QString::number(today.year() + 3) << today << false;
+}
+
+void tst_HarvestGui::typedDates()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDateTimeEdit::Section, section);
+    QFETCH(QString, typed);
+    QFETCH(QDate, shown);
+    QFETCH(bool, refused);
+    TabRig rig;
+    QVERIFY(rig.create());
+    GetTab& tab = rig.tab();
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QDateEdit* picker = tab.dtpGet;
+    tab.dtpGet->setDate(from);
+    QCOMPARE(tab.edURL->text(), rig.url(from));
+    rig.boxes().clear();
+
+    picker->setFocus();
+    picker->setSelectedSection(section);
+    QTest::keyClicks(picker, typed);
+    QTest::keyClick(picker, Qt::Key_Return);
+    QCOMPARE(picker->date(), shown);
+    QCOMPARE(tab.edURL->text(), rig.url(shown));
+    QCOMPARE(rig.boxes().size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(rig.boxes()[0].text, rig.message(60102));
 }
 
 void tst_HarvestGui::escapeFromTheGap()
