@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "base/ArchiveCalendar.h"
 #include "base/CountText.h"
+#include "base/DurationText.h"
 #include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
@@ -315,7 +316,11 @@ void TfmMain::ShowHarvestProgress()
     const HarvestProgress progress = m_harvest->progress();
     m_progressText =
         ProgressText(m_context, progress, m_runTally.PhotosSince(m_downloads->Tally()));
-    sbPod->ShowProgress(progress.daysDone, progress.daysToGo, m_progressText);
+    const QString timeLeft =
+        progress.msLeft >= 0
+            ? MessageText(Msg::ProgressTimeLeft).arg(DurationText(m_context, progress.msLeft))
+            : QString();
+    sbPod->ShowProgress(progress.daysDone, progress.daysToGo, timeLeft, m_progressText);
     m_tray->tiPod->setToolTip(sbPod->sbPanel[0]->text() + u"\r\n"_s + m_progressText);
 }
 

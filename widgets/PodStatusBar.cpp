@@ -44,10 +44,23 @@ PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
     addPermanentWidget(pbHarvest);
 }
 
-void PodStatusBar::ShowProgress(int done, int toGo, const QString& text)
+void PodStatusBar::ShowProgress(int done, int toGo, const QString& timeLeft, const QString& text)
 {
-    pbHarvest->setRange(0, qMax(1, toGo));
-    pbHarvest->setValue(qMin(done, qMax(1, toGo)));
+    const int maximum = qMax(1, toGo);
+    pbHarvest->setRange(0, maximum);
+    pbHarvest->setValue(qMin(done, maximum));
+    // The time left goes with the count in the bar itself, so both change in the same step.
+    QString format = u"%v / %m"_s;
+    if (!timeLeft.isEmpty())
+        format += u" \u00b7 "_s + timeLeft;
+    pbHarvest->setFormat(format);
+    // Wide enough for the whole text at the font in use; it never shrinks during a run, so the
+    // panels beside it stay put while the numbers change.
+    QString widest = format;
+    widest.replace(u"%v"_s, QString::number(maximum)).replace(u"%m"_s, QString::number(maximum));
+    const int wanted = pbHarvest->fontMetrics().horizontalAdvance(widest) + 24;
+    if (wanted > pbHarvest->width())
+        pbHarvest->setFixedWidth(wanted);
     pbHarvest->setToolTip(text);
     pbHarvest->show();
 }
@@ -55,6 +68,7 @@ void PodStatusBar::ShowProgress(int done, int toGo, const QString& text)
 void PodStatusBar::HideProgress()
 {
     pbHarvest->hide();
+    pbHarvest->setFixedWidth(120);
 }
 
 void PodStatusBar::ShowDownloads(const DownloadTexts& texts, const DownloadCounts& counts)

@@ -525,7 +525,8 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
             2 * recordedBefore - present);
     QVERIFY2(pod.out().contains(summary), qPrintable(pod.out()));
     // The window's close question is for a person: the run says what it did instead.
-    QVERIFY2(!pod.err().contains(MessageText(u"ENU"_s, 60901)), qPrintable(pod.err()));
+    const QString question = MessageText(u"ENU"_s, 61784).mid(3); // after "%1 "
+    QVERIFY2(!pod.err().contains(question), qPrintable(pod.err()));
 
     // The next run, with the server quick again, finishes what was kept and the rest.
     m_publisher->resetFaults();

@@ -2,6 +2,7 @@
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
 #include "base/ArchiveCalendar.h"
+#include "base/DateText.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -1188,12 +1189,13 @@ void tst_HarvestGui::progressOfAKnownRange()
     TfmMain& w = rig.window();
     QList<HarvestProgress> seen;
     QList<int> barMaximum;
-    QStringList tips;
+    QStringList tips, bars;
     QObject::connect(
         &w.harvest(), &HarvestEngine::ProgressChanged, &w, [&](const HarvestProgress& progress) {
             seen.append(progress);
             barMaximum.append(w.sbPod->pbHarvest->isHidden() ? -1 : w.sbPod->pbHarvest->maximum());
             tips.append(w.tray()->tiPod->toolTip());
+            bars.append(w.sbPod->pbHarvest->text());
         });
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
     w.harvest().Start(getTabRequest(w, QDate(2001, 4, 25)));
@@ -1209,11 +1211,17 @@ void tst_HarvestGui::progressOfAKnownRange()
             QCOMPARE(seen[i].msLeft, -1);
         else
             QVERIFY(seen[i].msLeft >= 0 && seen[i].msLeft < 60000);
+        // The bar, the status panel and the tool-tip tell the same day; the bar also tells
+        // the time left once there is an estimate.
+        const QDate day = i == 0 ? FirstArchiveDay : ArchiveResumeDay.addDays(i - 1);
+        const QString collecting = rig.message(60201) + FullDateText(QLocale(), day);
+        QVERIFY2(tips[i].startsWith(collecting + u"\r\n"_s), qPrintable(tips[i]));
+        QVERIFY2(tips[i].contains(rig.message(61410).arg(i + 1).arg(6)), qPrintable(tips[i]));
+        QVERIFY2(bars[i].startsWith(QString::number(i + 1) + u" / 6"_s), qPrintable(bars[i]));
+        const QString timeLeft = rig.message(61412).section(u'%', 0, 0);
+        QCOMPARE(bars[i].contains(timeLeft), i >= 2);
     }
     QCOMPARE(seen.last().msLeft, 0);
-    QVERIFY2(tips.last().contains(rig.message(61410).arg(5).arg(6)) ||
-                 tips.last().contains(rig.message(61410).arg(6).arg(6)),
-             qPrintable(tips.last()));
     QVERIFY(w.sbPod->pbHarvest->isHidden());
 }
 
