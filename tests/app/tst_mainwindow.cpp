@@ -92,6 +92,7 @@ private slots:
     void linkTargets();
     void helpKey_data();
     void helpKey();
+    void missingOpenerIsSaid();
     void controlsAndImages();
     void viewTabShowResetsTrayTip();
     void exportButtonAsksForFolder();
@@ -495,6 +496,36 @@ void tst_MainWindow::linkTargets()
     QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(-20, 60));
     QVERIFY(m_opened.isEmpty());
+}
+
+void tst_MainWindow::missingOpenerIsSaid()
+{
+    // A desktop where nothing opens files or web addresses (no xdg-open).
+    BoxRecorder& boxes = m_fixture->boxes;
+    boxes.clear();
+    boxes.warnEach = false;
+    m_window->context().seams.openUrl = [this](const QUrl& url) {
+        m_opened.append(url);
+        return false;
+    };
+    showTab(m_window->tsSearch);
+    WriteTextFile(u"ENUhelp.html"_s, "<html><body>help</body></html>");
+    QTest::keyClick(m_window->tsSearch->edQS, Qt::Key_F1);
+    showTab(m_window->tsAbout);
+    QTest::mouseClick(m_window->tsAbout->stHome, Qt::LeftButton);
+
+    QCOMPARE(m_opened.size(), 2);
+    QCOMPARE(boxes.boxes.size(), 2);
+    for (const RecordedBox& box : std::as_const(boxes.boxes)) {
+        QCOMPARE(box.text, m_window->MessageText(61789));
+        QVERIFY(box.text.contains(u"xdg-open"_s));
+    }
+    boxes.clear();
+    boxes.warnEach = true;
+    m_window->context().seams.openUrl = [this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    };
 }
 
 void tst_MainWindow::helpKey_data()
