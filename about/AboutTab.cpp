@@ -4,6 +4,7 @@
 #include "widgets/Resource.h"
 #include "widgets/UiContext.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -57,9 +58,7 @@ AboutTab::AboutTab(UiContext& context, QWidget* parent) : QWidget(parent), m_con
 
     // The picture at its own size, and the two links.
     initGuiAssets();
-    const QPixmap picture(u":/about/about.png"_s);
-    iAbout->setPixmap(picture);
-    iAbout->resize(picture.size());
+    ShowPicture();
     iAbout->lower();
     QFont linkFont(u"Tahoma"_s);
     linkFont.setPixelSize(17);
@@ -83,9 +82,21 @@ void AboutTab::tsAboutResize()
     iAbout->move((width() - iAbout->width()) / 2, (height() - iAbout->height()) / 2);
 }
 
+void AboutTab::ShowPicture()
+{
+    // The picture speaks the language of the program's texts when there is one in it.
+    const QString own = u":/about/about_"_s + m_context.LanguageCode.toLower() + u".png"_s;
+    const QPixmap picture(!m_context.LanguageCode.isEmpty() && QFile::exists(own)
+                              ? own
+                              : u":/about/about.png"_s);
+    iAbout->setPixmap(picture);
+    iAbout->resize(picture.size());
+}
+
 void AboutTab::tsAboutShow()
 {
-    // The picture and the links stay as they are; the centring follows the resize events.
+    // The language is known by now; the centring follows the resize events.
+    ShowPicture();
 }
 
 void AboutTab::plABottomResize()

@@ -93,6 +93,7 @@ private slots:
     void helpKey_data();
     void helpKey();
     void missingOpenerIsSaid();
+    void aboutPictureSpeaksTheLanguage();
     void controlsAndImages();
     void viewTabShowResetsTrayTip();
     void exportButtonAsksForFolder();
@@ -526,6 +527,18 @@ void tst_MainWindow::missingOpenerIsSaid()
         m_opened.append(url);
         return true;
     };
+}
+
+void tst_MainWindow::aboutPictureSpeaksTheLanguage()
+{
+    for (const QString& code : {u"CHS"_s, u"ENU"_s}) {
+        m_window->context().LanguageCode = code;
+        showTab(m_window->tsAbout);
+        m_window->tsAbout->tsAboutShow();
+        const QImage shown = m_window->tsAbout->iAbout->pixmap().toImage();
+        const QString file = code == u"CHS"_s ? u":/about/about_chs.png"_s : u":/about/about.png"_s;
+        QCOMPARE(shown, QImage(file).convertToFormat(shown.format()));
+    }
 }
 
 void tst_MainWindow::helpKey_data()
