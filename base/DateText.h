@@ -5,7 +5,8 @@
 #include <QString>
 
 // Dates as the user reads them, in the language of the language file (its code: ENU, CHS, ...)
-// rather than the system's: a Chinese interface on an English system shows Chinese dates.
+// rather than the system's. The window's start-up makes that language's locale the default
+// (QLocale()), so the parts that show dates pass QLocale().
 
 // The locale of a language code; US English for ENU, an empty or an unknown code.
 QLocale LanguageLocale(const QString& code);

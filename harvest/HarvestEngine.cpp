@@ -705,7 +705,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 
     // Show the day and propose the next one.
     emit StatusText(m_context.MessageText(Msg::Collecting) +
-                    FullDateText(LanguageLocale(m_context.LanguageCode), day));
+                    FullDateText(QLocale(), day));
     emit NextDayProposed(NextHarvestDate(day, today));
 
     // Record.

@@ -345,7 +345,7 @@ void ViewTab::RenderPhotoPage(const QDate& day)
     labels.largeWallpaper = m_context.MessageText(Msg::PageLargeWallpaper);
     labels.openLargeWallpaper = m_context.MessageText(Msg::PageOpenLargeWallpaper);
     labels.photoNotDownloaded = m_context.MessageText(Msg::PagePhotoNotDownloaded);
-    labels.dateLocale = LanguageLocale(m_context.LanguageCode);
+    labels.dateLocale = QLocale();
     ReadConnection.setPath(m_context.paths.store());
     if (!WriteDayPage(ReadConnection, m_context.TemplatePath, day, labels))
         m_context.ShowBox(QMessageBox::Warning, m_context.MessageText(Msg::DayNotCollectedCaption),

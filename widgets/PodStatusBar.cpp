@@ -9,6 +9,12 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const int DesignedBarWidth = 120;
+
+} // namespace
+
 PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     named(this, "sbPod");
@@ -37,7 +43,7 @@ PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
     // After the panels, so that they keep their places and widths.
     pbHarvest = new QProgressBar(this);
     pbHarvest->setObjectName(u"pbHarvest"_s);
-    pbHarvest->setFixedWidth(120);
+    pbHarvest->setFixedWidth(DesignedBarWidth);
     pbHarvest->setMaximumHeight(16);
     pbHarvest->setFormat(u"%v / %m"_s);
     pbHarvest->hide();
@@ -63,23 +69,30 @@ void PodStatusBar::ShowProgress(int done, int toGo, const QString& timeLeft, con
         pbHarvest->setFixedWidth(wanted);
     pbHarvest->setToolTip(text);
     pbHarvest->show();
+    sbPodResize();
 }
 
 void PodStatusBar::HideProgress()
 {
     pbHarvest->hide();
-    pbHarvest->setFixedWidth(120);
+    pbHarvest->setFixedWidth(DesignedBarWidth);
+    sbPodResize();
 }
 
 void PodStatusBar::ShowDownloads(const DownloadTexts& texts, const DownloadCounts& counts)
 {
     sbPanel[2]->setText(WorkerPanelText(texts, counts));
     sbPanel[3]->setText(QueueCountText(texts, counts));
+    sbPodResize();
 }
 
 void PodStatusBar::sbPodResize()
 {
-    sbPanel[2]->setMaximumWidth(qMax(0, width() - ScaleByDpi(442)));
+    // The workers' panel gives up what the progress bar and the queue count take beyond their
+    // designed widths, so that both stay whole.
+    const int barExtra = pbHarvest->isHidden() ? 0 : pbHarvest->width() - DesignedBarWidth;
+    const int queueExtra = qMax(0, sbPanel[3]->sizeHint().width() - 50);
+    sbPanel[2]->setMaximumWidth(qMax(0, width() - ScaleByDpi(442) - barExtra - queueExtra));
 }
 
 void PodStatusBar::resizeEvent(QResizeEvent* event)

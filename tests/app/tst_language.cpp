@@ -353,16 +353,16 @@ void tst_Language::countsInSingularAndPlural_data()
     const QString fetchEn =
         u" next time the program starts? Or keep the program running to fetch "_s;
     QTest::newRow("enu 0") << u"ENU"_s << 0 << u"0 failed downloads queued again."_s
-                           << u"0 photos are still to be fetched. Fetch them"_s + fetchEn +
+                           << u"0 photo files are still to be fetched. Fetch them"_s + fetchEn +
                                   u"them now."_s;
     QTest::newRow("enu 1") << u"ENU"_s << 1 << u"1 failed download queued again."_s
-                           << u"1 photo is still to be fetched. Fetch it"_s + fetchEn +
+                           << u"1 photo file is still to be fetched. Fetch it"_s + fetchEn +
                                   u"it now."_s;
     QTest::newRow("enu 2") << u"ENU"_s << 2 << u"2 failed downloads queued again."_s
-                           << u"2 photos are still to be fetched. Fetch them"_s + fetchEn +
+                           << u"2 photo files are still to be fetched. Fetch them"_s + fetchEn +
                                   u"them now."_s;
     // Chinese has one form, with its measure word.
-    const QString fetchZh = u"张照片尚未下载。下次启动时再下载吗？也可以让程序继续运行，现在就下载。"_s;
+    const QString fetchZh = u"个照片文件尚未下载。下次启动时再下载吗？也可以让程序继续运行，现在就下载。"_s;
     for (int count : {0, 1, 2})
         QTest::addRow("chs %d", count)
             << u"CHS"_s << count << u"已将 %1 个失败的下载重新加入队列。"_s.arg(count)
