@@ -86,9 +86,8 @@ void AboutTab::ShowPicture()
 {
     // The picture speaks the language of the program's texts when there is one in it.
     const QString own = u":/about/about_"_s + m_context.LanguageCode.toLower() + u".png"_s;
-    const QPixmap picture(!m_context.LanguageCode.isEmpty() && QFile::exists(own)
-                              ? own
-                              : u":/about/about.png"_s);
+    const QPixmap picture(
+        !m_context.LanguageCode.isEmpty() && QFile::exists(own) ? own : u":/about/about.png"_s);
     iAbout->setPixmap(picture);
     iAbout->resize(picture.size());
 }

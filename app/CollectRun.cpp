@@ -152,9 +152,8 @@ void CollectRun::downloadsStalled()
 {
     if (m_phase != Phase::Downloads)
         return;
-    const QString waiting =
-        CountText(m_context, m_downloads.ActiveDownloads(), Msg::WaitingForPhotosOne,
-                  Msg::WaitingForPhotos);
+    const QString waiting = CountText(m_context, m_downloads.ActiveDownloads(),
+                                      Msg::WaitingForPhotosOne, Msg::WaitingForPhotos);
     const QString text = m_context.MessageText(Msg::NoProgress)
                              .arg(DurationText(m_context, m_stallTimer->interval()), waiting);
     line(m_err, text);

@@ -205,8 +205,7 @@ int RunWindow(PodApplication& app, const CommandLine& line, const PodOptions& op
     // forever. A box that ends the program is also written to standard error.
     if (QGuiApplication::platformName() == u"offscreen"_s) {
         window.context().seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString&,
-                                               const QString&,
-                                               QMessageBox::StandardButtons buttons,
+                                               const QString&, QMessageBox::StandardButtons buttons,
                                                const UiSeams::ButtonTexts&) {
             return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
         };

@@ -51,8 +51,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -386,11 +386,12 @@ bool TfmMain::ConfirmUnfinishedDownloads()
     // in this run and to be tried again.
     const int unfinished = m_downloads->UnfinishedDownloads();
     if (unfinished > 0 &&
-        m_context.ShowBox(QMessageBox::Question, MessageText(Msg::ConfirmCaption),
-                CountText(m_context, unfinished, Msg::StillToFetchOne, Msg::StillToFetchMany),
-                QMessageBox::Yes | QMessageBox::No,
-                {{QMessageBox::Yes, MessageText(Msg::FetchNextTime)},
-                 {QMessageBox::No, MessageText(Msg::KeepRunning)}}) != QMessageBox::Yes)
+        m_context.ShowBox(
+            QMessageBox::Question, MessageText(Msg::ConfirmCaption),
+            CountText(m_context, unfinished, Msg::StillToFetchOne, Msg::StillToFetchMany),
+            QMessageBox::Yes | QMessageBox::No,
+            {{QMessageBox::Yes, MessageText(Msg::FetchNextTime)},
+             {QMessageBox::No, MessageText(Msg::KeepRunning)}}) != QMessageBox::Yes)
         return false;
     m_downloads->KeepUnfinishedDownloads();
     return true;
@@ -431,10 +432,13 @@ void TfmMain::ApplyHostSettings()
     if (m_harvest->isHarvesting()) {
         if (!m_hostChangePending) {
             m_hostChangePending = true;
-            connect(m_harvest.get(), &HarvestEngine::HarvestStopped, this, [this] {
-                if (std::exchange(m_hostChangePending, false))
-                    ApplyHostSettings();
-            }, Qt::SingleShotConnection);
+            connect(
+                m_harvest.get(), &HarvestEngine::HarvestStopped, this,
+                [this] {
+                    if (std::exchange(m_hostChangePending, false))
+                        ApplyHostSettings();
+                },
+                Qt::SingleShotConnection);
         }
         return;
     }

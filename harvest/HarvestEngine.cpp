@@ -704,8 +704,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     const DayTexts row = StoredDayTexts(*page);
 
     // Show the day and propose the next one.
-    emit StatusText(m_context.MessageText(Msg::Collecting) +
-                    FullDateText(QLocale(), day));
+    emit StatusText(m_context.MessageText(Msg::Collecting) + FullDateText(QLocale(), day));
     emit NextDayProposed(NextHarvestDate(day, today));
 
     // Record.

@@ -4,8 +4,8 @@
 #include "view/PageTemplate.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <optional>
 #include <utility>

@@ -312,15 +312,13 @@ void tst_Language::datesInTheLanguageFilesLanguage_data()
     QTest::newRow("enu page") << u"ENU"_s << DateKind::DayPage << jan31 << u"January 31, 2002"_s;
     QTest::newRow("enu full") << u"ENU"_s << DateKind::Full << feb1
                               << u"Friday, February 1, 2002"_s;
-    QTest::newRow("enu month") << u"ENU"_s << DateKind::MonthHeading << jan31
-                               << u"January 2002"_s;
+    QTest::newRow("enu month") << u"ENU"_s << DateKind::MonthHeading << jan31 << u"January 2002"_s;
     // Chinese: year first, with the characters for year, month and day.
     QTest::newRow("chs page") << u"CHS"_s << DateKind::DayPage << jan31 << u"2002年1月31日"_s;
     QTest::newRow("chs full") << u"CHS"_s << DateKind::Full << feb1 << u"2002年2月1日 星期五"_s;
     QTest::newRow("chs month") << u"CHS"_s << DateKind::MonthHeading << jan31 << u"2002年1月"_s;
     // A code without a language file of its own reads English, so its dates are English too.
-    QTest::newRow("no code") << QString() << DateKind::MonthHeading << feb1
-                             << u"February 2002"_s;
+    QTest::newRow("no code") << QString() << DateKind::MonthHeading << feb1 << u"February 2002"_s;
 }
 
 void tst_Language::datesInTheLanguageFilesLanguage()
@@ -362,7 +360,8 @@ void tst_Language::countsInSingularAndPlural_data()
                            << u"2 photo files are still to be fetched. Fetch them"_s + fetchEn +
                                   u"them now."_s;
     // Chinese has one form, with its measure word.
-    const QString fetchZh = u"个照片文件尚未下载。下次启动时再下载吗？也可以让程序继续运行，现在就下载。"_s;
+    const QString fetchZh =
+        u"个照片文件尚未下载。下次启动时再下载吗？也可以让程序继续运行，现在就下载。"_s;
     for (int count : {0, 1, 2})
         QTest::addRow("chs %d", count)
             << u"CHS"_s << count << u"已将 %1 个失败的下载重新加入队列。"_s.arg(count)

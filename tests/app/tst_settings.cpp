@@ -343,8 +343,8 @@ void tst_Settings::publisherChangeServesTheNextStart()
     dialog->bbButtons->button(QDialogButtonBox::Ok)->click();
 
     // The next Start, without a restart, reads the day from the publisher now set.
-    const QString page = QUrl(DayPageUrl(FirstArchiveDay, after.hostPort())).toString(
-        QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const QString page = QUrl(DayPageUrl(FirstArchiveDay, after.hostPort()))
+                             .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     QCOMPARE(window->tsGet->edURL->text(), DayPageUrl(FirstArchiveDay, after.hostPort()));
     QSignalSpy stopped(&window->harvest(), &HarvestEngine::HarvestStopped);
     window->tsGet->btnGet->click();

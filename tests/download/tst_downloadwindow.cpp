@@ -247,10 +247,9 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     // It counts the entries the saved queue holds, and its buttons say what they do.
     QCOMPARE(boxes()[0].text, w->MessageText(61784).arg(unfinished.size() - 1));
     QCOMPARE(boxes()[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(boxes()[0].buttonTexts,
-             (QList<std::pair<QMessageBox::StandardButton, QString>>{
-                 {QMessageBox::Yes, w->MessageText(61785)},
-                 {QMessageBox::No, w->MessageText(61786)}}));
+    QCOMPARE(boxes()[0].buttonTexts, (QList<std::pair<QMessageBox::StandardButton, QString>>{
+                                         {QMessageBox::Yes, w->MessageText(61785)},
+                                         {QMessageBox::No, w->MessageText(61786)}}));
     QVERIFY(w->isVisible());
     QCOMPARE(queueLines(), unfinished);
 

@@ -268,8 +268,8 @@ private slots:
             // Where the lists went and how many addresses each holds now.
             const auto holds = [this](const QString& list) {
                 QFile file(QDir(m_out).filePath(list));
-                const int lines = file.open(QIODevice::ReadOnly) ? int(file.readAll().count("\r\n"))
-                                                                 : -1;
+                const int lines =
+                    file.open(QIODevice::ReadOnly) ? int(file.readAll().count("\r\n")) : -1;
                 return message(lines == 1 ? 61791 : 61792).arg(lines);
             };
             QCOMPARE(last.text,

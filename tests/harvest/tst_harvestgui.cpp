@@ -736,25 +736,24 @@ void tst_HarvestGui::typedDates_data()
                           << QDate(2002, 3, 3) << false;
     QTest::newRow("month") << QDate(2003, 3, 3) << QDateTimeEdit::MonthSection << u"7"_s
                            << QDate(2003, 7, 3) << false;
-    QTest::newRow("two-digit month") << QDate(2003, 3, 3) << QDateTimeEdit::MonthSection
-                                     << u"11"_s << QDate(2003, 11, 3) << false;
+    QTest::newRow("two-digit month") << QDate(2003, 3, 3) << QDateTimeEdit::MonthSection << u"11"_s
+                                     << QDate(2003, 11, 3) << false;
     QTest::newRow("day") << QDate(2003, 3, 3) << QDateTimeEdit::DaySection << u"25"_s
                          << QDate(2003, 3, 25) << false;
     // Only the date typed counts: "2" on the way to "21" would be 2 April, a day of the gap.
-    QTest::newRow("two-digit day past the gap")
-        << QDate(2001, 4, 25) << QDateTimeEdit::DaySection << u"21"_s << QDate(2001, 4, 21)
-        << false;
+    QTest::newRow("two-digit day past the gap") << QDate(2001, 4, 25) << QDateTimeEdit::DaySection
+                                                << u"21"_s << QDate(2001, 4, 21) << false;
     // A day of the gap is refused as the calendar refuses it: the archive's first day instead.
-    QTest::newRow("year into the gap") << QDate(2002, 3, 20) << QDateTimeEdit::YearSection
-                                       << u"2001"_s << FirstArchiveDay << true;
-    QTest::newRow("month into the gap") << QDate(2001, 5, 2) << QDateTimeEdit::MonthSection
-                                        << u"4"_s << FirstArchiveDay << true;
+    QTest::newRow("year into the gap")
+        << QDate(2002, 3, 20) << QDateTimeEdit::YearSection << u"2001"_s << FirstArchiveDay << true;
+    QTest::newRow("month into the gap")
+        << QDate(2001, 5, 2) << QDateTimeEdit::MonthSection << u"4"_s << FirstArchiveDay << true;
     // Out of the archive's bounds the nearest bound is taken.
-    QTest::newRow("before the archive") << QDate(2002, 3, 1) << QDateTimeEdit::YearSection
-                                        << u"2000"_s << FirstArchiveDay << false;
+    QTest::newRow("before the archive")
+        << QDate(2002, 3, 1) << QDateTimeEdit::YearSection << u"2000"_s << FirstArchiveDay << false;
     QTest::newRow("after today") << QDate(today.year() - 1, today.month(), 1)
-                                 << QDateTimeEdit::YearSection
-                                 << QString::number(today.year() + 3) << today << false;
+                                 << QDateTimeEdit::YearSection << QString::number(today.year() + 3)
+                                 << today << false;
 }
 
 void tst_HarvestGui::typedDates()

@@ -480,12 +480,11 @@ void tst_ViewTab::typedDates_data()
     // From 22 May 2001, the newest recorded day.
     const QDate may22(2001, 5, 22);
     QTest::newRow("month") << QDateTimeEdit::MonthSection << u"4"_s << apr22 << false;
-    QTest::newRow("month into the gap") << QDateTimeEdit::MonthSection << u"3"_s << mar13
-                                        << true;
-    QTest::newRow("before the archive") << QDateTimeEdit::YearSection << u"2000"_s << mar13
-                                        << false;
-    QTest::newRow("after the newest day") << QDateTimeEdit::YearSection << u"2002"_s << may22
-                                          << false;
+    QTest::newRow("month into the gap") << QDateTimeEdit::MonthSection << u"3"_s << mar13 << true;
+    QTest::newRow("before the archive")
+        << QDateTimeEdit::YearSection << u"2000"_s << mar13 << false;
+    QTest::newRow("after the newest day")
+        << QDateTimeEdit::YearSection << u"2002"_s << may22 << false;
 }
 
 void tst_ViewTab::typedDates()

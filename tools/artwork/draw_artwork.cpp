@@ -228,17 +228,21 @@ struct AboutWords
 
 AboutWords englishWords()
 {
-    return {QStringLiteral("Photo of the Day"), QStringLiteral("Collects a photo archive, day by day,"),
+    return {QStringLiteral("Photo of the Day"),
+            QStringLiteral("Collects a photo archive, day by day,"),
             QStringLiteral("and keeps it for reading offline."), QStringLiteral("Version 1.0"),
             QStringLiteral("TODAY")};
 }
 
 AboutWords chineseWords()
 {
-    return {QStringLiteral("每日一图"), QStringLiteral("逐日收集摄影图片存档，"),
-            QStringLiteral("并保存下来供离线阅读。"), QStringLiteral("版本 1.0"),
+    return {QStringLiteral("每日一图"),
+            QStringLiteral("逐日收集摄影图片存档，"),
+            QStringLiteral("并保存下来供离线阅读。"),
+            QStringLiteral("版本 1.0"),
             QStringLiteral("今日"),
-            QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+            QStringLiteral("Noto Serif CJK SC"),
+            QStringLiteral("Noto Sans CJK SC")};
 }
 
 QImage aboutPicture(const AboutWords& words)
@@ -400,6 +404,7 @@ int main(int argc, char** argv)
     ok &= save(searchImage(), assets.filePath(QStringLiteral("icons/search.png")));
     ok &= save(aboutImage(), assets.filePath(QStringLiteral("icons/about.png")));
     ok &= save(aboutPicture(englishWords()), assets.filePath(QStringLiteral("about/about.png")));
-    ok &= save(aboutPicture(chineseWords()), assets.filePath(QStringLiteral("about/about_chs.png")));
+    ok &=
+        save(aboutPicture(chineseWords()), assets.filePath(QStringLiteral("about/about_chs.png")));
     return ok ? 0 : 1;
 }
