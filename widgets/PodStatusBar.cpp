@@ -88,10 +88,11 @@ void PodStatusBar::ShowDownloads(const DownloadTexts& texts, const DownloadCount
 
 void PodStatusBar::sbPodResize()
 {
-    // The workers' panel gives up what the progress bar and the queue count take beyond their
-    // designed widths, so that both stay whole.
-    const int barExtra = pbHarvest->isHidden() ? 0 : pbHarvest->width() - DesignedBarWidth;
-    const int queueExtra = qMax(0, sbPanel[3]->sizeHint().width() - 50);
+    // During a run the workers' panel gives up what the progress bar and the queue count take
+    // beyond their designed widths, so that both stay whole; otherwise the designed widths hold.
+    const bool running = !pbHarvest->isHidden();
+    const int barExtra = running ? pbHarvest->width() - DesignedBarWidth : 0;
+    const int queueExtra = running ? qMax(0, sbPanel[3]->sizeHint().width() - 50) : 0;
     sbPanel[2]->setMaximumWidth(qMax(0, width() - ScaleByDpi(442) - barExtra - queueExtra));
 }
 
