@@ -1304,7 +1304,7 @@ void tst_Collect::runThatStandsStillEndsItself()
     QCOMPARE(pod.exitCode(), 1);
     const QString waitingFor =
         pages ? MessageText(u"ENU"_s, 61607).arg(DayPageUrl(day, m_publisher->hostPort()))
-              : MessageText(u"ENU"_s, 61608).arg(1);
+              : MessageText(u"ENU"_s, 61782).arg(1);
     QVERIFY2(pod.errHasLine(u"failed: "_s, waitingFor), qPrintable(pod.err()));
     QVERIFY2(pod.out().contains(pages ? u"days: 0 recorded, 0 already recorded, 1 failed\n"_s
                                       : u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),
