@@ -4,6 +4,7 @@
 #include "widgets/Resource.h"
 #include "widgets/UiContext.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -57,9 +58,7 @@ AboutTab::AboutTab(UiContext& context, QWidget* parent) : QWidget(parent), m_con
 
     // The picture at its own size, and the two links.
     initGuiAssets();
-    const QPixmap picture(u":/about/about.png"_s);
-    iAbout->setPixmap(picture);
-    iAbout->resize(picture.size());
+    ShowPicture();
     iAbout->lower();
     QFont linkFont(u"Tahoma"_s);
     linkFont.setPixelSize(17);
@@ -83,9 +82,20 @@ void AboutTab::tsAboutResize()
     iAbout->move((width() - iAbout->width()) / 2, (height() - iAbout->height()) / 2);
 }
 
+void AboutTab::ShowPicture()
+{
+    // The picture speaks the language of the program's texts when there is one in it.
+    const QString own = u":/about/about_"_s + m_context.LanguageCode.toLower() + u".png"_s;
+    const QPixmap picture(
+        !m_context.LanguageCode.isEmpty() && QFile::exists(own) ? own : u":/about/about.png"_s);
+    iAbout->setPixmap(picture);
+    iAbout->resize(picture.size());
+}
+
 void AboutTab::tsAboutShow()
 {
-    // The picture and the links stay as they are; the centring follows the resize events.
+    // The language is known by now; the centring follows the resize events.
+    ShowPicture();
 }
 
 void AboutTab::plABottomResize()
@@ -108,14 +118,14 @@ void AboutTab::stHomeMouseMove(QLabel* sender, int x, int y)
 
 void AboutTab::stHomeClick()
 {
-    m_context.seams.openUrl(QUrl(u"http://"_s + m_context.options().homeHost + u"/"_s));
+    m_context.OpenUrl(QUrl(u"http://"_s + m_context.options().homeHost + u"/"_s));
 }
 
 void AboutTab::stDonateClick()
 {
     const QString page =
         m_context.LanguageCode.toUpper() == u"CHS"_s ? u"/donate.htm"_s : u"/endonate.htm"_s;
-    m_context.seams.openUrl(QUrl(u"http://"_s + m_context.options().homeHost + page));
+    m_context.OpenUrl(QUrl(u"http://"_s + m_context.options().homeHost + page));
 }
 
 void AboutTab::resetLinks()

@@ -37,6 +37,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The About picture of the language file's language, else the English one.
+    void ShowPicture();
     void tsAboutResize();
     void plABottomResize();
     // The hover look of a link follows the pointer; the link holds the mouse while inside.

@@ -5,6 +5,7 @@
 #include "app/SignalHandling.h"
 #include "app/Startup.h"
 #include "base/ArchiveCalendar.h"
+#include "base/CountText.h"
 #include "base/InstanceLock.h"
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
@@ -72,7 +73,8 @@ CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngin
     // unfinished downloads (the summary says how many were kept).
     m_context.seams.printsBoxes = true;
     m_context.seams.messageBox = [this](QWidget*, QMessageBox::Icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons buttons) {
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        const UiSeams::ButtonTexts&) {
         if (buttons.testFlag(QMessageBox::Yes))
             return QMessageBox::Yes;
         line(m_err, caption + u": "_s + flatText(text));
@@ -81,7 +83,7 @@ CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngin
     m_context.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
         return QString();
     };
-    m_context.seams.openUrl = [](const QUrl&) {};
+    m_context.seams.openUrl = [](const QUrl&) { return true; };
     // Every photo the harvest finds is queued, as the Get tab's check box does by default.
     connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
     // The download manager's error is a line on standard error, like a box; during the harvest
@@ -150,8 +152,8 @@ void CollectRun::downloadsStalled()
 {
     if (m_phase != Phase::Downloads)
         return;
-    const QString waiting =
-        m_context.MessageText(Msg::WaitingForPhotos).arg(m_downloads.ActiveDownloads());
+    const QString waiting = CountText(m_context, m_downloads.ActiveDownloads(),
+                                      Msg::WaitingForPhotosOne, Msg::WaitingForPhotos);
     const QString text = m_context.MessageText(Msg::NoProgress)
                              .arg(DurationText(m_context, m_stallTimer->interval()), waiting);
     line(m_err, text);

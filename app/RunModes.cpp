@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/InstanceChannel.h"
 #include "app/PodApplication.h"
+#include "app/Startup.h"
 #include "app/TfmMain.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
@@ -185,17 +186,29 @@ bool EnterWorkingFolder(const CommandLine& line, bool window)
     } else {
         PodSettings settings = PodSettings::Load();
         FolderOfferFn offer;
+        bool declined = false;
         if (window) {
             // Without a screen nobody can answer: the proposed folder is taken.
             offer = QGuiApplication::platformName() == u"offscreen"_s
                         ? FolderOfferFn([](const QString& proposed) { return proposed; })
-                        : FolderOfferFn(
-                              [](const QString& proposed) { return OfferWorkingFolder(proposed); });
+                        : FolderOfferFn([&declined](const QString& proposed) {
+                              const QString accepted = OfferWorkingFolder(proposed);
+                              declined = accepted.isEmpty();
+                              return accepted;
+                          });
         }
         try {
             folder = ChooseWorkingFolder(QDir::currentPath(), settings, offer);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
+            return false;
+        }
+        if (declined) {
+            // The person who pressed Cancel reads a sentence in their language; the terminal
+            // keeps the line that says how to make a working folder.
+            std::fprintf(stderr, "pod: %s\n",
+                         MissingLanguageFilesText(QDir::currentPath()).toLocal8Bit().constData());
+            TellOfferDeclined();
             return false;
         }
     }
@@ -250,8 +263,8 @@ int RunWindow(PodApplication& app, const CommandLine& line, const PodOptions& op
     // forever. A box that ends the program is also written to standard error.
     if (QGuiApplication::platformName() == u"offscreen"_s) {
         window.context().seams.messageBox = [](QWidget*, QMessageBox::Icon, const QString&,
-                                               const QString&,
-                                               QMessageBox::StandardButtons buttons) {
+                                               const QString&, QMessageBox::StandardButtons buttons,
+                                               const UiSeams::ButtonTexts&) {
             return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
         };
     }

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "base/DateText.h"
 #include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
@@ -98,6 +99,10 @@ bool RunStartupChecks(UiContext& context, InstanceLock& lock)
     context.LanguageCode = LanguageCodeForLocale(QLocale::system());
     // Qt's own buttons and dialogs speak the language of the program's texts.
     InstallQtTranslations(context.LanguageCode);
+    // Dates shown to the user are written in the language of the texts actually read (a
+    // missing language file falls back to the English one): QLocale() is that language's.
+    QLocale::setDefault(
+        LanguageLocale(QFileInfo(LanguageFilePath(context.LanguageCode)).completeBaseName()));
     // The working files, in the folder the process works in unless one was given.
     context.SetWorkingFolder(context.paths.folder().isEmpty() ? QDir::currentPath()
                                                               : context.paths.folder());

@@ -6,9 +6,12 @@
 #include "app/RunReport.h"
 #include "app/Startup.h"
 #include "base/ArchiveCalendar.h"
+#include "base/CountText.h"
+#include "base/DurationText.h"
 #include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
+#include "base/PodSettings.h"
 #include "base/ProcessLog.h"
 #include "base/RenderedPages.h"
 #include "desktop/DailyCollector.h"
@@ -50,11 +53,13 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
-    : QMainWindow(parent), m_context(options)
+    : QMainWindow(parent), m_context(options), m_startPublisherHost(options.publisherHost),
+      m_startHomeHost(options.homeHost)
 {
     setObjectName(u"fmMain"_s);
     setProperty("Tag", 32000);
@@ -320,7 +325,11 @@ void TfmMain::ShowHarvestProgress()
     const HarvestProgress progress = m_harvest->progress();
     m_progressText =
         ProgressText(m_context, progress, m_runTally.PhotosSince(m_downloads->Tally()));
-    sbPod->ShowProgress(progress.daysDone, progress.daysToGo, m_progressText);
+    const QString timeLeft =
+        progress.msLeft >= 0
+            ? MessageText(Msg::ProgressTimeLeft).arg(DurationText(m_context, progress.msLeft))
+            : QString();
+    sbPod->ShowProgress(progress.daysDone, progress.daysToGo, timeLeft, m_progressText);
     m_tray->tiPod->setToolTip(sbPod->sbPanel[0]->text() + u"\r\n"_s + m_progressText);
 }
 
@@ -365,7 +374,7 @@ void TfmMain::RetryFailedDownloads()
 {
     const int retried = m_downloads->RetryFailedDownloads();
     ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
-            MessageText(Msg::RetryQueued).arg(retried));
+            CountText(m_context, retried, Msg::RetryQueuedOne, Msg::RetryQueued));
 }
 
 void TfmMain::RepairMissingPhotos()
@@ -373,7 +382,7 @@ void TfmMain::RepairMissingPhotos()
     try {
         const int queued = m_downloads->QueueMissingPhotos();
         ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
-                MessageText(Msg::RepairQueued).arg(queued));
+                CountText(m_context, queued, Msg::RepairQueuedOne, Msg::RepairQueued));
     } catch (const std::exception& e) {
         ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption),
                 MessageText(Msg::StoreUnusable) + u"\r\n"_s + ErrorText(e));
@@ -382,11 +391,16 @@ void TfmMain::RepairMissingPhotos()
 
 bool TfmMain::ConfirmUnfinishedDownloads()
 {
+    // The entries counted are those the saved queue would hold: waiting, in flight, or failed
+    // in this run and to be tried again.
     const int unfinished = m_downloads->UnfinishedDownloads();
     if (unfinished > 0 &&
-        ShowBox(QMessageBox::Question, MessageText(Msg::ConfirmCaption),
-                QString::number(unfinished) + MessageText(Msg::UnfinishedDownloads),
-                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        m_context.ShowBox(
+            QMessageBox::Question, MessageText(Msg::ConfirmCaption),
+            CountText(m_context, unfinished, Msg::StillToFetchOne, Msg::StillToFetchMany),
+            QMessageBox::Yes | QMessageBox::No,
+            {{QMessageBox::Yes, MessageText(Msg::FetchNextTime)},
+             {QMessageBox::No, MessageText(Msg::KeepRunning)}}) != QMessageBox::Yes)
         return false;
     m_downloads->KeepUnfinishedDownloads();
     return true;
@@ -418,6 +432,33 @@ void TfmMain::ApplyAutomaticCollection()
     const bool on = QSettings().value(AutomaticCollectionKey, false).toBool();
     m_tray->miAutoCollect->setChecked(on);
     m_collector->setEnabled(on);
+}
+
+void TfmMain::ApplyHostSettings()
+{
+    // A run going on keeps the host it started with (its pages are checked against it): the
+    // change waits for its end.
+    if (m_harvest->isHarvesting()) {
+        if (!m_hostChangePending) {
+            m_hostChangePending = true;
+            connect(
+                m_harvest.get(), &HarvestEngine::HarvestStopped, this,
+                [this] {
+                    if (std::exchange(m_hostChangePending, false))
+                        ApplyHostSettings();
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
+    const PodSettings settings = PodSettings::Load();
+    PodOptions& options = m_context.options();
+    options.publisherHost =
+        settings.publisherHost.isEmpty() ? m_startPublisherHost : settings.publisherHost;
+    options.homeHost = settings.homeHost.isEmpty() ? m_startHomeHost : settings.homeHost;
+    // The next Start and the photos queued from now on take the new host.
+    m_downloads->FollowPublisherHost();
+    tsGet->dtpGetCloseUp();
 }
 
 void TfmMain::SetWallpaper(const QDate& day)
@@ -489,6 +530,7 @@ void TfmMain::ShowSettings()
         m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
         // The automatic collection follows a saved change at once; the rest at the next start.
         connect(m_settingsDialog, &QDialog::accepted, this, &TfmMain::ApplyAutomaticCollection);
+        connect(m_settingsDialog, &QDialog::accepted, this, &TfmMain::ApplyHostSettings);
     }
     m_settingsDialog->show();
     m_settingsDialog->raise();

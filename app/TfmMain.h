@@ -81,6 +81,9 @@ public:
     // Follows the user's setting "Collect new days automatically": the tray's check mark and
     // the collector.
     void ApplyAutomaticCollection();
+    // Takes the hosts saved in the settings for the next run: a host left empty there goes
+    // back to the one the window started with.
+    void ApplyHostSettings();
     // Sets a recorded day's photo as the desktop's wallpaper; the result is shown in a box.
     void SetWallpaper(const QDate& day);
 
@@ -119,6 +122,10 @@ private:
     void DeleteRenderedPages();
 
     UiContext m_context;
+    // The hosts the window started with (command line, settings or built-in).
+    QString m_startPublisherHost;
+    QString m_startHomeHost;
+    bool m_hostChangePending = false;
     std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_started = false;
     bool m_shownOnce = false;

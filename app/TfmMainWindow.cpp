@@ -165,7 +165,7 @@ void TfmMain::FormKeyDown(QKeyEvent* event)
     event->accept();
     const QFileInfo help(m_context.LanguageCode + u"help.html"_s);
     if (help.isFile())
-        m_context.seams.openUrl(QUrl::fromLocalFile(help.absoluteFilePath()));
+        m_context.OpenUrl(QUrl::fromLocalFile(help.absoluteFilePath()));
 }
 
 bool TfmMain::FormCanResize(int newWidth, int newHeight) const

@@ -197,4 +197,27 @@ inline constexpr int NoGraphicalSession = 61750;
 // The action of a notice: bring the window back (on the notice's day).
 inline constexpr int ShowNotice = 61751;
 
+// Counts in the singular (the plural forms are the numbers above: 61442, 61443, 61608).
+inline constexpr int RepairQueuedOne = 61780;
+inline constexpr int RetryQueuedOne = 61781;
+inline constexpr int WaitingForPhotosOne = 61782;
+
+// The close question while photos are still to be fetched, and its two answers.
+inline constexpr int StillToFetchOne = 61783;
+inline constexpr int StillToFetchMany = 61784;
+inline constexpr int FetchNextTime = 61785;
+inline constexpr int KeepRunning = 61786;
+
+// A cancelling button, and the first start declined.
+inline constexpr int CancelButton = 61787;
+inline constexpr int NoWorkingFolderMade = 61788;
+
+// Nothing installed that opens files and web addresses.
+inline constexpr int NoOpener = 61789;
+
+// The URL lists exported: where, and how many addresses each holds.
+inline constexpr int UrlListsWritten = 61790;
+inline constexpr int AddressCountOne = 61791;
+inline constexpr int AddressCountMany = 61792;
+
 } // namespace Msg

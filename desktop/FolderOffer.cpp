@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,6 +49,7 @@ QString OfferWorkingFolder(const QString& proposed, QWidget* parent)
     auto* choose = new QPushButton(offerText(Msg::SettingsChooseFolder), &dialog);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(offerText(Msg::FirstFolderMake));
+    buttons->button(QDialogButtonBox::Cancel)->setText(offerText(Msg::CancelButton));
     auto* row = new QHBoxLayout;
     row->addWidget(folder, 1);
     row->addWidget(choose);
@@ -69,4 +71,12 @@ QString OfferWorkingFolder(const QString& proposed, QWidget* parent)
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return QDir::fromNativeSeparators(folder->text().trimmed());
+}
+
+void TellOfferDeclined(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Information, offerText(Msg::FirstFolderCaption),
+                    offerText(Msg::NoWorkingFolderMade), QMessageBox::Ok, parent);
+    box.setObjectName(u"fmOfferDeclined"_s);
+    box.exec();
 }

@@ -275,6 +275,12 @@ const DownloadTexts& DownloadEngine::Texts() const
     return m_queueModel->Texts();
 }
 
+void DownloadEngine::FollowPublisherHost()
+{
+    if (ManageThread)
+        ManageThread->SetPublisherHost(m_context.options().publisherHost);
+}
+
 int DownloadEngine::UnfinishedDownloads() const
 {
     return m_queue ? m_queue->CountUnfinished() : 0;

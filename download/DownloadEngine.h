@@ -35,6 +35,9 @@ public:
     void StartDownloads();                      // start-up: manager, saved queue, resume
     void StopDownloads();                       // close: stop and join the manager and its workers
     void EnqueuePhoto(const QString& fileName); // queue a day's two files and wake the manager
+    // The photos queued from now on come from the context's publisher host as it is now (a
+    // host changed in the settings).
+    void FollowPublisherHost();
     // Queues one file of a photo (the normal size, or the large wallpaper) and wakes the manager.
     void EnqueuePhotoFile(const QString& fileName, bool large);
     // A copy of the download queue's entries, in queue order.

@@ -36,6 +36,12 @@ bool TManageThread::EnqueueFile(const QString& fileName, bool large, qint64 shar
                           large ? TSizeKind::skLarge : TSizeKind::skNormal, 0, sharedWithDay) != 0;
 }
 
+void TManageThread::SetPublisherHost(const QString& publisherHost)
+{
+    m_normalUrlBase = NormalPhotoUrlBase(publisherHost);
+    m_largeUrlBase = LargePhotoUrlBase(publisherHost);
+}
+
 void TManageThread::SetLimits(const DownloadLimits& limits)
 {
     for (auto& worker : Workers)

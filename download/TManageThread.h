@@ -37,6 +37,9 @@ public:
     // Queues one file of a photo: the normal size, or the large wallpaper. False when it was
     // already in the queue.
     bool EnqueueFile(const QString& fileName, bool large, qint64 sharedWithDay = 0);
+    // The publisher's host (host[:port]) the photos queued from now on are fetched from; the
+    // entries already queued keep their addresses. Called on the thread that queues.
+    void SetPublisherHost(const QString& publisherHost);
     // The limits every worker fetches with; set before the thread starts.
     void SetLimits(const DownloadLimits& limits);
 

@@ -1,5 +1,7 @@
 #include "export/TfmExpDate.h"
 
+#include "base/Language.h"
+#include "base/MessageIds.h"
 #include "widgets/Resource.h"
 
 #include <QDateEdit>
@@ -53,15 +55,20 @@ TfmExpDate::TfmExpDate(QWidget* parent)
     btOK = new QPushButton(this);
     btOK->setObjectName(u"btOK"_s);
     btOK->setProperty("Tag", 33003);
-    btOK->setGeometry(48, 80, 75, 25);
+    btOK->setGeometry(12, 80, 75, 25);
     btOK->setDefault(true);
     btOK->setAutoDefault(true);
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    btCancel = new QPushButton(this);
+    btCancel->setObjectName(u"btCancel"_s);
+    btCancel->setGeometry(92, 80, 75, 25);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfmExpDate::FormCreate(const QString& languageCode)
 {
     ApplyLanguage(this, languageCode);
+    btCancel->setText(MessageText(languageCode, Msg::CancelButton));
 }
 
 void TfmExpDate::FormClose()

@@ -7,9 +7,9 @@ class QLabel;
 class QPushButton;
 
 // The small modal dialog that asks for the range of days to export: a start day and an end
-// day, and an OK button. It has no cancel button and no close box. When it closes with the end
-// day before the start day, the end day becomes the start day, so the range it hands on always
-// runs forward.
+// day, OK and Cancel (Cancel and Escape export nothing). When it closes with the
+// end day before the start day, the end day becomes the start day, so the range it hands on
+// always runs forward.
 class TfmExpDate : public QDialog
 {
     Q_OBJECT
@@ -28,4 +28,5 @@ public:
     QDateEdit* dtpS = nullptr;
     QDateEdit* dtpE = nullptr;
     QPushButton* btOK = nullptr;
+    QPushButton* btCancel = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "export/UrlListExport.h"
 
 #include "base/ArchiveCalendar.h"
+#include "base/CountText.h"
 #include "base/MessageIds.h"
 #include "export/TfmExpDate.h"
 #include "export/UrlLists.h"
@@ -32,6 +33,20 @@ void finishList(QFile& list)
     if (!list.flush())
         throw PodError(u"\""_s + list.fileName() + u"\": "_s + list.errorString());
     list.close();
+}
+
+// The addresses a list holds: its lines, one address each.
+int addressCount(const QString& path)
+{
+    QFile list(path);
+    if (!list.open(QIODevice::ReadOnly))
+        return 0;
+    int lines = 0;
+    while (!list.atEnd()) {
+        if (!list.readLine().trimmed().isEmpty())
+            ++lines;
+    }
+    return lines;
 }
 
 } // namespace
@@ -73,8 +88,16 @@ void UrlListExport::btnExportPhotoURLClick()
                           m_context.MessageText(Msg::ListsNotWritten) + u"\r\n"_s + ErrorText(e));
         return;
     }
+    // Where the lists went and what they hold now (a list extended keeps its earlier lines).
+    const QDir dir(folder);
+    const auto addresses = [this, &dir](const QString& list) {
+        return CountText(m_context, addressCount(dir.filePath(list)), Msg::AddressCountOne,
+                         Msg::AddressCountMany);
+    };
     m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
-                      m_context.MessageText(Msg::ListsExported));
+                      m_context.MessageText(Msg::UrlListsWritten)
+                          .arg(QDir::toNativeSeparators(dir.absolutePath()),
+                               addresses(NormalListFileName), addresses(LargeListFileName)));
 }
 
 void UrlListExport::WriteUrlLists(const QString& folder, const QDate& start, const QDate& end)

@@ -1,5 +1,6 @@
 #include "gallery/GalleryModel.h"
 
+#include "base/DateText.h"
 #include "base/PhotoUrls.h"
 
 #include "base/PlainCellText.h"
@@ -72,7 +73,7 @@ void GalleryModel::setDays(QList<Day> days, const QString& photoFolder)
         const QDate first(day.day.year(), day.day.month(), 1);
         if (first != month) {
             month = first;
-            m_entries.append({true, first, locale.toString(first, u"MMMM yyyy"_s), {}});
+            m_entries.append({true, first, MonthHeadingText(locale, first), {}});
         }
         const QString path = day.photo.isEmpty() ? QString() : normal.filePath(day.photo);
         m_rowsOfPhoto[path].append(int(m_entries.size()));

@@ -159,6 +159,9 @@ void GetTab::btnGetClick()
         m_harvest.Stop();
         return;
     }
+    // The address is made anew from the picker's day: the publisher's host may have changed
+    // in the settings since it was shown.
+    edURL->setText(DayPageUrl(dtpGet->date(), m_context.options().publisherHost));
     HarvestRequest request;
     request.firstPage = QUrl(edURL->text());
     request.logDays = cbLog->isChecked();

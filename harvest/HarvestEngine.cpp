@@ -1,6 +1,7 @@
 #include "harvest/HarvestEngine.h"
 
 #include "base/ArchiveCalendar.h"
+#include "base/DateText.h"
 #include "base/DurationText.h"
 #include "base/FetchCause.h"
 #include "base/MessageIds.h"
@@ -713,7 +714,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     const DayTexts row = StoredDayTexts(*page);
 
     // Show the day and propose the next one.
-    emit StatusText(m_context.MessageText(Msg::Collecting) + row.Date);
+    emit StatusText(m_context.MessageText(Msg::Collecting) + FullDateText(QLocale(), day));
     emit NextDayProposed(NextHarvestDate(day, today));
 
     // Record.

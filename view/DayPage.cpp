@@ -1,6 +1,7 @@
 #include "view/DayPage.h"
 
 #include "base/ArchiveCalendar.h"
+#include "base/DateText.h"
 #include "store/DateForms.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
@@ -190,7 +191,7 @@ QList<TemplateField> PageFields(const DayPage& page, const PageLabels& labels)
         {"#LB_OPENWALLPAPER#", html(labels.openLargeWallpaper)},
         // The title is plain text; the other texts are the page's own HTML.
         {"#TITLE#", utf8(c.Title.toHtmlEscaped())},
-        {"#DATE#", utf8(LongUsDateText(page.day))},
+        {"#DATE#", utf8(DayPageDateText(labels.dateLocale, page.day))},
         {"#PRE#", utf8(PageFileName(previous))},
         {"#NEXT#", utf8(PageFileName(next))},
         {"#WHERE#", utf8(c.Where)},

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -49,6 +50,8 @@ struct PageLabels
     QString openLargeWallpaper = QStringLiteral("Open the large wallpaper");
     QString photoNotDownloaded =
         QStringLiteral("The photo of this day has not been downloaded yet.");
+    // The language the day's date is written in ("JANUARY 31, 2002", "2002年1月31日").
+    QLocale dateLocale = QLocale(QLocale::English, QLocale::UnitedStates);
 };
 
 // The placeholders of the page template and their values, in the order they are filled. The

@@ -1,5 +1,6 @@
 #include "view/ViewTab.h"
 
+#include "base/DateText.h"
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "desktop/WallpaperSetter.h"
@@ -280,7 +281,7 @@ void ViewTab::btnImageViewerClick()
 {
     const QString photo = PhotoToOpen();
     if (!photo.isEmpty())
-        m_context.seams.openUrl(QUrl::fromLocalFile(photo));
+        m_context.OpenUrl(QUrl::fromLocalFile(photo));
 }
 
 void ViewTab::updateTopButtons()
@@ -354,6 +355,7 @@ void ViewTab::RenderPhotoPage(const QDate& day)
     labels.largeWallpaper = m_context.MessageText(Msg::PageLargeWallpaper);
     labels.openLargeWallpaper = m_context.MessageText(Msg::PageOpenLargeWallpaper);
     labels.photoNotDownloaded = m_context.MessageText(Msg::PagePhotoNotDownloaded);
+    labels.dateLocale = QLocale();
     ReadConnection.setPath(m_context.paths.store());
     if (!WriteDayPage(ReadConnection, m_context.TemplatePath, day, labels))
         m_context.ShowBox(QMessageBox::Warning, m_context.MessageText(Msg::DayNotCollectedCaption),

@@ -29,6 +29,11 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name)
     font.setPixelSize(10);
     picker->setFont(font);
     picker->setFrame(false);
+    // A typed date counts once it is complete (Enter, leaving the picker, an arrow key), not at
+    // every digit: "2" on the way to "21" is no day the user chose. A year or day typed beyond
+    // the archive's bounds becomes the nearest bound.
+    picker->setKeyboardTracking(false);
+    picker->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     return picker;
 }
 

@@ -21,7 +21,8 @@ template <typename T> T* named(T* object, const char* name, int tag = 0)
 
 // A panel of a tab: plain, or sunken around a browser view.
 QFrame* MakePanel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Plain);
-// A narrow date picker with a drop-down calendar, limited to the archive's days up to today.
+// A narrow date picker with a drop-down calendar, limited to the archive's days up to today. A
+// date can be typed; it is taken when complete, and outside the bounds the nearest one.
 QDateEdit* MakeDatePicker(QWidget* parent, const char* name);
 // Widens a picker to its designed width or more, so its whole date is in view whatever the
 // font and scaling; returns how many pixels it is wider than designed (its panel's layout

@@ -9,6 +9,12 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const int DesignedBarWidth = 120;
+
+} // namespace
+
 PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     named(this, "sbPod");
@@ -37,35 +43,57 @@ PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
     // After the panels, so that they keep their places and widths.
     pbHarvest = new QProgressBar(this);
     pbHarvest->setObjectName(u"pbHarvest"_s);
-    pbHarvest->setFixedWidth(120);
+    pbHarvest->setFixedWidth(DesignedBarWidth);
     pbHarvest->setMaximumHeight(16);
     pbHarvest->setFormat(u"%v / %m"_s);
     pbHarvest->hide();
     addPermanentWidget(pbHarvest);
 }
 
-void PodStatusBar::ShowProgress(int done, int toGo, const QString& text)
+void PodStatusBar::ShowProgress(int done, int toGo, const QString& timeLeft, const QString& text)
 {
-    pbHarvest->setRange(0, qMax(1, toGo));
-    pbHarvest->setValue(qMin(done, qMax(1, toGo)));
+    const int maximum = qMax(1, toGo);
+    pbHarvest->setRange(0, maximum);
+    pbHarvest->setValue(qMin(done, maximum));
+    // The time left goes with the count in the bar itself, so both change in the same step.
+    QString format = u"%v / %m"_s;
+    if (!timeLeft.isEmpty())
+        format += u" \u00b7 "_s + timeLeft;
+    pbHarvest->setFormat(format);
+    // Wide enough for the whole text at the font in use; it never shrinks during a run, so the
+    // panels beside it stay put while the numbers change.
+    QString widest = format;
+    widest.replace(u"%v"_s, QString::number(maximum)).replace(u"%m"_s, QString::number(maximum));
+    const int wanted = pbHarvest->fontMetrics().horizontalAdvance(widest) + 24;
+    if (wanted > pbHarvest->width())
+        pbHarvest->setFixedWidth(wanted);
     pbHarvest->setToolTip(text);
     pbHarvest->show();
+    sbPodResize();
 }
 
 void PodStatusBar::HideProgress()
 {
     pbHarvest->hide();
+    pbHarvest->setFixedWidth(DesignedBarWidth);
+    sbPodResize();
 }
 
 void PodStatusBar::ShowDownloads(const DownloadTexts& texts, const DownloadCounts& counts)
 {
     sbPanel[2]->setText(WorkerPanelText(texts, counts));
     sbPanel[3]->setText(QueueCountText(texts, counts));
+    sbPodResize();
 }
 
 void PodStatusBar::sbPodResize()
 {
-    sbPanel[2]->setMaximumWidth(qMax(0, width() - ScaleByDpi(442)));
+    // During a run the workers' panel gives up what the progress bar and the queue count take
+    // beyond their designed widths, so that both stay whole; otherwise the designed widths hold.
+    const bool running = !pbHarvest->isHidden();
+    const int barExtra = running ? pbHarvest->width() - DesignedBarWidth : 0;
+    const int queueExtra = running ? qMax(0, sbPanel[3]->sizeHint().width() - 50) : 0;
+    sbPanel[2]->setMaximumWidth(qMax(0, width() - ScaleByDpi(442) - barExtra - queueExtra));
 }
 
 void PodStatusBar::resizeEvent(QResizeEvent* event)

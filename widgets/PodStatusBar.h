@@ -16,8 +16,10 @@ public:
     explicit PodStatusBar(QWidget* parent = nullptr);
 
     void sbPodResize();
-    // Shows how far a harvest has come beside the panels; `text` says it in full (tool-tip).
-    void ShowProgress(int done, int toGo, const QString& text);
+    // Shows how far a harvest has come beside the panels: the days done of the days to go and
+    // `timeLeft` ("about 3 min left", empty while not known) in the bar; `text` says it in full
+    // (tool-tip).
+    void ShowProgress(int done, int toGo, const QString& timeLeft, const QString& text);
     void HideProgress();
     // Shows the download workers (panel 2) and the queue count (panel 3) in `texts`' words.
     void ShowDownloads(const DownloadTexts& texts, const DownloadCounts& counts);

@@ -1,5 +1,7 @@
 #include "widgets/UiContext.h"
 
+#include "base/MessageIds.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -11,7 +13,8 @@ UiContext::UiContext(const PodOptions& options) : PodContext(options) {}
 
 QMessageBox::StandardButton UiContext::ShowBox(QMessageBox::Icon icon, const QString& caption,
                                                const QString& text,
-                                               QMessageBox::StandardButtons buttons)
+                                               QMessageBox::StandardButtons buttons,
+                                               const UiSeams::ButtonTexts& buttonTexts)
 {
     if (!started && icon == QMessageBox::Critical && !seams.printsBoxes)
         WriteBoxToStandardError(caption, text);
@@ -21,22 +24,23 @@ QMessageBox::StandardButton UiContext::ShowBox(QMessageBox::Icon icon, const QSt
         Notify(caption, flat);
         return QMessageBox::Ok;
     }
-    return Present(icon, caption, text, buttons);
+    return Present(icon, caption, text, buttons, buttonTexts);
 }
 
 QMessageBox::StandardButton UiContext::Present(QMessageBox::Icon icon, const QString& caption,
                                                const QString& text,
-                                               QMessageBox::StandardButtons buttons)
+                                               QMessageBox::StandardButtons buttons,
+                                               const UiSeams::ButtonTexts& buttonTexts)
 {
     if (!boxHeard)
-        return seams.messageBox(boxOwner, icon, caption, text, buttons);
+        return seams.messageBox(boxOwner, icon, caption, text, buttons, buttonTexts);
     boxHeard(icon, caption, text);
     if (buttons.testFlag(QMessageBox::Yes))
         return QMessageBox::Yes;
     const UiSeams::MessageBoxFn shown = seams.messageBox;
     const QPointer<QWidget> owner(boxOwner);
-    QTimer::singleShot(0, [shown, owner, icon, caption, text, buttons] {
-        shown(owner.data(), icon, caption, text, buttons);
+    QTimer::singleShot(0, [shown, owner, icon, caption, text, buttons, buttonTexts] {
+        shown(owner.data(), icon, caption, text, buttons, buttonTexts);
     });
     return QMessageBox::Ok;
 }
@@ -64,4 +68,12 @@ void WriteBoxToStandardError(const QString& caption, const QString& text)
     std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
                  text.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+bool UiContext::OpenUrl(const QUrl& url)
+{
+    if (seams.openUrl(url))
+        return true;
+    ShowBox(QMessageBox::Warning, MessageText(Msg::ErrorCaption), MessageText(Msg::NoOpener));
+    return false;
 }

@@ -34,19 +34,24 @@ public:
     // tray, a box that only informs (OK alone) becomes a notice instead.
     QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& caption,
                                         const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        const UiSeams::ButtonTexts& buttonTexts = {});
     // A box after which the program ends: always a box (never a notice), and on standard error
     // too when nobody may see it.
     QMessageBox::StandardButton ShowFatalBox(const QString& caption, const QString& text);
     // Whether a box now would pop up on an empty desktop: the window is hidden in the tray.
     bool WindowHidden() const;
+    // Opens a file or web address with the desktop's program for it; when nothing could take
+    // it, a box says that the opener is missing. Returns whether it was handed on.
+    bool OpenUrl(const QUrl& url);
     // Shows a passing notice through the seams; nothing when no notice can be shown. A click on
     // it brings the window back, on `day` when that is given.
     void Notify(const QString& title, const QString& text, const QDate& day = QDate());
 
 private:
     QMessageBox::StandardButton Present(QMessageBox::Icon icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons buttons);
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        const UiSeams::ButtonTexts& buttonTexts = {});
 };
 
 // Writes "caption: text" to standard error, for boxes nobody can see.

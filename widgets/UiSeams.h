@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -13,12 +15,16 @@ class QWidget;
 // tests answer for the user and an unattended run can print instead of asking.
 struct UiSeams
 {
+    // Words for a box's buttons that say what each answer does ("Keep running" rather than
+    // "No"); a button not named keeps its standard text.
+    using ButtonTexts = QList<std::pair<QMessageBox::StandardButton, QString>>;
     using MessageBoxFn = std::function<QMessageBox::StandardButton(
         QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
-        QMessageBox::StandardButtons buttons)>;
+        QMessageBox::StandardButtons buttons, const ButtonTexts& buttonTexts)>;
     using FolderFn =
         std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)>;
-    using OpenUrlFn = std::function<void(const QUrl& url)>;
+    // False when nothing could take the address (no opener such as xdg-open is installed).
+    using OpenUrlFn = std::function<bool(const QUrl& url)>;
     using NotifyFn =
         std::function<void(const QString& title, const QString& text, const QDate& day)>;
 
@@ -26,7 +32,7 @@ struct UiSeams
 
     MessageBoxFn messageBox; // returns the button pressed
     FolderFn chooseFolder;   // returns the chosen folder's full path, "" when cancelled
-    OpenUrlFn openUrl;       // the desktop's default handler
+    OpenUrlFn openUrl;       // the desktop's default handler (call UiContext::OpenUrl)
     // A passing notice about `day` (null when it is about no day); a click on it shows that
     // day. The window sets it to the desktop's notices unless a test has set it already. Empty
     // where nobody could see one (call UiContext::Notify).

@@ -525,7 +525,8 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
             2 * recordedBefore - present);
     QVERIFY2(pod.out().contains(summary), qPrintable(pod.out()));
     // The window's close question is for a person: the run says what it did instead.
-    QVERIFY2(!pod.err().contains(MessageText(u"ENU"_s, 60901)), qPrintable(pod.err()));
+    const QString question = MessageText(u"ENU"_s, 61784).mid(3); // after "%1 "
+    QVERIFY2(!pod.err().contains(question), qPrintable(pod.err()));
 
     // The next run, with the server quick again, finishes what was kept and the rest.
     m_publisher->resetFaults();
@@ -1303,7 +1304,7 @@ void tst_Collect::runThatStandsStillEndsItself()
     QCOMPARE(pod.exitCode(), 1);
     const QString waitingFor =
         pages ? MessageText(u"ENU"_s, 61607).arg(DayPageUrl(day, m_publisher->hostPort()))
-              : MessageText(u"ENU"_s, 61608).arg(1);
+              : MessageText(u"ENU"_s, 61782).arg(1);
     QVERIFY2(pod.errHasLine(u"failed: "_s, waitingFor), qPrintable(pod.err()));
     QVERIFY2(pod.out().contains(pages ? u"days: 0 recorded, 0 already recorded, 1 failed\n"_s
                                       : u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),

@@ -1,5 +1,9 @@
+#include "base/CountText.h"
+#include "base/DateText.h"
 #include "base/IniFile.h"
 #include "base/Language.h"
+#include "base/MessageIds.h"
+#include "base/PodContext.h"
 #include "base/QtTranslations.h"
 #include "store/PodError.h"
 #include "support/TestSupport.h"
@@ -44,6 +48,10 @@ private slots:
     void applyLanguageStopsAtUnknownClass();
     void qtTranslationsFollowTheLanguageFile_data();
     void qtTranslationsFollowTheLanguageFile();
+    void datesInTheLanguageFilesLanguage_data();
+    void datesInTheLanguageFilesLanguage();
+    void countsInSingularAndPlural_data();
+    void countsInSingularAndPlural();
 };
 
 void tst_Language::languageCode_data()
@@ -288,6 +296,89 @@ void tst_Language::qtTranslationsFollowTheLanguageFile()
         QCOMPARE(yes, u"&Yes"_s);
         QCOMPARE(no, u"&No"_s);
     }
+}
+
+enum class DateKind { DayPage, Full, MonthHeading };
+
+void tst_Language::datesInTheLanguageFilesLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<DateKind>("kind");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("text");
+
+    const QDate jan31(2002, 1, 31), feb1(2002, 2, 1);
+    // English: as the publisher writes a day page's date (its style shows it in capitals).
+    QTest::newRow("enu page") << u"ENU"_s << DateKind::DayPage << jan31 << u"January 31, 2002"_s;
+    QTest::newRow("enu full") << u"ENU"_s << DateKind::Full << feb1
+                              << u"Friday, February 1, 2002"_s;
+    QTest::newRow("enu month") << u"ENU"_s << DateKind::MonthHeading << jan31 << u"January 2002"_s;
+    // Chinese: year first, with the characters for year, month and day.
+    QTest::newRow("chs page") << u"CHS"_s << DateKind::DayPage << jan31 << u"2002年1月31日"_s;
+    QTest::newRow("chs full") << u"CHS"_s << DateKind::Full << feb1 << u"2002年2月1日 星期五"_s;
+    QTest::newRow("chs month") << u"CHS"_s << DateKind::MonthHeading << jan31 << u"2002年1月"_s;
+    // A code without a language file of its own reads English, so its dates are English too.
+    QTest::newRow("no code") << QString() << DateKind::MonthHeading << feb1 << u"February 2002"_s;
+}
+
+void tst_Language::datesInTheLanguageFilesLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(DateKind, kind);
+    QFETCH(QDate, day);
+    QFETCH(QString, text);
+    const QLocale locale = LanguageLocale(code);
+    switch (kind) {
+    case DateKind::DayPage:
+        QCOMPARE(DayPageDateText(locale, day), text);
+        break;
+    case DateKind::Full:
+        QCOMPARE(FullDateText(locale, day), text);
+        break;
+    case DateKind::MonthHeading:
+        QCOMPARE(MonthHeadingText(locale, day), text);
+        break;
+    }
+}
+
+void tst_Language::countsInSingularAndPlural_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("retried");
+    QTest::addColumn<QString>("toFetch");
+
+    const QString fetchEn =
+        u" next time the program starts? Or keep the program running to fetch "_s;
+    QTest::newRow("enu 0") << u"ENU"_s << 0 << u"0 failed downloads queued again."_s
+                           << u"0 photo files are still to be fetched. Fetch them"_s + fetchEn +
+                                  u"them now."_s;
+    QTest::newRow("enu 1") << u"ENU"_s << 1 << u"1 failed download queued again."_s
+                           << u"1 photo file is still to be fetched. Fetch it"_s + fetchEn +
+                                  u"it now."_s;
+    QTest::newRow("enu 2") << u"ENU"_s << 2 << u"2 failed downloads queued again."_s
+                           << u"2 photo files are still to be fetched. Fetch them"_s + fetchEn +
+                                  u"them now."_s;
+    // Chinese has one form, with its measure word.
+    const QString fetchZh =
+        u"个照片文件尚未下载。下次启动时再下载吗？也可以让程序继续运行，现在就下载。"_s;
+    for (int count : {0, 1, 2})
+        QTest::addRow("chs %d", count)
+            << u"CHS"_s << count << u"已将 %1 个失败的下载重新加入队列。"_s.arg(count)
+            << u"还有 "_s + QString::number(count) + u' ' + fetchZh;
+}
+
+void tst_Language::countsInSingularAndPlural()
+{
+    QFETCH(QString, code);
+    QFETCH(int, count);
+    QFETCH(QString, retried);
+    QFETCH(QString, toFetch);
+    WorkingFolderFixture folder;
+    PodContext context;
+    context.LanguageCode = code;
+    QCOMPARE(CountText(context, count, Msg::RetryQueuedOne, Msg::RetryQueued), retried);
+    QCOMPARE(CountText(context, count, Msg::StillToFetchOne, Msg::StillToFetchMany), toFetch);
 }
 
 QTEST_MAIN(tst_Language)

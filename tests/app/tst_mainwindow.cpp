@@ -95,6 +95,8 @@ private slots:
     void linkTargets();
     void helpKey_data();
     void helpKey();
+    void missingOpenerIsSaid();
+    void aboutPictureSpeaksTheLanguage();
     void controlsAndImages();
     void viewTabShowResetsTrayTip();
     void exportButtonAsksForFolder();
@@ -121,7 +123,10 @@ void tst_MainWindow::initTestCase()
     m_fixture->boxes.warnEach = true;
     m_fixture->boxes.answer = QMessageBox::No;
     m_window = &m_fixture->window();
-    m_window->context().seams.openUrl = [this](const QUrl& url) { m_opened.append(url); };
+    m_window->context().seams.openUrl = [this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    };
     QVERIFY(m_fixture->start());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -537,6 +542,48 @@ void tst_MainWindow::linkTargets()
     QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(-20, 60));
     QVERIFY(m_opened.isEmpty());
+}
+
+void tst_MainWindow::missingOpenerIsSaid()
+{
+    // A desktop where nothing opens files or web addresses (no xdg-open).
+    BoxRecorder& boxes = m_fixture->boxes;
+    boxes.clear();
+    boxes.warnEach = false;
+    m_window->context().seams.openUrl = [this](const QUrl& url) {
+        m_opened.append(url);
+        return false;
+    };
+    showTab(m_window->tsSearch);
+    WriteTextFile(u"ENUhelp.html"_s, "<html><body>help</body></html>");
+    QTest::keyClick(m_window->tsSearch->edQS, Qt::Key_F1);
+    showTab(m_window->tsAbout);
+    QTest::mouseClick(m_window->tsAbout->stHome, Qt::LeftButton);
+
+    QCOMPARE(m_opened.size(), 2);
+    QCOMPARE(boxes.boxes.size(), 2);
+    for (const RecordedBox& box : std::as_const(boxes.boxes)) {
+        QCOMPARE(box.text, m_window->MessageText(61789));
+        QVERIFY(box.text.contains(u"xdg-open"_s));
+    }
+    boxes.clear();
+    boxes.warnEach = true;
+    m_window->context().seams.openUrl = [this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    };
+}
+
+void tst_MainWindow::aboutPictureSpeaksTheLanguage()
+{
+    for (const QString& code : {u"CHS"_s, u"ENU"_s}) {
+        m_window->context().LanguageCode = code;
+        showTab(m_window->tsAbout);
+        m_window->tsAbout->tsAboutShow();
+        const QImage shown = m_window->tsAbout->iAbout->pixmap().toImage();
+        const QString file = code == u"CHS"_s ? u":/about/about_chs.png"_s : u":/about/about.png"_s;
+        QCOMPARE(shown, QImage(file).convertToFormat(shown.format()));
+    }
 }
 
 void tst_MainWindow::helpKey_data()

@@ -1,9 +1,12 @@
 #include "app/PodApplication.h"
+#include "base/ArchiveCalendar.h"
 #include "base/PodSettings.h"
 #include "base/StartFolder.h"
 #include "desktop/FolderOffer.h"
 #include "desktop/PodTray.h"
 #include "desktop/SettingsDialog.h"
+#include "get/GetTab.h"
+#include "harvest/HarvestEngine.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
 #include "support/ContextFixture.h"
@@ -20,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +73,7 @@ private slots:
     void dialogShowsAndSaves();
     void dialogRefusesBadHost();
     void windowOpensTheDialog();
+    void publisherChangeServesTheNextStart();
     void collectFromElsewhere_data();
     void collectFromElsewhere();
     void windowFromElsewhere_data();
@@ -313,6 +318,40 @@ void tst_Settings::windowOpensTheDialog()
     // A second request brings the same dialog forward.
     window->tray()->miSettings->trigger();
     QCOMPARE(window->findChildren<SettingsDialog*>().size(), 1);
+}
+
+void tst_Settings::publisherChangeServesTheNextStart()
+{
+    // Two publishers whose archives end on the archive's first day: a run reads one page.
+    SamplePublisher before, after;
+    for (SamplePublisher* publisher : {&before, &after}) {
+        QVERIFY(publisher->start());
+        publisher->setLastDay(FirstArchiveDay);
+    }
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = before.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+    window->tsGet->tsGetShow();
+    window->tsGet->cbDownPhoto->setChecked(false);
+
+    window->tray()->miSettings->trigger();
+    SettingsDialog* dialog = window->settingsDialog();
+    QVERIFY(dialog);
+    dialog->edPublisherHost->setText(after.hostPort());
+    dialog->bbButtons->button(QDialogButtonBox::Ok)->click();
+
+    // The next Start, without a restart, reads the day from the publisher now set.
+    const QString page = QUrl(DayPageUrl(FirstArchiveDay, after.hostPort()))
+                             .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    QCOMPARE(window->tsGet->edURL->text(), DayPageUrl(FirstArchiveDay, after.hostPort()));
+    QSignalSpy stopped(&window->harvest(), &HarvestEngine::HarvestStopped);
+    window->tsGet->btnGet->click();
+    QVERIFY(stopped.wait(30000));
+    QCOMPARE(after.requestCount(page), 1);
+    QCOMPARE(before.requestCount(page), 0);
+    QCOMPARE(LatestRecordedDate(DefaultStorePath), FirstArchiveDay);
 }
 
 void tst_Settings::collectFromElsewhere_data()

@@ -244,8 +244,12 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     QCOMPARE(boxes().size(), 1);
     QCOMPARE(boxes()[0].icon, QMessageBox::Question);
     QCOMPARE(boxes()[0].caption, w->MessageText(60006));
-    QCOMPARE(boxes()[0].text, u'3' + w->MessageText(60901));
+    // It counts the entries the saved queue holds, and its buttons say what they do.
+    QCOMPARE(boxes()[0].text, w->MessageText(61784).arg(unfinished.size() - 1));
     QCOMPARE(boxes()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(boxes()[0].buttonTexts, (QList<std::pair<QMessageBox::StandardButton, QString>>{
+                                         {QMessageBox::Yes, w->MessageText(61785)},
+                                         {QMessageBox::No, w->MessageText(61786)}}));
     QVERIFY(w->isVisible());
     QCOMPARE(queueLines(), unfinished);
 
@@ -343,7 +347,7 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     m_publisher->resetFaults();
     w->tray()->miRetry->trigger();
     QCOMPARE(boxes().size(), 1);
-    QCOMPARE(boxes()[0].text, w->MessageText(61443).arg(1));
+    QCOMPARE(boxes()[0].text, w->MessageText(61781).arg(1));
     QTRY_COMPARE(list->model()->rowCount(), 0);
     QVERIFY(QFileInfo(NormalPhotoFolder + name).size() > 0);
 

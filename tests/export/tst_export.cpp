@@ -147,6 +147,7 @@ private slots:
         QCOMPARE(dialog.Label2->text(), InterfaceText(code, 33002));
         QCOMPARE(dialog.btOK->text(), InterfaceText(code, 33003));
         QVERIFY(dialog.btOK->isDefault());
+        QCOMPARE(dialog.btCancel->text(), message(61787));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowSystemMenuHint));
         QCOMPARE(dialog.size(), QSize(179, 121));
@@ -264,7 +265,16 @@ private slots:
         if (lastBox == u"done"_s) {
             QCOMPARE(last.icon, QMessageBox::Information);
             QCOMPARE(last.caption, message(60003));
-            QCOMPARE(last.text, message(60804));
+            // Where the lists went and how many addresses each holds now.
+            const auto holds = [this](const QString& list) {
+                QFile file(QDir(m_out).filePath(list));
+                const int lines =
+                    file.open(QIODevice::ReadOnly) ? int(file.readAll().count("\r\n")) : -1;
+                return message(lines == 1 ? 61791 : 61792).arg(lines);
+            };
+            QCOMPARE(last.text,
+                     message(61790).arg(QDir::toNativeSeparators(QDir(m_out).absolutePath()),
+                                        holds(u"normal.lst"_s), holds(u"large.lst"_s)));
         } else {
             QCOMPARE(last.icon, QMessageBox::Critical);
             QCOMPARE(last.caption, message(60002));
@@ -292,7 +302,7 @@ private slots:
 
         QTest::newRow("folder dialog cancelled") << false << true << true << 0 << false;
         QTest::newRow("nothing recorded") << true << false << true << 0 << true;
-        QTest::newRow("date dialog closed without OK") << true << true << false << 1 << false;
+        QTest::newRow("date dialog cancelled") << true << true << false << 1 << false;
     }
 
     void nothingToExport()
@@ -314,12 +324,15 @@ private slots:
             if (pressOK)
                 dialog.btOK->click();
             else
-                dialog.reject();
+                dialog.btCancel->click();
             return dialog.result();
         };
         m_export->exporter->btnExportPhotoURLClick();
 
         QCOMPARE(m_dialogRuns, dialogRuns);
+        // Cancelled anywhere: no list is made.
+        QVERIFY(!QFile::exists(QDir(m_out).filePath(u"normal.lst"_s)));
+        QVERIFY(!QFile::exists(QDir(m_out).filePath(u"large.lst"_s)));
         if (noDaysBox) {
             QCOMPARE(boxes().size(), 1);
             QCOMPARE(boxes().first().icon, QMessageBox::Information);

@@ -2,6 +2,7 @@
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
 #include "base/ArchiveCalendar.h"
+#include "base/DateText.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -221,6 +222,8 @@ private slots:
     void getTabShowsTheNextDay();
     void pickerStaysInsideTheArchive();
     void escapeFromTheGap();
+    void typedDates_data();
+    void typedDates();
     void unattendedRunBuildsNoWidget();
     void pagesAheadGiveTheSameResult();
     void stopWithPagesAheadRecordsNothingAfter();
@@ -720,6 +723,67 @@ void tst_HarvestGui::pickerStaysInsideTheArchive()
     QCOMPARE(rig.boxes().size(), 2);
 }
 
+void tst_HarvestGui::typedDates_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDateTimeEdit::Section>("section");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<bool>("refused");
+
+    const QDate today = QDate::currentDate();
+    QTest::newRow("year") << QDate(2003, 3, 3) << QDateTimeEdit::YearSection << u"2002"_s
+                          << QDate(2002, 3, 3) << false;
+    QTest::newRow("month") << QDate(2003, 3, 3) << QDateTimeEdit::MonthSection << u"7"_s
+                           << QDate(2003, 7, 3) << false;
+    QTest::newRow("two-digit month") << QDate(2003, 3, 3) << QDateTimeEdit::MonthSection << u"11"_s
+                                     << QDate(2003, 11, 3) << false;
+    QTest::newRow("day") << QDate(2003, 3, 3) << QDateTimeEdit::DaySection << u"25"_s
+                         << QDate(2003, 3, 25) << false;
+    // Only the date typed counts: "2" on the way to "21" would be 2 April, a day of the gap.
+    QTest::newRow("two-digit day past the gap") << QDate(2001, 4, 25) << QDateTimeEdit::DaySection
+                                                << u"21"_s << QDate(2001, 4, 21) << false;
+    // A day of the gap is refused as the calendar refuses it: the archive's first day instead.
+    QTest::newRow("year into the gap")
+        << QDate(2002, 3, 20) << QDateTimeEdit::YearSection << u"2001"_s << FirstArchiveDay << true;
+    QTest::newRow("month into the gap")
+        << QDate(2001, 5, 2) << QDateTimeEdit::MonthSection << u"4"_s << FirstArchiveDay << true;
+    // Out of the archive's bounds the nearest bound is taken.
+    QTest::newRow("before the archive")
+        << QDate(2002, 3, 1) << QDateTimeEdit::YearSection << u"2000"_s << FirstArchiveDay << false;
+    QTest::newRow("after today") << QDate(today.year() - 1, today.month(), 1)
+                                 << QDateTimeEdit::YearSection << QString::number(today.year() + 3)
+                                 << today << false;
+}
+
+void tst_HarvestGui::typedDates()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDateTimeEdit::Section, section);
+    QFETCH(QString, typed);
+    QFETCH(QDate, shown);
+    QFETCH(bool, refused);
+    TabRig rig;
+    QVERIFY(rig.create());
+    GetTab& tab = rig.tab();
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QDateEdit* picker = tab.dtpGet;
+    tab.dtpGet->setDate(from);
+    QCOMPARE(tab.edURL->text(), rig.url(from));
+    rig.boxes().clear();
+
+    picker->setFocus();
+    picker->setSelectedSection(section);
+    QTest::keyClicks(picker, typed);
+    QTest::keyClick(picker, Qt::Key_Return);
+    QCOMPARE(picker->date(), shown);
+    QCOMPARE(tab.edURL->text(), rig.url(shown));
+    QCOMPARE(rig.boxes().size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(rig.boxes()[0].text, rig.message(60102));
+}
+
 void tst_HarvestGui::escapeFromTheGap()
 {
     TabRig rig;
@@ -1134,12 +1198,13 @@ void tst_HarvestGui::progressOfAKnownRange()
     TfmMain& w = rig.window();
     QList<HarvestProgress> seen;
     QList<int> barMaximum;
-    QStringList tips;
+    QStringList tips, bars;
     QObject::connect(
         &w.harvest(), &HarvestEngine::ProgressChanged, &w, [&](const HarvestProgress& progress) {
             seen.append(progress);
             barMaximum.append(w.sbPod->pbHarvest->isHidden() ? -1 : w.sbPod->pbHarvest->maximum());
             tips.append(w.tray()->tiPod->toolTip());
+            bars.append(w.sbPod->pbHarvest->text());
         });
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
     w.harvest().Start(getTabRequest(w, QDate(2001, 4, 25)));
@@ -1155,11 +1220,17 @@ void tst_HarvestGui::progressOfAKnownRange()
             QCOMPARE(seen[i].msLeft, -1);
         else
             QVERIFY(seen[i].msLeft >= 0 && seen[i].msLeft < 60000);
+        // The bar, the status panel and the tool-tip tell the same day; the bar also tells
+        // the time left once there is an estimate.
+        const QDate day = i == 0 ? FirstArchiveDay : ArchiveResumeDay.addDays(i - 1);
+        const QString collecting = rig.message(60201) + FullDateText(QLocale(), day);
+        QVERIFY2(tips[i].startsWith(collecting + u"\r\n"_s), qPrintable(tips[i]));
+        QVERIFY2(tips[i].contains(rig.message(61410).arg(i + 1).arg(6)), qPrintable(tips[i]));
+        QVERIFY2(bars[i].startsWith(QString::number(i + 1) + u" / 6"_s), qPrintable(bars[i]));
+        const QString timeLeft = rig.message(61412).section(u'%', 0, 0);
+        QCOMPARE(bars[i].contains(timeLeft), i >= 2);
     }
     QCOMPARE(seen.last().msLeft, 0);
-    QVERIFY2(tips.last().contains(rig.message(61410).arg(5).arg(6)) ||
-                 tips.last().contains(rig.message(61410).arg(6).arg(6)),
-             qPrintable(tips.last()));
     QVERIFY(w.sbPod->pbHarvest->isHidden());
 }
 

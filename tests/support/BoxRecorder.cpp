@@ -9,8 +9,9 @@ using namespace Qt::StringLiterals;
 void BoxRecorder::attach(UiSeams& seams)
 {
     seams.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                              const QString& text, QMessageBox::StandardButtons buttons) {
-        boxes.append({icon, caption, text, buttons});
+                              const QString& text, QMessageBox::StandardButtons buttons,
+                              const UiSeams::ButtonTexts& buttonTexts) {
+        boxes.append({icon, caption, text, buttons, buttonTexts});
         if (warnEach)
             qWarning("unexpected message box: %s: %s", qPrintable(caption), qPrintable(text));
         if (onBox)

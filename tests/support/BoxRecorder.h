@@ -14,6 +14,8 @@ struct RecordedBox
     QString caption;
     QString text;
     QMessageBox::StandardButtons buttons;
+    // The words on the buttons that have their own (standard texts are not listed).
+    QList<std::pair<QMessageBox::StandardButton, QString>> buttonTexts;
 };
 
 // Stands in for the user at the program's message boxes: every box is recorded instead of

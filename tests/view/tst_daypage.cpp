@@ -1,3 +1,4 @@
+#include "base/DateText.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
@@ -225,6 +226,13 @@ void tst_DayPage::rendersDecodedTextsAndDate()
              u"<title>Rock 'n' #1 &quot;café&quot; 富士山</title>\r\n"
              "March 13, 2001|where|when|Ann|<b>disc</b>|related\r\n"
              "<img src=\"pod/pictures/normal/rock.jpg\">\r\n"_s);
+
+    // In a Chinese interface the date is written as its readers write it.
+    PageLabels chinese;
+    chinese.dateLocale = LanguageLocale(u"CHS"_s);
+    QVERIFY(WriteDayPage(connection, u"pod.htt"_s, QDate(2001, 3, 13), chinese));
+    QVERIFY2(renderedPage(QDate(2001, 3, 13)).contains(u"\r\n2001年3月13日|where|"_s),
+             qPrintable(renderedPage(QDate(2001, 3, 13))));
 }
 
 void tst_DayPage::titleIsTextAndPhotoNameAsStored()

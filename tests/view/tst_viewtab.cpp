@@ -53,6 +53,8 @@ private slots:
     void arrowKeysWalkTheRecordedDays_data();
     void arrowKeysWalkTheRecordedDays();
     void recordedDaysAreBoldInTheCalendar();
+    void typedDates_data();
+    void typedDates();
     void backFromTheWallpaperToTheDay();
     void chineseLabelsOnTheShippedTemplate();
     void followLinks_data();
@@ -271,7 +273,10 @@ void tst_ViewTab::backFromTheWallpaperToTheDay()
     useShippedTemplate();
     recordSampleDays({mar13});
     QList<QUrl> opened;
-    m_view->context.seams.openUrl = [&opened](const QUrl& url) { opened << url; };
+    m_view->context.seams.openUrl = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
 
     loadPage([&] { w.ShowLocalPage(mar13); }, LocalPageUrl(mar13));
     QVERIFY(!w.btnBack->isEnabled());
@@ -463,6 +468,46 @@ void tst_ViewTab::openCalendarDefersRendering()
     // With the calendar closed, a change shows the day at once.
     loadPage([&] { w.dtpView->setDate(apr22); }, LocalPageUrl(apr22));
     QVERIFY(boxes().isEmpty());
+}
+
+void tst_ViewTab::typedDates_data()
+{
+    QTest::addColumn<QDateTimeEdit::Section>("section");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<bool>("refused");
+
+    // From 22 May 2001, the newest recorded day.
+    const QDate may22(2001, 5, 22);
+    QTest::newRow("month") << QDateTimeEdit::MonthSection << u"4"_s << apr22 << false;
+    QTest::newRow("month into the gap") << QDateTimeEdit::MonthSection << u"3"_s << mar13 << true;
+    QTest::newRow("before the archive")
+        << QDateTimeEdit::YearSection << u"2000"_s << mar13 << false;
+    QTest::newRow("after the newest day")
+        << QDateTimeEdit::YearSection << u"2002"_s << may22 << false;
+}
+
+void tst_ViewTab::typedDates()
+{
+    QFETCH(QDateTimeEdit::Section, section);
+    QFETCH(QString, typed);
+    QFETCH(QDate, shown);
+    QFETCH(bool, refused);
+    ViewTab& w = m_view->tab;
+    const QDate may22(2001, 5, 22);
+    record({mar13, apr21, apr22, may22});
+    loadPage([&] { w.tsViewShow(); }, LocalPageUrl(may22));
+
+    // The page follows the date once it is typed, not each digit on the way.
+    QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
+    w.dtpView->setFocus();
+    w.dtpView->setSelectedSection(section);
+    QTest::keyClicks(w.dtpView, typed);
+    QVERIFY(started.isEmpty());
+    loadPage([&] { QTest::keyClick(w.dtpView, Qt::Key_Return); }, LocalPageUrl(shown));
+    QCOMPARE(w.dtpView->date(), shown);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(boxes().size(), refused ? 1 : 0);
 }
 
 void tst_ViewTab::dateInGapMovesToFirstDay()

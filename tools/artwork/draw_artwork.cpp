@@ -2,6 +2,7 @@
 //   <assets>/icons/pod-16.png ... pod-256.png   the application icon (16 to 256 pixels)
 //   <assets>/icons/restore.png close.png get.png view.png search.png about.png   16 x 16 images
 //   <assets>/about/about.png                     the About picture, 700 x 402
+//   <assets>/about/about_chs.png                 the same in Chinese
 // Usage: draw_artwork <assets folder>
 
 #include <QDir>
@@ -213,7 +214,38 @@ QImage aboutImage()
 
 // The About picture: a dawn landscape over a lake, the program's calendar-and-photo mark and
 // its name.
-QImage aboutPicture()
+// The words on the About picture, one set for each language the program ships.
+struct AboutWords
+{
+    QString title;
+    QString line1;
+    QString line2;
+    QString version;
+    QString today; // on the calendar page
+    QString titleFont = QStringLiteral("DejaVu Serif");
+    QString textFont = QStringLiteral("DejaVu Sans");
+};
+
+AboutWords englishWords()
+{
+    return {QStringLiteral("Photo of the Day"),
+            QStringLiteral("Collects a photo archive, day by day,"),
+            QStringLiteral("and keeps it for reading offline."), QStringLiteral("Version 1.0"),
+            QStringLiteral("TODAY")};
+}
+
+AboutWords chineseWords()
+{
+    return {QStringLiteral("每日一图"),
+            QStringLiteral("逐日收集摄影图片存档，"),
+            QStringLiteral("并保存下来供离线阅读。"),
+            QStringLiteral("版本 1.0"),
+            QStringLiteral("今日"),
+            QStringLiteral("Noto Serif CJK SC"),
+            QStringLiteral("Noto Sans CJK SC")};
+}
+
+QImage aboutPicture(const AboutWords& words)
 {
     const int w = 700, h = 402;
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -310,12 +342,12 @@ QImage aboutPicture()
     p.setBrush(QColor(0x37, 0x37, 0x37));
     p.drawRoundedRect(QRectF(30, -12, 13, 30), 6.5, 6.5);
     p.drawRoundedRect(QRectF(107, -12, 13, 30), 6.5, 6.5);
-    QFont day(QStringLiteral("DejaVu Sans"));
+    QFont day(words.textFont);
     day.setPixelSize(20);
     day.setBold(true);
     p.setFont(day);
     p.setPen(Qt::white);
-    p.drawText(QRectF(0, 16, 150, 28), Qt::AlignCenter, QStringLiteral("TODAY"));
+    p.drawText(QRectF(0, 16, 150, 28), Qt::AlignCenter, words.today);
     const QRectF photo(14, 56, 122, 80);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xd0, 0xd0, 0xd0));
@@ -324,12 +356,12 @@ QImage aboutPicture()
     p.restore();
 
     // The program's name and what it does.
-    QFont title(QStringLiteral("DejaVu Serif"));
+    QFont title(words.titleFont);
     title.setPixelSize(42);
     title.setBold(true);
-    QFont line(QStringLiteral("DejaVu Sans"));
+    QFont line(words.textFont);
     line.setPixelSize(18);
-    QFont small(QStringLiteral("DejaVu Sans"));
+    QFont small(words.textFont);
     small.setPixelSize(14);
     const auto shadowed = [&p](const QFont& font, const QPointF& at, const QString& text,
                                const QColor& colour) {
@@ -339,13 +371,11 @@ QImage aboutPicture()
         p.setPen(colour);
         p.drawText(at, text);
     };
-    shadowed(title, QPointF(262, 104), QStringLiteral("Photo of the Day"), Qt::white);
+    shadowed(title, QPointF(262, 104), words.title, Qt::white);
     p.fillRect(QRectF(264, 118, 404, 2), QColor(0xff, 0xc4, 0x5a));
-    shadowed(line, QPointF(264, 148), QStringLiteral("Collects a photo archive, day by day,"),
-             QColor(0xe8, 0xee, 0xf8));
-    shadowed(line, QPointF(264, 172), QStringLiteral("and keeps it for reading offline."),
-             QColor(0xe8, 0xee, 0xf8));
-    shadowed(small, QPointF(24, h - 16), QStringLiteral("Version 1.0"), QColor(0xd8, 0xe0, 0xf0));
+    shadowed(line, QPointF(264, 148), words.line1, QColor(0xe8, 0xee, 0xf8));
+    shadowed(line, QPointF(264, 172), words.line2, QColor(0xe8, 0xee, 0xf8));
+    shadowed(small, QPointF(24, h - 16), words.version, QColor(0xd8, 0xe0, 0xf0));
     p.end();
     return image.convertToFormat(QImage::Format_RGB32);
 }
@@ -373,6 +403,8 @@ int main(int argc, char** argv)
     ok &= save(viewImage(), assets.filePath(QStringLiteral("icons/view.png")));
     ok &= save(searchImage(), assets.filePath(QStringLiteral("icons/search.png")));
     ok &= save(aboutImage(), assets.filePath(QStringLiteral("icons/about.png")));
-    ok &= save(aboutPicture(), assets.filePath(QStringLiteral("about/about.png")));
+    ok &= save(aboutPicture(englishWords()), assets.filePath(QStringLiteral("about/about.png")));
+    ok &=
+        save(aboutPicture(chineseWords()), assets.filePath(QStringLiteral("about/about_chs.png")));
     return ok ? 0 : 1;
 }
