@@ -469,6 +469,12 @@ void TfmMain::wireOtherTabs()
     };
     connect(tsSearch, &SearchTab::dayChosen, this, showInViewTab);
     connect(tsGallery, &GalleryTab::dayChosen, this, showInViewTab);
+    // A day recorded while the gallery is open takes its place there.
+    connect(m_harvest.get(), &HarvestEngine::DayProcessed, tsGallery,
+            [this](const QDate& day, const QString&, RecordOutcome outcome) {
+                if (outcome == RecordOutcome::roRecorded)
+                    tsGallery->dayRecorded(day);
+            });
 }
 
 void TfmMain::ShowSettings()

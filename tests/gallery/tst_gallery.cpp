@@ -235,6 +235,8 @@ private slots:
         QCOMPARE(w.pcMain->indexOf(w.tsGallery), w.pcMain->indexOf(w.tsView) + 1);
         w.pcMain->setCurrentWidget(w.tsGallery);
         QListView* view = w.tsGallery->lvGallery;
+        // The days are read in the background once the view asks for them.
+        QTRY_VERIFY(w.tsGallery->Model->rowOfDay(Apr21) >= 0);
         const QModelIndex index = view->model()->index(w.tsGallery->Model->rowOfDay(Apr21), 0);
         QTRY_VERIFY(!view->visualRect(index).isEmpty());
         const QPoint at = view->visualRect(index).center();
