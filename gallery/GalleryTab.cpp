@@ -3,6 +3,7 @@
 #include "base/MessageIds.h"
 #include "gallery/GalleryDelegate.h"
 #include "gallery/GalleryModel.h"
+#include "gallery/GalleryView.h"
 #include "gallery/Thumbnailer.h"
 #include "widgets/ControlMaking.h"
 #include "widgets/UiContext.h"
@@ -29,7 +30,7 @@ GalleryTab::GalleryTab(UiContext& context, QWidget* parent) : QWidget(parent), m
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    lvGallery = named(new QListView(this), "lvGallery");
+    lvGallery = named(new GalleryView(this), "lvGallery");
     // A wrapping list: tiles left to right, a heading as wide as the view starting a row of
     // its own. Laid out in batches, and found on screen by position, not item by item.
     lvGallery->setViewMode(QListView::ListMode);
