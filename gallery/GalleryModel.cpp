@@ -369,12 +369,12 @@ void GalleryModel::ask(int row) const
     const QString& path = m_entries.at(row).photoPath;
     if (path.isEmpty())
         return;
-    // The row is told when the thumbnail comes, wherever rows inserted or removed meanwhile
-    // have moved it.
-    QList<QPersistentModelIndex>& rows = m_waiting[path];
-    const QModelIndex at = index(row);
-    if (!rows.contains(at))
-        rows.append(at);
+    // The day's row is found when the thumbnail comes, wherever rows inserted or removed
+    // meanwhile have moved it.
+    QList<QDate>& days = m_waiting[path];
+    const QDate day = m_entries.at(row).day;
+    if (!days.contains(day))
+        days.append(day);
     m_thumbnailer.request(path);
 }
 
@@ -426,14 +426,15 @@ Qt::ItemFlags GalleryModel::flags(const QModelIndex& index) const
 
 void GalleryModel::thumbnailReady(const QString& photoPath, const QImage& image)
 {
-    const QList<QPersistentModelIndex> rows = m_waiting.take(photoPath);
+    const QList<QDate> days = m_waiting.take(photoPath);
     if (image.isNull())
         m_missing.insert(photoPath);
     else
         m_thumbnails.insert(photoPath, new QImage(image),
                             qMax<qsizetype>(1, image.sizeInBytes() / 1024));
-    for (const QPersistentModelIndex& row : rows) {
-        if (row.isValid())
-            emit dataChanged(row, row, {Qt::DecorationRole, StateRole});
+    for (const QDate& day : days) {
+        const int row = rowOfDay(day);
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole, StateRole});
     }
 }

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QPersistentModelIndex>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -123,8 +122,8 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<std::atomic<bool>> m_stopRead;
     QThreadPool m_reader;
-    // The rows waiting for a photo's thumbnail (those that asked for it).
-    mutable QHash<QString, QList<QPersistentModelIndex>> m_waiting;
+    // The days waiting for a photo's thumbnail (those whose rows asked for it).
+    mutable QHash<QString, QList<QDate>> m_waiting;
     // Thumbnails on hand, weighed in kilobytes.
     mutable QCache<QString, QImage> m_thumbnails;
     QSet<QString> m_missing;

@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QThreadPool>
 #include <algorithm>
 
 QList<SearchResultModel::Row> SearchResultModel::RowsOf(const QList<FoundDay>& days)
@@ -33,6 +34,10 @@ void SearchResultModel::setRows(QList<Row> rows)
     beginResetModel();
     m_rows.swap(rows);
     endResetModel();
+    // The rows of the last search go on a worker thread: freeing many thousand texts is
+    // longer than a frame.
+    if (rows.size() > 1000)
+        QThreadPool::globalInstance()->start([old = std::move(rows)] {});
 }
 
 void SearchResultModel::setHeadings(const QStringList& headings)

@@ -136,9 +136,11 @@ QDate topDay(QListView* view)
 class Heartbeat
 {
 public:
-    Heartbeat()
+    // A beat at every turn; a search's is every few milliseconds, which leaves the processor to
+    // the search's thread.
+    explicit Heartbeat(int intervalMs = 0)
     {
-        m_timer.setInterval(0);
+        m_timer.setInterval(intervalMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
         reset();
         m_timer.start();
@@ -304,12 +306,14 @@ int search(const QString& folder)
         }
         QElapsedTimer clock;
         clock.start();
+        Heartbeat heartbeat(4);
         tab.SearchAndFill(SearchKind::FullText, text);
         const qint64 filled = clock.elapsed();
         tab.sgResult->viewport()->repaint();
         std::printf("full-text search \"%s\": %d days in the grid in %lld ms (%lld ms with the "
-                    "first paint)\n",
-                    qPrintable(text), tab.ResultModel->rowCount(), filled, clock.elapsed());
+                    "first paint); while it ran: %s\n",
+                    qPrintable(text), tab.ResultModel->rowCount(), filled, clock.elapsed(),
+                    qPrintable(heartbeat.text()));
     }
     std::printf("memory: %s\n", qPrintable(memoryLine()));
     return 0;
