@@ -25,6 +25,8 @@ constexpr int ThumbnailCacheKilobytes = 48 * 1024;
 
 // More changes than this at once are shown as a new list rather than row by row.
 constexpr int MostRowChanges = 1000;
+// The days read first, ahead of the rest: more than a screen holds.
+constexpr int FirstScreenDays = 300;
 
 // The text of a month's heading.
 QString MonthHeading(const QDate& firstOfMonth)
@@ -68,14 +70,18 @@ GalleryModel::~GalleryModel()
 }
 
 QList<GalleryModel::Day> GalleryModel::ReadDays(const QString& storePath,
-                                                const std::atomic<bool>& stop)
+                                                const std::atomic<bool>& stop, int newest)
 {
     StoreConnection connection(storePath);
     connection.open();
     QList<Day> days;
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(u"select Pod_Date, Pod_Title, Pod_Photo from POD"_s))
+    QString statement = u"select Pod_Date, Pod_Title, Pod_Photo from POD"_s;
+    // The stored date sorts as the day does.
+    if (newest > 0)
+        statement += u" order by Pod_Date desc limit %1"_s.arg(newest);
+    if (!query.exec(statement))
         ThrowStoreError(query.lastError());
     while (query.next()) {
         if ((days.size() & 1023) == 0 && stop)
@@ -83,7 +89,7 @@ QList<GalleryModel::Day> GalleryModel::ReadDays(const QString& storePath,
         const QDate day = DateFromStoreText(query.value(0).toString());
         if (!day.isValid())
             continue;
-        days.append({day, plainTitle(query.value(1).toString()), query.value(2).toString()});
+        days.append({day, query.value(1).toString(), query.value(2).toString()});
     }
     if (query.lastError().isValid())
         ThrowStoreError(query.lastError());
@@ -163,41 +169,56 @@ void GalleryModel::startRead()
 {
     m_reading = true;
     const quint64 generation = ++m_generation;
-    auto work = [this, generation, store = storePath(), photos = photoFolderPath(),
-                 stop = m_stopRead] {
-        QList<Entry> entries;
-        QString error;
-        try {
-            entries = EntriesOf(ReadDays(store, *stop), photos);
-        } catch (const std::exception& e) {
-            error = ErrorText(e);
+    // The first read shows the newest days at once, then all of them.
+    auto work = [this, generation, first = !m_loaded, store = storePath(),
+                 photos = photoFolderPath(), stop = m_stopRead] {
+        for (const int newest : {first ? FirstScreenDays : -1, 0}) {
+            if (newest < 0)
+                continue;
+            QList<Entry> entries;
+            QString error;
+            try {
+                entries = EntriesOf(ReadDays(store, *stop, newest), photos);
+            } catch (const std::exception& e) {
+                error = ErrorText(e);
+            }
+            if (*stop)
+                return;
+            // Queued to the model: the model waits for this work before it goes.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, entries = std::move(entries), error, newest]() mutable {
+                    applyRead(generation, std::move(entries), error, newest > 0);
+                },
+                Qt::QueuedConnection);
+            if (!error.isEmpty())
+                return;
         }
-        if (*stop)
-            return;
-        // Queued to the model: the model waits for this work before it goes.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, entries = std::move(entries), error]() mutable {
-                applyRead(generation, std::move(entries), error);
-            },
-            Qt::QueuedConnection);
     };
     m_reader.start(QRunnable::create(std::move(work)));
 }
 
-void GalleryModel::applyRead(quint64 generation, QList<Entry> entries, const QString& error)
+void GalleryModel::applyRead(quint64 generation, QList<Entry> entries, const QString& error,
+                             bool first)
 {
     if (generation != m_generation)
         return;
+    if (first && error.isEmpty()) {
+        // The newest days, while the rest is being read.
+        if (!m_loaded)
+            resetEntries(std::move(entries));
+        return;
+    }
     m_reading = false;
     if (!error.isEmpty()) {
         // What is shown stays; the next showing of the tab tries again.
         m_loaded = true;
         emit readFailed(error);
-    } else if (!m_loaded) {
+    } else if (!m_loaded && m_entries.isEmpty()) {
         m_loaded = true;
         resetEntries(std::move(entries));
     } else {
+        m_loaded = true;
         mergeEntries(entries);
     }
     emit loaded();
@@ -237,8 +258,7 @@ void GalleryModel::addDay(const QDate& day)
     }
     if (!texts)
         return;
-    const QList<Entry> fresh =
-        EntriesOf({{day, plainTitle(texts->Title), texts->Photo}}, m_photoFolder);
+    const QList<Entry> fresh = EntriesOf({{day, texts->Title, texts->Photo}}, m_photoFolder);
     emit rowsAboutToChange();
     for (const Entry& entry : fresh) {
         const qint64 key = orderKey(entry);
@@ -385,9 +405,9 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
     const Entry& entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return entry.text;
+        return entry.heading ? entry.text : plainTitle(entry.text);
     case Qt::ToolTipRole:
-        return entry.heading ? QVariant() : QVariant(entry.text);
+        return entry.heading ? QVariant() : QVariant(plainTitle(entry.text));
     case DayRole:
         return entry.day;
     case IsHeadingRole:

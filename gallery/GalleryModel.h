@@ -35,7 +35,7 @@ public:
     struct Day
     {
         QDate day;
-        QString title; // plain text
+        QString title; // the stored form, read back when shown
         QString photo; // the photo file name as recorded
     };
 
@@ -44,7 +44,7 @@ public:
     {
         bool heading = false;
         QDate day;
-        QString text;
+        QString text; // a heading's text, or a day's title in stored form
         QString photoPath;
 
         bool operator==(const Entry&) const = default;
@@ -85,8 +85,10 @@ public:
 
     // The rows for these days (in any order): newest first, a heading before each month.
     static QList<Entry> EntriesOf(QList<Day> days, const QString& photoFolder);
-    // Every recorded day of a store; stops early (with what it has) when `stop` becomes true.
-    static QList<Day> ReadDays(const QString& storePath, const std::atomic<bool>& stop);
+    // Every recorded day of a store, or the `newest` newest ones when it is not 0; stops early
+    // (with what it has) when `stop` becomes true.
+    static QList<Day> ReadDays(const QString& storePath, const std::atomic<bool>& stop,
+                               int newest = 0);
 
 signals:
     // The days read in the background have been applied.
@@ -100,7 +102,7 @@ signals:
 
 private:
     void startRead();
-    void applyRead(quint64 generation, QList<Entry> entries, const QString& error);
+    void applyRead(quint64 generation, QList<Entry> entries, const QString& error, bool first);
     void mergeEntries(const QList<Entry>& entries);
     void insertEntry(int row, const Entry& entry);
     void removeEntry(int row);
