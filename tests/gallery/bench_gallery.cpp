@@ -215,6 +215,12 @@ int gallery(const QString& folder)
     std::printf("first screen of thumbnails: %lld ms (%d items); %s\n", clock.elapsed(),
                 tab.Model->rowCount(), qPrintable(heartbeat.text()));
 
+    // The newest days come first, then all of them.
+    if (!QTest::qWaitFor([&] { return tab.Model->isLoaded(); }, 600000))
+        std::printf("the days were not all read within 10 minutes\n");
+    std::printf("every day read and shown: %lld ms (%d items)\n", clock.elapsed(),
+                tab.Model->rowCount());
+
     // The scroll steps run every 16 ms, a third of a screen each.
     QScrollBar* bar = tab.lvGallery->verticalScrollBar();
     QTimer scroller;
