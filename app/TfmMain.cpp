@@ -515,6 +515,12 @@ void TfmMain::wireOtherTabs()
     // A day double-clicked in the search results or the gallery opens in the View tab.
     connect(tsSearch, &SearchTab::dayChosen, this, &TfmMain::ShowDayInView);
     connect(tsGallery, &GalleryTab::dayChosen, this, &TfmMain::ShowDayInView);
+    // A day recorded while the gallery is open takes its place there.
+    connect(m_harvest.get(), &HarvestEngine::DayProcessed, tsGallery,
+            [this](const QDate& day, const QString&, RecordOutcome outcome) {
+                if (outcome == RecordOutcome::roRecorded)
+                    tsGallery->dayRecorded(day);
+            });
 }
 
 void TfmMain::ShowDayInView(const QDate& day)

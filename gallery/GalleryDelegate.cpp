@@ -34,11 +34,11 @@ void GalleryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (index.data(GalleryModel::IsHeadingRole).toBool()) {
         QFont font = option.font;
         font.setBold(true);
-        // A font given in pixels has no point size (it reads -1): scale what it has.
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * 1.25);
-        else
+        // The window's font may be set in pixels, and then has no point size.
+        if (font.pixelSize() > 0)
             font.setPixelSize(qRound(font.pixelSize() * 1.25));
+        else
+            font.setPointSizeF(font.pointSizeF() * 1.25);
         painter->setFont(font);
         painter->setPen(palette.color(QPalette::Text));
         const QRect text = option.rect.adjusted(4, 0, -4, -6);

@@ -2,10 +2,10 @@
 
 #include "base/DateText.h"
 #include "base/PhotoUrls.h"
-
 #include "base/PlainCellText.h"
 #include "gallery/Thumbnailer.h"
 #include "store/DateForms.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 
@@ -23,72 +23,350 @@ namespace {
 // About 48 MB of thumbnails: several screens of them, whatever the size of the collection.
 constexpr int ThumbnailCacheKilobytes = 48 * 1024;
 
+// More changes than this at once are shown as a new list rather than row by row.
+constexpr int MostRowChanges = 1000;
+// The days read first, ahead of the rest: more than a screen holds.
+constexpr int FirstScreenDays = 300;
+
+// The text of a month's heading.
+QString MonthHeading(const QDate& firstOfMonth)
+{
+    return MonthHeadingText(QLocale(), firstOfMonth);
+}
+
+// The place of a row in the order shown, larger first: months newest first, a month's heading
+// before its days, the days newest first.
+qint64 orderKey(const GalleryModel::Entry& entry)
+{
+    const qint64 month = qint64(entry.day.year()) * 12 + entry.day.month();
+    return month * 64 + (entry.heading ? 63 : entry.day.day());
+}
+
+QString plainTitle(const QString& stored)
+{
+    try {
+        return PlainCellText(DecodeFieldText(stored));
+    } catch (const std::exception&) {
+        // A title that does not read back leaves the day without one.
+        return {};
+    }
+}
+
 } // namespace
 
 GalleryModel::GalleryModel(Thumbnailer& thumbnailer, QObject* parent)
-    : QAbstractListModel(parent), m_thumbnailer(thumbnailer)
+    : QAbstractListModel(parent), m_thumbnailer(thumbnailer),
+      m_stopRead(std::make_shared<std::atomic<bool>>(false))
 {
     m_thumbnails.setMaxCost(ThumbnailCacheKilobytes);
+    m_reader.setMaxThreadCount(1);
     connect(&m_thumbnailer, &Thumbnailer::ready, this, &GalleryModel::thumbnailReady);
 }
 
-void GalleryModel::reload(const QString& storePath, const QString& photoFolder)
+GalleryModel::~GalleryModel()
 {
-    StoreConnection connection(storePath.isEmpty() ? DefaultStorePath : storePath);
-    connection.open();
-    QList<Day> days;
-    {
-        QSqlQuery query(connection.database());
-        query.setForwardOnly(true);
-        if (!query.exec(u"select Pod_Date, Pod_Title, Pod_Photo from POD"_s))
-            ThrowStoreError(query.lastError());
-        while (query.next()) {
-            const QDate day = DateFromStoreText(query.value(0).toString());
-            if (!day.isValid())
-                continue;
-            QString title;
-            try {
-                title = PlainCellText(DecodeFieldText(query.value(1).toString()));
-            } catch (const std::exception&) {
-                // A title that does not read back leaves the day without one.
-            }
-            days.append({day, title, query.value(2).toString()});
-        }
-    }
-    setDays(std::move(days), photoFolder);
+    *m_stopRead = true;
+    m_reader.waitForDone();
 }
 
-void GalleryModel::setDays(QList<Day> days, const QString& photoFolder)
+QList<GalleryModel::Day> GalleryModel::ReadDays(const QString& storePath,
+                                                const std::atomic<bool>& stop, int newest)
+{
+    StoreConnection connection(storePath);
+    connection.open();
+    QList<Day> days;
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    QString statement = u"select Pod_Date, Pod_Title, Pod_Photo from POD"_s;
+    // The stored date sorts as the day does.
+    if (newest > 0)
+        statement += u" order by Pod_Date desc limit %1"_s.arg(newest);
+    if (!query.exec(statement))
+        ThrowStoreError(query.lastError());
+    while (query.next()) {
+        if ((days.size() & 1023) == 0 && stop)
+            break;
+        const QDate day = DateFromStoreText(query.value(0).toString());
+        if (!day.isValid())
+            continue;
+        days.append({day, query.value(1).toString(), query.value(2).toString()});
+    }
+    if (query.lastError().isValid())
+        ThrowStoreError(query.lastError());
+    return days;
+}
+
+QList<GalleryModel::Entry> GalleryModel::EntriesOf(QList<Day> days, const QString& photoFolder)
 {
     std::sort(days.begin(), days.end(), [](const Day& a, const Day& b) { return a.day > b.day; });
-    beginResetModel();
-    m_entries.clear();
-    m_rowsOfPhoto.clear();
-    m_missing.clear();
-    const QLocale locale;
     const QDir normal(
         QDir::current().filePath(photoFolder.isEmpty() ? NormalPhotoFolder : photoFolder));
+    QList<Entry> entries;
+    entries.reserve(days.size() + days.size() / 28 + 1);
     QDate month;
     for (const Day& day : std::as_const(days)) {
         const QDate first(day.day.year(), day.day.month(), 1);
         if (first != month) {
             month = first;
-            m_entries.append({true, first, MonthHeadingText(locale, first), {}});
+            entries.append({true, first, MonthHeading(first), {}});
         }
-        const QString path = day.photo.isEmpty() ? QString() : normal.filePath(day.photo);
-        m_rowsOfPhoto[path].append(int(m_entries.size()));
-        m_entries.append({false, day.day, day.title, path});
+        entries.append(
+            {false, day.day, day.title, day.photo.isEmpty() ? QString() : normal.filePath(day.photo)});
     }
+    return entries;
+}
+
+QString GalleryModel::storePath() const
+{
+    return m_storePath.isEmpty() ? DefaultStorePath : m_storePath;
+}
+
+QString GalleryModel::photoFolderPath() const
+{
+    return m_photoFolder;
+}
+
+void GalleryModel::setSource(const QString& storePath, const QString& photoFolder)
+{
+    if (m_sourceSet && storePath == m_storePath && photoFolder == m_photoFolder) {
+        refresh();
+        return;
+    }
+    m_sourceSet = true;
+    m_storePath = storePath;
+    m_photoFolder = photoFolder;
+    // A read of the former source is dropped when it comes.
+    ++m_generation;
+    m_reading = false;
+    m_readAgain = false;
+    m_loaded = false;
+    resetEntries({});
+}
+
+void GalleryModel::refresh()
+{
+    if (!m_loaded)
+        return;
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    startRead();
+}
+
+bool GalleryModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_sourceSet && !m_loaded && !m_reading;
+}
+
+void GalleryModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        startRead();
+}
+
+void GalleryModel::startRead()
+{
+    m_reading = true;
+    const quint64 generation = ++m_generation;
+    // The first read shows the newest days at once, then all of them.
+    auto work = [this, generation, first = !m_loaded, store = storePath(),
+                 photos = photoFolderPath(), stop = m_stopRead] {
+        for (const int newest : {first ? FirstScreenDays : -1, 0}) {
+            if (newest < 0)
+                continue;
+            QList<Entry> entries;
+            QString error;
+            try {
+                entries = EntriesOf(ReadDays(store, *stop, newest), photos);
+            } catch (const std::exception& e) {
+                error = ErrorText(e);
+            }
+            if (*stop)
+                return;
+            // Queued to the model: the model waits for this work before it goes.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, entries = std::move(entries), error, newest]() mutable {
+                    applyRead(generation, std::move(entries), error, newest > 0);
+                },
+                Qt::QueuedConnection);
+            if (!error.isEmpty())
+                return;
+        }
+    };
+    m_reader.start(QRunnable::create(std::move(work)));
+}
+
+void GalleryModel::applyRead(quint64 generation, QList<Entry> entries, const QString& error,
+                             bool first)
+{
+    if (generation != m_generation)
+        return;
+    if (first && error.isEmpty()) {
+        // The newest days, while the rest is being read.
+        if (!m_loaded)
+            resetEntries(std::move(entries));
+        return;
+    }
+    m_reading = false;
+    if (!error.isEmpty()) {
+        // What is shown stays; the next showing of the tab tries again.
+        m_loaded = true;
+        emit readFailed(error);
+    } else if (!m_loaded && m_entries.isEmpty()) {
+        m_loaded = true;
+        resetEntries(std::move(entries));
+    } else {
+        m_loaded = true;
+        mergeEntries(entries);
+    }
+    emit loaded();
+    if (m_readAgain) {
+        m_readAgain = false;
+        startRead();
+    }
+}
+
+void GalleryModel::reload(const QString& storePath, const QString& photoFolder)
+{
+    m_sourceSet = true;
+    m_storePath = storePath;
+    m_photoFolder = photoFolder;
+    ++m_generation;
+    m_reading = false;
+    m_readAgain = false;
+    const std::atomic<bool> never(false);
+    resetEntries(EntriesOf(ReadDays(this->storePath(), never), photoFolder));
+    m_loaded = true;
+}
+
+void GalleryModel::addDay(const QDate& day)
+{
+    if (!m_loaded) {
+        // The read under way may have missed it.
+        if (m_reading)
+            m_readAgain = true;
+        return;
+    }
+    std::optional<DayTexts> texts;
+    try {
+        texts = ReadRecordedDay(day, storePath());
+    } catch (const std::exception&) {
+        // The next showing of the tab reads every day again.
+        return;
+    }
+    if (!texts)
+        return;
+    const QList<Entry> fresh = EntriesOf({{day, texts->Title, texts->Photo}}, m_photoFolder);
+    emit rowsAboutToChange();
+    for (const Entry& entry : fresh) {
+        const qint64 key = orderKey(entry);
+        const auto at = std::lower_bound(m_entries.cbegin(), m_entries.cend(), key,
+                                         [](const Entry& e, qint64 k) { return orderKey(e) > k; });
+        const int row = int(at - m_entries.cbegin());
+        if (at != m_entries.cend() && orderKey(*at) == key) {
+            if (*at != entry) {
+                m_entries[row] = entry;
+                emit dataChanged(index(row), index(row));
+            }
+        } else {
+            insertEntry(row, entry);
+        }
+    }
+    emit rowsChanged();
+}
+
+void GalleryModel::insertEntry(int row, const Entry& entry)
+{
+    beginInsertRows({}, row, row);
+    m_entries.insert(row, entry);
+    endInsertRows();
+}
+
+void GalleryModel::removeEntry(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_entries.removeAt(row);
+    endRemoveRows();
+}
+
+void GalleryModel::resetEntries(QList<Entry> entries)
+{
+    beginResetModel();
+    m_entries.swap(entries);
+    m_waiting.clear();
+    m_missing.clear();
     endResetModel();
+}
+
+void GalleryModel::mergeEntries(const QList<Entry>& fresh)
+{
+    // Both lists are in the order shown, so one walk pairs the rows of the same key. Each
+    // change is noted with the row of the current list it happens at.
+    enum class Kind { Insert, Remove, Change };
+    struct Step
+    {
+        Kind kind;
+        int row;   // in the current list
+        int fresh; // in the fresh list (insert, change)
+    };
+    QList<Step> steps;
+    int row = 0;
+    int next = 0;
+    while ((row < m_entries.size() || next < fresh.size()) && steps.size() <= MostRowChanges) {
+        const bool old = row < m_entries.size();
+        const bool more = next < fresh.size();
+        const qint64 key = old ? orderKey(m_entries.at(row)) : -1;
+        const qint64 freshKey = more ? orderKey(fresh.at(next)) : -1;
+        if (old && (!more || key > freshKey)) {
+            steps.append({Kind::Remove, row++, -1});
+        } else if (old && key == freshKey) {
+            if (m_entries.at(row) != fresh.at(next))
+                steps.append({Kind::Change, row, next});
+            ++row;
+            ++next;
+        } else {
+            steps.append({Kind::Insert, row, next++});
+        }
+    }
+    if (steps.isEmpty())
+        return;
+    emit rowsAboutToChange();
+    if (steps.size() > MostRowChanges) {
+        resetEntries(fresh);
+    } else {
+        int shift = 0; // rows inserted less rows removed so far
+        for (const Step& step : std::as_const(steps)) {
+            const int at = step.row + shift;
+            switch (step.kind) {
+            case Kind::Insert:
+                insertEntry(at, fresh.at(step.fresh));
+                ++shift;
+                break;
+            case Kind::Remove:
+                removeEntry(at);
+                --shift;
+                break;
+            case Kind::Change:
+                m_entries[at] = fresh.at(step.fresh);
+                emit dataChanged(index(at), index(at));
+                break;
+            }
+        }
+    }
+    emit rowsChanged();
 }
 
 int GalleryModel::rowOfDay(const QDate& day) const
 {
-    for (int row = 0; row < m_entries.size(); ++row) {
-        if (!m_entries.at(row).heading && m_entries.at(row).day == day)
-            return row;
-    }
-    return -1;
+    const Entry wanted{false, day, {}, {}};
+    const qint64 key = orderKey(wanted);
+    const auto at = std::lower_bound(m_entries.cbegin(), m_entries.cend(), key,
+                                     [](const Entry& e, qint64 k) { return orderKey(e) > k; });
+    if (at == m_entries.cend() || at->heading || at->day != day)
+        return -1;
+    return int(at - m_entries.cbegin());
 }
 
 void GalleryModel::prefetch(int firstRow, int lastRow)
@@ -97,7 +375,7 @@ void GalleryModel::prefetch(int firstRow, int lastRow)
         const Entry& entry = m_entries.at(row);
         if (!entry.heading && !m_thumbnails.contains(entry.photoPath) &&
             !m_missing.contains(entry.photoPath))
-            ask(entry);
+            ask(row);
     }
 }
 
@@ -106,11 +384,18 @@ int GalleryModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_entries.size());
 }
 
-void GalleryModel::ask(const Entry& entry) const
+void GalleryModel::ask(int row) const
 {
-    if (entry.photoPath.isEmpty())
+    const QString& path = m_entries.at(row).photoPath;
+    if (path.isEmpty())
         return;
-    m_thumbnailer.request(entry.photoPath);
+    // The day's row is found when the thumbnail comes, wherever rows inserted or removed
+    // meanwhile have moved it.
+    QList<QDate>& days = m_waiting[path];
+    const QDate day = m_entries.at(row).day;
+    if (!days.contains(day))
+        days.append(day);
+    m_thumbnailer.request(path);
 }
 
 QVariant GalleryModel::data(const QModelIndex& index, int role) const
@@ -120,9 +405,9 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
     const Entry& entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return entry.text;
+        return entry.heading ? entry.text : plainTitle(entry.text);
     case Qt::ToolTipRole:
-        return entry.heading ? QVariant() : QVariant(entry.text);
+        return entry.heading ? QVariant() : QVariant(plainTitle(entry.text));
     case DayRole:
         return entry.day;
     case IsHeadingRole:
@@ -142,7 +427,7 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
         if (const QImage* image = m_thumbnails.object(entry.photoPath))
             return *image;
         // Asked for when shown: this is what keeps the loading to the screen.
-        ask(entry);
+        ask(index.row());
         return {};
     }
     default:
@@ -152,7 +437,7 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags GalleryModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.row() >= m_entries.size())
         return Qt::NoItemFlags;
     if (m_entries.at(index.row()).heading)
         return Qt::ItemIsEnabled;
@@ -161,15 +446,15 @@ Qt::ItemFlags GalleryModel::flags(const QModelIndex& index) const
 
 void GalleryModel::thumbnailReady(const QString& photoPath, const QImage& image)
 {
-    const QList<int> rows = m_rowsOfPhoto.value(photoPath);
-    if (rows.isEmpty())
-        return;
+    const QList<QDate> days = m_waiting.take(photoPath);
     if (image.isNull())
         m_missing.insert(photoPath);
     else
         m_thumbnails.insert(photoPath, new QImage(image),
                             qMax<qsizetype>(1, image.sizeInBytes() / 1024));
-    // The rows of one photo are in ascending order; days may share a photo file.
-    emit dataChanged(index(rows.constFirst()), index(rows.constLast()),
-                     {Qt::DecorationRole, StateRole});
+    for (const QDate& day : days) {
+        const int row = rowOfDay(day);
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole, StateRole});
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QPersistentModelIndex>
+#include <QTimer>
 #include <QWidget>
 
 class GalleryModel;
@@ -18,8 +20,11 @@ public:
     explicit GalleryTab(UiContext& context, QWidget* parent = nullptr);
     ~GalleryTab() override;
 
-    // Reads the recorded days afresh.
+    // The tab is shown: the first time the days are read in the background as the view asks
+    // for them; afterwards only what changed meanwhile is applied, and the place is kept.
     void tsGalleryShow();
+    // A day was just recorded: it takes its place without the other days being read again.
+    void dayRecorded(const QDate& day);
 
     QListView* lvGallery = nullptr;
     GalleryModel* Model = nullptr;
@@ -30,6 +35,13 @@ signals:
 
 private:
     void prefetchBelowScreen();
+    void notePlace();
+    void keepPlace();
 
     UiContext& m_context;
+    // The day at the top of the screen and how far below the top it was, while rows change.
+    QPersistentModelIndex m_placeDay;
+    int m_placeOffset = 0;
+    int m_placeTries = 0;
+    QTimer m_placeTimer;
 };

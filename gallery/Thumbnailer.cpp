@@ -1,6 +1,7 @@
 #include "gallery/Thumbnailer.h"
 
 #include <QMetaObject>
+#include <QMutexLocker>
 #include <QRunnable>
 
 Thumbnailer::Thumbnailer(QObject* parent) : QObject(parent)
@@ -11,7 +12,10 @@ Thumbnailer::Thumbnailer(QObject* parent) : QObject(parent)
 
 Thumbnailer::~Thumbnailer()
 {
-    m_pool.clear();
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_waiting.clear();
+    }
     m_pool.waitForDone();
 }
 
@@ -20,9 +24,33 @@ void Thumbnailer::request(const QString& photoPath)
     if (m_pending.contains(photoPath))
         return;
     m_pending.insert(photoPath);
-    // Queued back to this object: a thumbnailer gone by then is not called.
-    auto work = [this, photoPath] {
+    const QMutexLocker lock(&m_mutex);
+    m_waiting.push_back(photoPath);
+    if (m_waiting.size() > MostWaiting) {
+        m_pending.remove(m_waiting.front());
+        m_waiting.pop_front();
+    }
+    if (m_workers < m_pool.maxThreadCount()) {
+        ++m_workers;
+        m_pool.start([this] { work(); });
+    }
+}
+
+void Thumbnailer::work()
+{
+    for (;;) {
+        QString photoPath;
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (m_waiting.empty()) {
+                --m_workers;
+                return;
+            }
+            photoPath = std::move(m_waiting.back());
+            m_waiting.pop_back();
+        }
         const QImage image = ThumbnailCache::Load(photoPath);
+        // Queued back to this object, which waits for its workers before it goes.
         QMetaObject::invokeMethod(
             this,
             [this, photoPath, image] {
@@ -30,13 +58,13 @@ void Thumbnailer::request(const QString& photoPath)
                 emit ready(photoPath, image);
             },
             Qt::QueuedConnection);
-    };
-    m_pool.start(QRunnable::create(std::move(work)), ++m_order);
+    }
 }
 
 void Thumbnailer::dropPending()
 {
-    m_pool.clear();
+    const QMutexLocker lock(&m_mutex);
+    m_waiting.clear();
     // Those running still answer; the others are asked for again when they are needed.
     m_pending.clear();
 }

@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
@@ -23,6 +24,35 @@ const QString AllColumnsStatement =
 const QString PhotoNameStatement = u"select Pod_Date, Pod_Title, Pod_Disc, Pod_Photo from POD"_s;
 
 enum Field { DateField, TitleField, DiscField, PhotoField, FirstOtherField };
+
+// The columns in statement order, and whether each holds the stored form of a text.
+const std::pair<const char*, bool> SearchedColumns[] = {
+    {"Pod_Date", false}, {"Pod_Title", true}, {"Pod_Disc", true},    {"Pod_Photo", false},
+    {"Pod_Where", true}, {"Pod_When", true},  {"Pod_Who", true},     {"Pod_Related", true}};
+
+// A condition SQLite checks on its own, so that the rows read back are only those that may
+// hold the folded text; each is then compared exactly as before. A column passes when it holds
+// the text in plain ASCII (LIKE folds the case of ASCII letters only), when it has a letter outside ASCII (which may fold
+// to the text), or, for a stored text, a "#" other than the escapes of the quotes (which may
+// stand for anything). Outside those a column is plain ASCII read as it stands, so a column
+// that fails cannot hold the text. Not used (empty) for a text with a quote or "#" in it, which
+// the escapes may hide, nor for the empty text.
+QString candidateCondition(const QString& folded, int firstField, int fields)
+{
+    if (folded.isEmpty() || folded.contains(u'"') || folded.contains(u'\'') ||
+        folded.contains(u'#'))
+        return {};
+    QStringList tests;
+    for (int field = firstField; field < fields; ++field) {
+        const QString column = QString::fromLatin1(SearchedColumns[field].first);
+        QString test = u"%1 like ? escape '\\' or length(cast(%1 as blob)) <> length(%1)"_s;
+        if (SearchedColumns[field].second)
+            test += u" or (instr(%1, '#') > 0 and instr(replace(replace(replace(%1, '#034', ''), "
+                    u"'#035', ''), '#039', ''), '#') > 0)"_s;
+        tests << u'(' + test.arg(column) + u')';
+    }
+    return u" where "_s + tests.join(u" or "_s);
+}
 
 // Whether a column holds the stored form of a text.
 bool isStoredText(int field)
@@ -159,11 +189,21 @@ QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QSt
     const bool foldedIsAscii = isAscii(folded);
     const bool fullText = kind == SearchKind::FullText;
 
+    const int fields = fullText ? 8 : FirstOtherField;
+    const QString condition = candidateCondition(folded, fullText ? 0 : PhotoField, fields);
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(fullText ? AllColumnsStatement : PhotoNameStatement))
+    if (!query.prepare((fullText ? AllColumnsStatement : PhotoNameStatement) + condition))
         ThrowStoreError(query.lastError());
-    const int fields = fullText ? 8 : FirstOtherField;
+    // One placeholder for each column the condition tests: the text anywhere, every character
+    // standing for itself.
+    QString pattern = folded;
+    pattern.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
+    pattern = u'%' + pattern + u'%';
+    for (int k = condition.count(u'?'); k > 0; --k)
+        query.addBindValue(pattern);
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
 
     QList<FoundDay> days;
     while (query.next()) {

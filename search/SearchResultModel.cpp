@@ -5,18 +5,18 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QThreadPool>
 #include <algorithm>
 
-void SearchResultModel::setDays(const QList<FoundDay>& days)
+QList<SearchResultModel::Row> SearchResultModel::RowsOf(const QList<FoundDay>& days)
 {
-    beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(days.size());
+    QList<Row> rows;
+    rows.reserve(days.size());
     const QLocale locale;
     const QString dateFormat = PickerDateFormat(locale);
     for (const FoundDay& found : days) {
         Row row;
-        row.found = int(m_rows.size());
+        row.found = int(rows.size());
         row.day = found.Day;
         row.texts[DateColumn] =
             found.Day.isValid() ? locale.toString(found.Day, dateFormat) : found.DayText;
@@ -24,9 +24,20 @@ void SearchResultModel::setDays(const QList<FoundDay>& days)
         row.texts[DiscColumn] = PlainCellText(found.Disc);
         // The file name is shown as stored, on one line.
         row.texts[PhotoColumn] = PlainCellText(found.Photo.toHtmlEscaped());
-        m_rows.append(std::move(row));
+        rows.append(std::move(row));
     }
+    return rows;
+}
+
+void SearchResultModel::setRows(QList<Row> rows)
+{
+    beginResetModel();
+    m_rows.swap(rows);
     endResetModel();
+    // The rows of the last search go on a worker thread: freeing many thousand texts is
+    // longer than a frame.
+    if (rows.size() > 1000)
+        QThreadPool::globalInstance()->start([old = std::move(rows)] {});
 }
 
 void SearchResultModel::setHeadings(const QStringList& headings)

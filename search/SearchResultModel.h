@@ -19,8 +19,20 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
+    struct Row
+    {
+        int found = 0; // the place in the search's own order
+        QDate day;
+        QString texts[ColumnCount]; // the number column's entry stays empty
+    };
+
+    // The rows of these days with their texts made, in the order the search gave them; pure,
+    // so a worker thread can make them.
+    static QList<Row> RowsOf(const QList<FoundDay>& days);
     // Replaces the rows, in the order the search gave them (the order of No. ascending).
-    void setDays(const QList<FoundDay>& days);
+    void setDays(const QList<FoundDay>& days) { setRows(RowsOf(days)); }
+    // Replaces the rows with rows made by RowsOf.
+    void setRows(QList<Row> rows);
     void clear() { setDays({}); }
     void setHeadings(const QStringList& headings);
 
@@ -35,12 +47,6 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    struct Row
-    {
-        int found = 0; // the place in the search's own order
-        QDate day;
-        QString texts[ColumnCount]; // the number column's entry stays empty
-    };
     QList<Row> m_rows;
     QStringList m_headings;
 };

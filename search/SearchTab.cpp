@@ -11,6 +11,7 @@
 #include "widgets/UiContext.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -158,36 +160,58 @@ void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
         }
     } cleanUp{this, focused};
 
-    ReadConnection.setPath(m_context.paths.store());
-    ReadConnection.open();
-    QList<FoundDay> days;
-    try {
-        days = FindDays(ReadConnection, kind, text);
-    } catch (const StoreProviderError&) {
-        throw;
-    } catch (const StoreEngineError&) {
-        throw;
-    } catch (const PodError& e) {
-        // A stored text that does not read back is the data's fault, not the program's: the
-        // user is told and the search ends without results.
-        ReadConnection.close();
+    // The search runs on a worker thread with the connection of its own; the window goes on
+    // answering meanwhile (its other controls are disabled until the search ends).
+    QList<SearchResultModel::Row> rows;
+    QString unreadable;
+    std::exception_ptr failure;
+    {
+        QEventLoop waiting;
+        auto work = [&] {
+            try {
+                ReadConnection.setPath(m_context.paths.store());
+                ReadConnection.open();
+                try {
+                    rows = SearchResultModel::RowsOf(FindDays(ReadConnection, kind, text));
+                } catch (const StoreProviderError&) {
+                    throw;
+                } catch (const StoreEngineError&) {
+                    throw;
+                } catch (const PodError& e) {
+                    // A stored text that does not read back is the data's fault, not the
+                    // program's: the user is told and the search ends without results.
+                    unreadable = e.message();
+                    rows.clear();
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ReadConnection.close();
+            QMetaObject::invokeMethod(&waiting, "quit", Qt::QueuedConnection);
+        };
+        QThreadPool pool;
+        pool.start(QRunnable::create(std::move(work)));
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+        pool.waitForDone();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!unreadable.isNull())
         m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
                           m_context.MessageText(Msg::StoredTextUnreadable) + u"\r\n"_s +
-                              e.message());
-        days.clear();
-    }
-    ReadConnection.close();
+                              unreadable);
 
     // A new search starts in the database's order.
     sgResult->horizontalHeader()->setSortIndicator(SearchResultModel::NumberColumn,
                                                    Qt::AscendingOrder);
-    ResultModel->setDays(days);
-    if (days.isEmpty()) {
+    const qsizetype found = rows.size();
+    ResultModel->setRows(std::move(rows));
+    if (found == 0) {
         stFound->setText(m_context.MessageText(Msg::NoDayFound));
         return;
     }
-    stFound->setText(days.size() == 1 ? m_context.MessageText(Msg::OneDayFound)
-                                      : m_context.MessageText(Msg::DaysFound).arg(days.size()));
+    stFound->setText(found == 1 ? m_context.MessageText(Msg::OneDayFound)
+                                : m_context.MessageText(Msg::DaysFound).arg(found));
     sgResult->setCurrentIndex(ResultModel->index(0, SearchResultModel::DateColumn));
     HasSearchResult = true;
 }

@@ -2,8 +2,10 @@
 // scripts/bench-gallery.sh, or:
 //   bench_gallery fill FOLDER DAYS   a working folder with DAYS recorded days; the photos are
 //                                    hard links to a hundred distinct JPEG files
-//   bench_gallery gallery FOLDER     the first screen of thumbnails, then a scroll from top to
-//                                    bottom (the longest gap between event-loop turns), memory
+//   bench_gallery gallery FOLDER     the first screen of thumbnails, a scroll from top to bottom
+//                                    (the longest gap between event-loop turns), coming back to
+//                                    the tab from the middle, a day recorded while it is open
+//                                    (two days are added to the folder), memory
 //   bench_gallery search FOLDER      a full-text search that every day matches
 #include "app/PodApplication.h"
 #include "base/WorkingFolder.h"
@@ -26,10 +28,12 @@
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -115,6 +119,86 @@ bool firstScreenShown(QListView* view)
     return any;
 }
 
+// The first day at the top of the screen.
+QDate topDay(QListView* view)
+{
+    for (int y = 1; y < view->viewport()->height(); y += 8) {
+        const QModelIndex index = view->indexAt(QPoint(12, y));
+        if (index.isValid() && !index.data(GalleryModel::IsHeadingRole).toBool())
+            return index.data(GalleryModel::DayRole).toDate();
+    }
+    return {};
+}
+
+// The longest gap between turns of the event loop since the last reset, in wall-clock time and
+// in the main thread's own processor time: on a busy machine the first also holds the time
+// the thread waited for a core, the second only the work that held the loop.
+class Heartbeat
+{
+public:
+    // A beat at every turn; a search's is every few milliseconds, which leaves the processor to
+    // the search's thread.
+    explicit Heartbeat(int intervalMs = 0)
+    {
+        m_timer.setInterval(intervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+        reset();
+        m_timer.start();
+    }
+    void reset()
+    {
+        m_longest = m_longestCpu = 0;
+        m_over = m_turns = 0;
+        m_beat.restart();
+        m_cpu = threadCpu();
+    }
+    QString text()
+    {
+        beat();
+        return u"longest gap %1 ms (%2 ms of processor time), %3 of %4 turns over 16 ms"_s
+            .arg(m_longest / 1e6, 0, 'f', 1)
+            .arg(m_longestCpu / 1e6, 0, 'f', 1)
+            .arg(m_over)
+            .arg(m_turns);
+    }
+
+private:
+    static qint64 threadCpu()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    void beat()
+    {
+        const qint64 gap = m_beat.nsecsElapsed();
+        const qint64 cpu = threadCpu();
+        m_longest = qMax(m_longest, gap);
+        m_longestCpu = qMax(m_longestCpu, cpu - m_cpu);
+        m_over += gap > 16000000;
+        ++m_turns;
+        m_beat.restart();
+        m_cpu = cpu;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_beat;
+    qint64 m_cpu = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestCpu = 0;
+    int m_over = 0;
+    int m_turns = 0;
+};
+
+// The whole collection laid out and the bar at its end.
+bool atTheBottom(QListView* view)
+{
+    QScrollBar* bar = view->verticalScrollBar();
+    const QAbstractItemModel* model = view->model();
+    return bar->value() >= bar->maximum() && model->rowCount() > 0 &&
+           view->visualRect(model->index(model->rowCount() - 1, 0)).isValid();
+}
+
 int gallery(const QString& folder)
 {
     QDir::setCurrent(folder);
@@ -123,43 +207,86 @@ int gallery(const QString& folder)
     tab.resize(1000, 700);
     QElapsedTimer clock;
     clock.start();
+    Heartbeat heartbeat;
     tab.show();
     tab.tsGalleryShow();
     if (!QTest::qWaitFor([&] { return firstScreenShown(tab.lvGallery); }, 60000))
         std::printf("first screen not shown within 60 s\n");
-    std::printf("first screen of thumbnails: %lld ms (%d items)\n", clock.elapsed(),
+    std::printf("first screen of thumbnails: %lld ms (%d items); %s\n", clock.elapsed(),
+                tab.Model->rowCount(), qPrintable(heartbeat.text()));
+
+    // The newest days come first, then all of them.
+    if (!QTest::qWaitFor([&] { return tab.Model->isLoaded(); }, 600000))
+        std::printf("the days were not all read within 10 minutes\n");
+    std::printf("every day read and shown: %lld ms (%d items)\n", clock.elapsed(),
                 tab.Model->rowCount());
 
-    // The heartbeat runs at every turn of the event loop; the scroll steps run every 16 ms.
-    QElapsedTimer beat;
-    beat.start();
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(0);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = qMax(longest, beat.nsecsElapsed());
-        beat.restart();
-    });
+    // The scroll steps run every 16 ms, a third of a screen each.
     QScrollBar* bar = tab.lvGallery->verticalScrollBar();
     QTimer scroller;
     scroller.setInterval(16);
-    bool done = false;
     QObject::connect(&scroller, &QTimer::timeout, [&] {
-        if (bar->value() >= bar->maximum()) {
-            done = true;
-            return;
-        }
-        bar->setValue(bar->value() + tab.lvGallery->viewport()->height() / 3);
+        if (bar->value() < bar->maximum())
+            bar->setValue(bar->value() + tab.lvGallery->viewport()->height() / 3);
     });
     clock.restart();
-    heartbeat.start();
+    heartbeat.reset();
     scroller.start();
-    if (!QTest::qWaitFor([&] { return done; }, 600000))
+    if (!QTest::qWaitFor([&] { return atTheBottom(tab.lvGallery); }, 900000))
         std::printf("scroll did not reach the bottom\n");
-    heartbeat.stop();
-    std::printf("scrolled to the bottom (%d px) in %lld ms; longest gap between event-loop "
-                "turns %.1f ms\n",
-                bar->maximum(), clock.elapsed(), longest / 1e6);
+    scroller.stop();
+    std::printf("scrolled to the bottom (%d px) in %lld ms; %s\n", bar->maximum(),
+                clock.elapsed(), qPrintable(heartbeat.text()));
+
+    // Away to another tab and back, from the middle of the collection.
+    bar->setValue(bar->maximum() / 2);
+    QTest::qWait(200);
+    const QDate placed = topDay(tab.lvGallery);
+    tab.hide();
+    QTest::qWait(100);
+    QSignalSpy refreshed(tab.Model, &GalleryModel::loaded);
+    heartbeat.reset();
+    clock.restart();
+    tab.show();
+    tab.tsGalleryShow();
+    const qint64 showCall = clock.elapsed();
+    refreshed.wait(60000);
+    QTest::qWait(200);
+    std::printf("back to the tab: show %lld ms, days compared in the background in %lld ms; "
+                "%s; place %s (%s, then %s)\n",
+                showCall, clock.elapsed() - 200, qPrintable(heartbeat.text()),
+                topDay(tab.lvGallery) == placed ? "kept" : "LOST", qPrintable(placed.toString(Qt::ISODate)),
+                qPrintable(topDay(tab.lvGallery).toString(Qt::ISODate)));
+
+    // A new day recorded while the gallery is open, away from the top and at the top.
+    for (const bool atTop : {false, true}) {
+        if (atTop)
+            bar->setValue(0);
+        QTest::qWait(200);
+        const QDate before = topDay(tab.lvGallery);
+        const QDate newest = tab.Model->index(1).data(GalleryModel::DayRole).toDate();
+        const QDate added = newest.addDays(1);
+        {
+            StoreConnection connection;
+            connection.open();
+            DayTexts texts;
+            texts.Title = EncodeFieldText(u"A new day"_s);
+            texts.Photo = newest.toString(u"yyyyMMdd"_s) + u"_photo.jpg"_s;
+            InsertDay(connection, texts, added);
+        }
+        heartbeat.reset();
+        clock.restart();
+        tab.dayRecorded(added);
+        const qint64 call = clock.elapsed();
+        QTest::qWait(300);
+        const QDate after = topDay(tab.lvGallery);
+        std::printf("new day %s %s: inserted in %lld ms, %s; row %d; %s\n",
+                    qPrintable(added.toString(Qt::ISODate)),
+                    atTop ? "at the top" : "below the screen", call, qPrintable(heartbeat.text()),
+                    tab.Model->rowOfDay(added),
+                    atTop ? (after == added ? "shown at the top" : "NOT SHOWN")
+                          : (after == before ? "place kept" : "place LOST"));
+    }
     std::printf("memory: %s\n", qPrintable(memoryLine()));
     return 0;
 }
@@ -185,12 +312,14 @@ int search(const QString& folder)
         }
         QElapsedTimer clock;
         clock.start();
+        Heartbeat heartbeat(4);
         tab.SearchAndFill(SearchKind::FullText, text);
         const qint64 filled = clock.elapsed();
         tab.sgResult->viewport()->repaint();
         std::printf("full-text search \"%s\": %d days in the grid in %lld ms (%lld ms with the "
-                    "first paint)\n",
-                    qPrintable(text), tab.ResultModel->rowCount(), filled, clock.elapsed());
+                    "first paint); while it ran: %s\n",
+                    qPrintable(text), tab.ResultModel->rowCount(), filled, clock.elapsed(),
+                    qPrintable(heartbeat.text()));
     }
     std::printf("memory: %s\n", qPrintable(memoryLine()));
     return 0;
@@ -200,6 +329,7 @@ int search(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     PodApplication::PrepareBrowser();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -5,6 +5,7 @@
 #include "gallery/Thumbnailer.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
+#include "support/ContextFixture.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 #include "view/PageAddress.h"
@@ -16,6 +17,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -86,6 +88,36 @@ bool loadAllThumbnails(GalleryModel& model, Thumbnailer& thumbnails)
         10000);
 }
 
+void recordDay(const QDate& day, const QString& title)
+{
+    StoreConnection connection;
+    connection.open();
+    InsertDay(connection, {EncodeFieldText(title), {}, {}, {}, {}, {}, {}, u"x.jpg"_s}, day);
+}
+
+// The days and headings as shown, one "date" or "= date" (a heading) a row.
+QStringList shownRows(const GalleryModel& model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        rows << (index.data(GalleryModel::IsHeadingRole).toBool() ? u"= "_s : QString()) +
+                    index.data(GalleryModel::DayRole).toDate().toString(Qt::ISODate);
+    }
+    return rows;
+}
+
+// The first day at the top of the view.
+QDate topDay(const QListView& view)
+{
+    for (int y = 1; y < view.viewport()->height(); y += 8) {
+        const QModelIndex index = view.indexAt(QPoint(12, y));
+        if (index.isValid() && !index.data(GalleryModel::IsHeadingRole).toBool())
+            return index.data(GalleryModel::DayRole).toDate();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestGallery : public QObject
@@ -144,6 +176,122 @@ private slots:
         // Nothing is read before a view asks for a picture.
         QVERIFY(thumbnails.isIdle());
         QVERIFY(!QDir(m_cache.path() + u"/thumbnails"_s).exists());
+    }
+
+    void nothingReadBeforeTheViewAsks()
+    {
+        Thumbnailer thumbnails;
+        GalleryModel model(thumbnails);
+        QSignalSpy loaded(&model, &GalleryModel::loaded);
+        model.setSource(u"pod.mdb"_s, QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(!model.isLoaded());
+
+        // A view that shows the model asks for the rows; they come from the worker at once.
+        QListView view;
+        view.setModel(&model);
+        view.show();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(model.rowCount(), 7);
+        QCOMPARE(model.index(model.rowOfDay(Apr22)).data().toString(), u"Bridge & co"_s);
+    }
+
+    void recordedDayTakesItsPlace_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList before = {u"= 2002-01-01"_s, u"2002-01-05"_s, u"= 2001-04-01"_s,
+                                    u"2001-04-22"_s,   u"2001-04-21"_s, u"= 2001-03-01"_s,
+                                    u"2001-03-13"_s};
+        const auto with = [&before](int row, const QStringList& rows) {
+            QStringList all = before;
+            for (int k = 0; k < rows.size(); ++k)
+                all.insert(row + k, rows.at(k));
+            return all;
+        };
+        QTest::newRow("in its month") << QDate(2001, 4, 30) << with(3, {u"2001-04-30"_s});
+        QTest::newRow("oldest of its month")
+            << QDate(2001, 3, 12) << with(7, {u"2001-03-12"_s});
+        QTest::newRow("a month between")
+            << QDate(2001, 6, 1) << with(2, {u"= 2001-06-01"_s, u"2001-06-01"_s});
+        QTest::newRow("newest, a new month")
+            << QDate(2002, 2, 3) << with(0, {u"= 2002-02-01"_s, u"2002-02-03"_s});
+        QTest::newRow("oldest, a new month")
+            << QDate(2001, 2, 28) << with(7, {u"= 2001-02-01"_s, u"2001-02-28"_s});
+    }
+
+    void recordedDayTakesItsPlace()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QStringList, expected);
+        Thumbnailer thumbnails;
+        GalleryModel model(thumbnails);
+        model.reload();
+        // A day the gallery did not read yet is left to its first read.
+        recordDay(day, u"New <i>day</i>"_s);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+        model.addDay(day);
+        QCOMPARE(shownRows(model), expected);
+        QCOMPARE(model.index(model.rowOfDay(day)).data().toString(), u"New day"_s);
+        // Only the new rows were inserted; the rest stayed as it was.
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(inserted.count(), int(expected.size()) - 7);
+        // Told twice, the day is still shown once.
+        model.addDay(day);
+        QCOMPARE(shownRows(model), expected);
+    }
+
+    void comingBackKeepsThePlace()
+    {
+        // Enough days for several screens.
+        {
+            StoreConnection connection;
+            connection.open();
+            connection.database().transaction();
+            for (int n = 1; n <= 300; ++n)
+                InsertDay(connection, {EncodeFieldText(u"Day"_s), {}, {}, {}, {}, {}, {}, u"x.jpg"_s},
+                          QDate(2003, 1, 1).addDays(n));
+            connection.database().commit();
+        }
+        ContextFixture fixture;
+        GalleryTab tab(fixture.context);
+        tab.resize(600, 400);
+        QSignalSpy loaded(tab.Model, &GalleryModel::loaded);
+        tab.show();
+        tab.tsGalleryShow();
+        QVERIFY(loaded.wait(10000));
+        QScrollBar* bar = tab.lvGallery->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 2000);
+        bar->setValue(bar->maximum() / 2);
+        const QDate placed = topDay(*tab.lvGallery);
+        QVERIFY(placed.isValid());
+
+        // Away, while days are recorded elsewhere: coming back reads only what changed, in
+        // the background, and the same days are on screen.
+        tab.hide();
+        recordDay(QDate(2004, 6, 1), u"Elsewhere"_s);
+        recordDay(QDate(2004, 6, 2), u"Elsewhere"_s);
+        QSignalSpy reset(tab.Model, &QAbstractItemModel::modelAboutToBeReset);
+        tab.show();
+        tab.tsGalleryShow();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(tab.Model->rowOfDay(QDate(2004, 6, 2)), 1);
+        QCOMPARE(reset.count(), 0);
+        QTRY_COMPARE(topDay(*tab.lvGallery), placed);
+
+        // A day recorded while the tab is open: the place is kept too.
+        tab.dayRecorded(QDate(2004, 6, 3));
+        QCOMPARE(tab.Model->rowOfDay(QDate(2004, 6, 3)), -1); // not in the store
+        recordDay(QDate(2004, 6, 3), u"Open"_s);
+        tab.dayRecorded(QDate(2004, 6, 3));
+        QCOMPARE(tab.Model->rowOfDay(QDate(2004, 6, 3)), 1);
+        QTRY_COMPARE(topDay(*tab.lvGallery), placed);
+        QCOMPARE(reset.count(), 0);
     }
 
     void linkAtTheThumbnailsNameIsReplaced()
@@ -235,6 +383,8 @@ private slots:
         QCOMPARE(w.pcMain->indexOf(w.tsGallery), w.pcMain->indexOf(w.tsView) + 1);
         w.pcMain->setCurrentWidget(w.tsGallery);
         QListView* view = w.tsGallery->lvGallery;
+        // The days are read in the background once the view asks for them.
+        QTRY_VERIFY(w.tsGallery->Model->rowOfDay(Apr21) >= 0);
         const QModelIndex index = view->model()->index(w.tsGallery->Model->rowOfDay(Apr21), 0);
         QTRY_VERIFY(!view->visualRect(index).isEmpty());
         const QPoint at = view->visualRect(index).center();

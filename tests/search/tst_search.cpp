@@ -241,6 +241,9 @@ private slots:
         // Wildcards of LIKE stand for themselves.
         QTest::newRow("full: percent sign") << int(FullClick) << u"%"_s << QList<QDate>{Day4};
         QTest::newRow("full: underscore") << int(FullClick) << u"_t"_s << QList<QDate>{Day4};
+        QTest::newRow("full: backslash") << int(FullClick) << u"\\"_s << QList<QDate>{};
+        QTest::newRow("full: backslash and percent sign")
+            << int(FullClick) << u"\\%"_s << QList<QDate>{};
         QTest::newRow("quick: underscores")
             << int(QuickClick) << u"_"_s << QList<QDate>{Day2, Day3};
         QTest::newRow("quick: underscore is no wildcard")
