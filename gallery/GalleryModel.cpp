@@ -110,8 +110,8 @@ QList<GalleryModel::Entry> GalleryModel::EntriesOf(QList<Day> days, const QStrin
             month = first;
             entries.append({true, first, MonthHeading(first), {}});
         }
-        entries.append(
-            {false, day.day, day.title, day.photo.isEmpty() ? QString() : normal.filePath(day.photo)});
+        entries.append({false, day.day, day.title,
+                        day.photo.isEmpty() ? QString() : normal.filePath(day.photo)});
     }
     return entries;
 }

@@ -62,8 +62,7 @@ GalleryTab::GalleryTab(UiContext& context, QWidget* parent) : QWidget(parent), m
         m_placeTimer.start();
     });
     connect(Model, &GalleryModel::readFailed, this, [this](const QString& message) {
-        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
-                          message);
+        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption), message);
     });
     m_placeTimer.setInterval(0);
     connect(&m_placeTimer, &QTimer::timeout, this, &GalleryTab::keepPlace);

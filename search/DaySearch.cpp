@@ -27,16 +27,16 @@ enum Field { DateField, TitleField, DiscField, PhotoField, FirstOtherField };
 
 // The columns in statement order, and whether each holds the stored form of a text.
 const std::pair<const char*, bool> SearchedColumns[] = {
-    {"Pod_Date", false}, {"Pod_Title", true}, {"Pod_Disc", true},    {"Pod_Photo", false},
-    {"Pod_Where", true}, {"Pod_When", true},  {"Pod_Who", true},     {"Pod_Related", true}};
+    {"Pod_Date", false}, {"Pod_Title", true}, {"Pod_Disc", true}, {"Pod_Photo", false},
+    {"Pod_Where", true}, {"Pod_When", true},  {"Pod_Who", true},  {"Pod_Related", true}};
 
 // A condition SQLite checks on its own, so that the rows read back are only those that may
 // hold the folded text; each is then compared exactly as before. A column passes when it holds
-// the text in plain ASCII (LIKE folds the case of ASCII letters only), when it has a letter outside ASCII (which may fold
-// to the text), or, for a stored text, a "#" other than the escapes of the quotes (which may
-// stand for anything). Outside those a column is plain ASCII read as it stands, so a column
-// that fails cannot hold the text. Not used (empty) for a text with a quote or "#" in it, which
-// the escapes may hide, nor for the empty text.
+// the text in plain ASCII (LIKE folds the case of ASCII letters only), when it has a letter outside
+// ASCII (which may fold to the text), or, for a stored text, a "#" other than the escapes of the
+// quotes (which may stand for anything). Outside those a column is plain ASCII read as it stands,
+// so a column that fails cannot hold the text. Not used (empty) for a text with a quote or "#" in
+// it, which the escapes may hide, nor for the empty text.
 QString candidateCondition(const QString& folded, int firstField, int fields)
 {
     if (folded.isEmpty() || folded.contains(u'"') || folded.contains(u'\'') ||

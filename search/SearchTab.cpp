@@ -11,8 +11,8 @@
 #include "widgets/UiContext.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QEvent>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>

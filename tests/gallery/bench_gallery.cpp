@@ -235,8 +235,8 @@ int gallery(const QString& folder)
     if (!QTest::qWaitFor([&] { return atTheBottom(tab.lvGallery); }, 900000))
         std::printf("scroll did not reach the bottom\n");
     scroller.stop();
-    std::printf("scrolled to the bottom (%d px) in %lld ms; %s\n", bar->maximum(),
-                clock.elapsed(), qPrintable(heartbeat.text()));
+    std::printf("scrolled to the bottom (%d px) in %lld ms; %s\n", bar->maximum(), clock.elapsed(),
+                qPrintable(heartbeat.text()));
 
     // Away to another tab and back, from the middle of the collection.
     bar->setValue(bar->maximum() / 2);
@@ -255,7 +255,8 @@ int gallery(const QString& folder)
     std::printf("back to the tab: show %lld ms, days compared in the background in %lld ms; "
                 "%s; place %s (%s, then %s)\n",
                 showCall, clock.elapsed() - 200, qPrintable(heartbeat.text()),
-                topDay(tab.lvGallery) == placed ? "kept" : "LOST", qPrintable(placed.toString(Qt::ISODate)),
+                topDay(tab.lvGallery) == placed ? "kept" : "LOST",
+                qPrintable(placed.toString(Qt::ISODate)),
                 qPrintable(topDay(tab.lvGallery).toString(Qt::ISODate)));
 
     // A new day recorded while the gallery is open, away from the top and at the top.

@@ -17,8 +17,8 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListView>
-#include <QScrollBar>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -213,8 +213,7 @@ private slots:
             return all;
         };
         QTest::newRow("in its month") << QDate(2001, 4, 30) << with(3, {u"2001-04-30"_s});
-        QTest::newRow("oldest of its month")
-            << QDate(2001, 3, 12) << with(7, {u"2001-03-12"_s});
+        QTest::newRow("oldest of its month") << QDate(2001, 3, 12) << with(7, {u"2001-03-12"_s});
         QTest::newRow("a month between")
             << QDate(2001, 6, 1) << with(2, {u"= 2001-06-01"_s, u"2001-06-01"_s});
         QTest::newRow("newest, a new month")
@@ -254,7 +253,8 @@ private slots:
             connection.open();
             connection.database().transaction();
             for (int n = 1; n <= 300; ++n)
-                InsertDay(connection, {EncodeFieldText(u"Day"_s), {}, {}, {}, {}, {}, {}, u"x.jpg"_s},
+                InsertDay(connection,
+                          {EncodeFieldText(u"Day"_s), {}, {}, {}, {}, {}, {}, u"x.jpg"_s},
                           QDate(2003, 1, 1).addDays(n));
             connection.database().commit();
         }
