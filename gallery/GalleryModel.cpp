@@ -132,15 +132,19 @@ void GalleryModel::setSource(const QString& storePath, const QString& photoFolde
         refresh();
         return;
     }
+    useSource(storePath, photoFolder);
+    m_loaded = false;
+    resetEntries({});
+}
+
+void GalleryModel::useSource(const QString& storePath, const QString& photoFolder)
+{
     m_sourceSet = true;
     m_storePath = storePath;
     m_photoFolder = photoFolder;
-    // A read of the former source is dropped when it comes.
     ++m_generation;
     m_reading = false;
     m_readAgain = false;
-    m_loaded = false;
-    resetEntries({});
 }
 
 void GalleryModel::refresh()
@@ -230,12 +234,7 @@ void GalleryModel::applyRead(quint64 generation, QList<Entry> entries, const QSt
 
 void GalleryModel::reload(const QString& storePath, const QString& photoFolder)
 {
-    m_sourceSet = true;
-    m_storePath = storePath;
-    m_photoFolder = photoFolder;
-    ++m_generation;
-    m_reading = false;
-    m_readAgain = false;
+    useSource(storePath, photoFolder);
     const std::atomic<bool> never(false);
     resetEntries(EntriesOf(ReadDays(this->storePath(), never), photoFolder));
     m_loaded = true;

@@ -101,6 +101,9 @@ signals:
     void readFailed(const QString& message);
 
 private:
+    // Reads from this store and photo folder from now on; reads of the former source in flight
+    // are dropped when they come.
+    void useSource(const QString& storePath, const QString& photoFolder);
     void startRead();
     void applyRead(quint64 generation, QList<Entry> entries, const QString& error, bool first);
     void mergeEntries(const QList<Entry>& entries);

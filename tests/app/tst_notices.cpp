@@ -5,6 +5,7 @@
 #include "get/GetTab.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
+#include "support/SessionBus.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 #include "view/ViewTab.h"
@@ -15,10 +16,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDateEdit>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -74,7 +73,6 @@ class tst_Notices : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void clickShowsTheDay_data();
     void clickShowsTheDay();
     void noServiceHandsTheNoticeBack();
@@ -82,30 +80,18 @@ private slots:
 private:
     QDBusConnection connect(const QString& name);
 
-    QTemporaryDir m_busFolder;
-    QProcess m_busDaemon;
-    QString m_busAddress;
+    SessionBus m_bus;
 };
 
 void tst_Notices::initTestCase()
 {
     // A bus of the suite's own, where the fake service and the window meet.
-    m_busDaemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s,
-                                         u"--address=unix:dir="_s + m_busFolder.path()});
-    QVERIFY2(m_busDaemon.waitForStarted(), "dbus-daemon (package dbus-daemon) is needed");
-    QTRY_VERIFY_WITH_TIMEOUT(m_busDaemon.canReadLine(), WaitMs);
-    m_busAddress = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
-}
-
-void tst_Notices::cleanupTestCase()
-{
-    m_busDaemon.kill();
-    m_busDaemon.waitForFinished();
+    QVERIFY2(m_bus.start(WaitMs), "dbus-daemon (package dbus-daemon) is needed");
 }
 
 QDBusConnection tst_Notices::connect(const QString& name)
 {
-    return QDBusConnection::connectToBus(m_busAddress, name);
+    return m_bus.connect(name);
 }
 
 void tst_Notices::clickShowsTheDay_data()

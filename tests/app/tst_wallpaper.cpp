@@ -5,6 +5,7 @@
 #include "desktop/PodTray.h"
 #include "desktop/WallpaperSetter.h"
 #include "store/RecordStore.h"
+#include "support/SessionBus.h"
 #include "support/ContextFixture.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
@@ -225,7 +226,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
     void portal_data();
     void portal();
     void desktopTools_data();
@@ -243,10 +243,8 @@ private:
     // Sets `photo` through `bus`; false when no result came.
     bool setWallpaper(const QDBusConnection& bus, const QString& photo);
 
-    QTemporaryDir m_busFolder;
     QTemporaryDir m_opener;
-    QProcess m_busDaemon;
-    QString m_busAddress;
+    SessionBus m_bus;
     QStringList m_connections;
     std::unique_ptr<QTemporaryDir> m_tools;
     std::unique_ptr<WorkingFolderFixture> m_folder;
@@ -261,12 +259,8 @@ private:
 void tst_Wallpaper::initTestCase()
 {
     // A session bus of the suite's own; the window's session bus is that one too.
-    m_busDaemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s,
-                                         u"--address=unix:dir="_s + m_busFolder.path()});
-    QVERIFY2(m_busDaemon.waitForStarted(), "dbus-daemon (package dbus-daemon) is needed");
-    QTRY_VERIFY_WITH_TIMEOUT(m_busDaemon.canReadLine(), WaitMs);
-    m_busAddress = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+    QVERIFY2(m_bus.start(WaitMs), "dbus-daemon (package dbus-daemon) is needed");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
     m_path = qgetenv("PATH");
     // The fake tools are Perl: no warning about a locale the machine lacks on their output.
     qputenv("PERL_BADLANG", "0");
@@ -295,16 +289,10 @@ void tst_Wallpaper::cleanup()
     qputenv("XDG_CURRENT_DESKTOP", m_desktop);
 }
 
-void tst_Wallpaper::cleanupTestCase()
-{
-    m_busDaemon.kill();
-    m_busDaemon.waitForFinished();
-}
-
 QDBusConnection tst_Wallpaper::connect(const QString& name)
 {
     m_connections.append(name);
-    return QDBusConnection::connectToBus(m_busAddress, name);
+    return m_bus.connect(name);
 }
 
 bool tst_Wallpaper::setWallpaper(const QDBusConnection& bus, const QString& photo)
