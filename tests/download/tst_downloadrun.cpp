@@ -238,6 +238,9 @@ void tst_DownloadRun::killRightAfterADayIsRecordedLosesNothing()
     m_publisher->setLastDay(lastDay);
     const QList<QDate> days = SamplePublisher::archiveDays(lastDay);
     for (int round = 0; round < 4; ++round) {
+        // A fast publisher may see several days recorded before a kill: a round needs two left.
+        if (int(days.size()) - int(recordedPhotos().size()) < 2)
+            break;
         // Slow photos, so that the kill finds them unfinished.
         for (const QDate& day : days) {
             m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 3000);
