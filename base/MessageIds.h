@@ -220,4 +220,8 @@ inline constexpr int UrlListsWritten = 61790;
 inline constexpr int AddressCountOne = 61791;
 inline constexpr int AddressCountMany = 61792;
 
+// A day's texts too long for its page, and texts cut at recording.
+inline constexpr int PageTextsTooLong = 61840;
+inline constexpr int TextsCutAtRecording = 61841;
+
 } // namespace Msg

@@ -57,12 +57,17 @@ bool separatesWords(QStringView tag)
     return false;
 }
 
-} // namespace
+// The longest reference body worth reading: "#x10FFFF" and the longest known name fit.
+constexpr qsizetype LongestReferenceBody = 11;
 
-QString PlainCellText(QStringView html)
+// Converts `html` from the start, stopping once the text holds more than `limit` characters
+// (a negative limit converts it all). Each character of `html` is looked at a bounded number of
+// times: a "<" finds the next ">" by a position remembered from the one before, and a "&"
+// looks for its ";" only as far as a reference can reach.
+QString plainText(QStringView html, qsizetype limit)
 {
     QString text;
-    text.reserve(html.size());
+    text.reserve(limit < 0 ? html.size() : qMin(html.size(), limit + 1));
     bool pendingSpace = false;
     auto append = [&](QStringView piece) {
         if (pendingSpace && !text.isEmpty())
@@ -70,12 +75,16 @@ QString PlainCellText(QStringView html)
         pendingSpace = false;
         text += piece;
     };
+    // The position of the first ">" at or after the last place looked from; -1 once there is
+    // none left in the text.
+    qsizetype close = html.indexOf(u'>');
 
     qsizetype i = 0;
-    while (i < html.size()) {
+    while (i < html.size() && (limit < 0 || text.size() <= limit)) {
         const QChar c = html[i];
         if (c == u'<') {
-            const qsizetype close = html.indexOf(u'>', i + 1);
+            if (close >= 0 && close <= i)
+                close = html.indexOf(u'>', i + 1);
             // A "<" that opens no tag is text.
             if (close < 0 || close == i + 1 || html[i + 1].isSpace()) {
                 append(u"<");
@@ -86,20 +95,19 @@ QString PlainCellText(QStringView html)
                 pendingSpace = true;
             i = close + 1;
         } else if (c == u'&') {
-            const qsizetype semicolon = html.indexOf(u';', i + 1);
-            const char32_t decoded = semicolon > i + 1 && semicolon - i <= 12
-                                         ? referencedCharacter(html.mid(i + 1, semicolon - i - 1))
-                                         : 0;
+            const qsizetype reach = qMin(html.size() - i - 1, LongestReferenceBody + 1);
+            const qsizetype body = html.mid(i + 1, reach).indexOf(u';');
+            const char32_t decoded = body > 0 ? referencedCharacter(html.mid(i + 1, body)) : 0;
             if (decoded == 0) {
                 append(u"&");
                 ++i;
             } else if (decoded == U' ' || decoded == U'\u00A0') {
                 pendingSpace = true;
-                i = semicolon + 1;
+                i += body + 2;
             } else {
                 const char32_t one[1] = {decoded};
                 append(QString::fromUcs4(one, 1));
-                i = semicolon + 1;
+                i += body + 2;
             }
         } else if (c.isSpace()) {
             pendingSpace = true;
@@ -113,5 +121,26 @@ QString PlainCellText(QStringView html)
             i = end;
         }
     }
+    return text;
+}
+
+} // namespace
+
+QString PlainCellText(QStringView html)
+{
+    return plainText(html, -1);
+}
+
+QString ShortPlainText(QStringView html, qsizetype maxLength)
+{
+    QString text = plainText(html, maxLength);
+    if (text.size() <= maxLength)
+        return text;
+    // Cut before the last character that fits, never inside a surrogate pair, and marked.
+    qsizetype keep = qMax<qsizetype>(0, maxLength - 1);
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    text += u'\u2026';
     return text;
 }

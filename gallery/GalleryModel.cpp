@@ -42,10 +42,14 @@ qint64 orderKey(const GalleryModel::Entry& entry)
     return month * 64 + (entry.heading ? 63 : entry.day.day());
 }
 
-QString plainTitle(const QString& stored)
+// The longest title a tile or its tool-tip shows: a tile shows a few words of it.
+constexpr qsizetype LongestShownTitle = 500;
+
+// The title as shown, read back from the stored form once for each day, when the days are read.
+QString shownTitle(const QString& stored)
 {
     try {
-        return PlainCellText(DecodeFieldText(stored));
+        return ShortPlainText(DecodeFieldText(stored), LongestShownTitle);
     } catch (const std::exception&) {
         // A title that does not read back leaves the day without one.
         return {};
@@ -110,7 +114,7 @@ QList<GalleryModel::Entry> GalleryModel::EntriesOf(QList<Day> days, const QStrin
             month = first;
             entries.append({true, first, MonthHeading(first), {}});
         }
-        entries.append({false, day.day, day.title,
+        entries.append({false, day.day, shownTitle(day.title),
                         day.photo.isEmpty() ? QString() : normal.filePath(day.photo)});
     }
     return entries;
@@ -404,9 +408,9 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
     const Entry& entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return entry.heading ? entry.text : plainTitle(entry.text);
+        return entry.text;
     case Qt::ToolTipRole:
-        return entry.heading ? QVariant() : QVariant(plainTitle(entry.text));
+        return entry.heading ? QVariant() : QVariant(entry.text);
     case DayRole:
         return entry.day;
     case IsHeadingRole:

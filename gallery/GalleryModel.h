@@ -44,7 +44,7 @@ public:
     {
         bool heading = false;
         QDate day;
-        QString text; // a heading's text, or a day's title in stored form
+        QString text; // a heading's text, or a day's title as shown (plain, at most a few lines)
         QString photoPath;
 
         bool operator==(const Entry&) const = default;

@@ -755,6 +755,17 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         m_context.WriteLog(row.Date, detail, outcome);
     if (recorded.noted)
         NoteClaimedDate(day, row.Date);
+    if (const QString cut = OverlongTexts(*page); !cut.isEmpty()) {
+        // Texts no day has: what was kept and what the page gave go to the log.
+        const QString note = day.toString(Qt::ISODate) + u' ' +
+                             m_context.MessageText(Msg::TextsCutAtRecording)
+                                 .arg(QString::number(MaxDayTextChars), cut);
+        if (m_request.logDays)
+            AppendLogLine(m_context.LogPath,
+                          note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
+                          m_context.MessageText(Msg::LogNotCreated));
+        emit PageDateNote(day, note);
+    }
     switch (outcome) {
     case RecordOutcome::roRecorded:
         ++m_tally.recorded;

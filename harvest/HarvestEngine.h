@@ -78,8 +78,9 @@ signals:
                       const QString& detail);
     // A run has ended (Stop, the archive's last day, an error).
     void HarvestStopped();
-    // A day page's own date is impossible or not the day of its address: the note says what
-    // the page claimed and the day it was recorded under (the same text as its log line).
+    // A day page's own date is impossible or not the day of its address, or texts of the page
+    // longer than any day's were cut at recording: the note says so (the same text as its log
+    // line).
     void PageDateNote(const QDate& day, const QString& note);
     // The status line's text: the day being collected, or ready again after a run.
     void StatusText(const QString& text);

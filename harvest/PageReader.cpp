@@ -2,6 +2,8 @@
 
 #include "store/StoredForm.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 std::optional<DayPageTexts> ReadDayPageTexts(const PageSnapshot& page)
@@ -72,16 +74,45 @@ RecordedDay DayToRecord(const QDate& claimed, const QDate& addressDay, const QDa
     return {claimed, apart};
 }
 
+namespace {
+
+QString cutText(const QString& text)
+{
+    if (text.size() <= MaxDayTextChars)
+        return text;
+    qsizetype keep = MaxDayTextChars;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep);
+}
+
+} // namespace
+
 DayTexts StoredDayTexts(const DayPageTexts& page)
 {
     DayTexts row;
-    row.Title = EncodeFieldText(page.title);
-    row.Date = EncodeFieldText(page.dateText);
-    row.Where = EncodeFieldText(page.where);
-    row.When = EncodeFieldText(page.when);
-    row.Who = EncodeFieldText(page.who);
-    row.Disc = EncodeFieldText(page.description);
-    row.Related = EncodeFieldText(page.related);
+    row.Title = EncodeFieldText(cutText(page.title));
+    row.Date = EncodeFieldText(cutText(page.dateText));
+    row.Where = EncodeFieldText(cutText(page.where));
+    row.When = EncodeFieldText(cutText(page.when));
+    row.Who = EncodeFieldText(cutText(page.who));
+    row.Disc = EncodeFieldText(cutText(page.description));
+    row.Related = EncodeFieldText(cutText(page.related));
     row.Photo = page.photoFileName;
     return row;
+}
+
+QString OverlongTexts(const DayPageTexts& page)
+{
+    const std::pair<const char*, const QString*> columns[] = {
+        {"Pod_Title", &page.title},    {"Pod_Date", &page.dateText},
+        {"Pod_Where", &page.where},    {"Pod_When", &page.when},
+        {"Pod_Who", &page.who},        {"Pod_Disc", &page.description},
+        {"Pod_Related", &page.related}};
+    QStringList cut;
+    for (const auto& [column, text] : columns) {
+        if (text->size() > MaxDayTextChars)
+            cut << QLatin1StringView(column) + u' ' + QString::number(text->size());
+    }
+    return cut.join(u", "_s);
 }

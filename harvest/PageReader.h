@@ -49,6 +49,15 @@ struct RecordedDay
 };
 RecordedDay DayToRecord(const QDate& claimed, const QDate& addressDay, const QDate& today);
 
+// The longest text a day keeps, in characters: far above any real day's texts (a few hundred).
+inline constexpr qsizetype MaxDayTextChars = 64 * 1024;
+
 // The row of a day: every text in stored form except the photo file name, which is kept as
-// found; Date holds the day's date text in stored form.
+// found; Date holds the day's date text in stored form. A text longer than MaxDayTextChars
+// keeps its first MaxDayTextChars characters (a letter outside the basic plane is kept whole
+// or not at all).
 DayTexts StoredDayTexts(const DayPageTexts& page);
+
+// The columns whose texts StoredDayTexts cuts, each with its length on the page
+// ("Pod_Title 1048576"), separated by ", "; empty when none is cut.
+QString OverlongTexts(const DayPageTexts& page);

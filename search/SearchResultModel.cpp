@@ -8,6 +8,13 @@
 #include <QThreadPool>
 #include <algorithm>
 
+namespace {
+
+// The most of a text a cell shows: more than its widest column holds, a few lines of tool-tip.
+constexpr qsizetype LongestCellText = 1000;
+
+} // namespace
+
 QList<SearchResultModel::Row> SearchResultModel::RowsOf(const QList<FoundDay>& days)
 {
     QList<Row> rows;
@@ -20,8 +27,9 @@ QList<SearchResultModel::Row> SearchResultModel::RowsOf(const QList<FoundDay>& d
         row.day = found.Day;
         row.texts[DateColumn] =
             found.Day.isValid() ? locale.toString(found.Day, dateFormat) : found.DayText;
-        row.texts[TitleColumn] = PlainCellText(found.Title);
-        row.texts[DiscColumn] = PlainCellText(found.Disc);
+        // Read once here, and no longer than a cell or its tool-tip can show.
+        row.texts[TitleColumn] = ShortPlainText(found.Title, LongestCellText);
+        row.texts[DiscColumn] = ShortPlainText(found.Disc, LongestCellText);
         // The file name is shown as stored, on one line.
         row.texts[PhotoColumn] = PlainCellText(found.Photo.toHtmlEscaped());
         rows.append(std::move(row));

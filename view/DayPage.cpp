@@ -90,6 +90,14 @@ QByteArray dayLink(const QDate& day, const char* cssClass, const QString& text)
                 PageFileName(day) + u"\">"_s + text + u"</a>"_s);
 }
 
+// The line shown in place of a day's texts that are too long for a page of `size` bytes.
+QByteArray tooLongNotice(const PageLabels& labels, qsizetype size)
+{
+    const QString megabytes = QString::number(double(size) / (1024 * 1024), 'f', 1);
+    return utf8(u"<p class=\"too-long\">"_s + labels.textsTooLong.arg(megabytes).toHtmlEscaped() +
+                u"</p>"_s);
+}
+
 } // namespace
 
 std::pair<QDate, QDate> NeighbourRange(const QDate& day)
@@ -168,7 +176,21 @@ std::optional<DayPage> ReadDayPage(StoreConnection& connection, const QDate& day
     return page;
 }
 
-QList<TemplateField> PageFields(const DayPage& page, const PageLabels& labels)
+DayPage WithoutTexts(const DayPage& page)
+{
+    DayPage bare;
+    bare.day = page.day;
+    bare.previousDay = page.previousDay;
+    bare.nextDay = page.nextDay;
+    bare.current.Date = page.current.Date;
+    // A photo name long enough to matter is no photo name.
+    if (page.current.Photo.size() <= 255)
+        bare.current.Photo = page.current.Photo;
+    return bare;
+}
+
+QList<TemplateField> PageFields(const DayPage& page, const PageLabels& labels,
+                                const QByteArray& description)
 {
     const DayTexts& c = page.current;
     const QDate previous = page.previousDay.isValid() ? page.previousDay : page.day;
@@ -197,7 +219,7 @@ QList<TemplateField> PageFields(const DayPage& page, const PageLabels& labels)
         {"#WHERE#", utf8(c.Where)},
         {"#WHEN#", utf8(c.When)},
         {"#WHO#", utf8(c.Who)},
-        {"#DISC#", utf8(c.Disc)},
+        {"#DISC#", description.isNull() ? utf8(c.Disc) : description},
         {"#RELATED#", utf8(c.Related)},
         {"#FN#", utf8(c.Photo)},
     };
@@ -212,10 +234,14 @@ bool WriteDayPage(StoreConnection& connection, const QString& templatePath, cons
 
     const QByteArray templateText = readTemplate(templatePath);
     const QString pagePath = QDir(QFileInfo(templatePath).path()).filePath(PageFileName(page->day));
+    QList<TemplateField> fields = PageFields(*page, labels);
+    const qsizetype size = FilledPageSize(templateText, fields);
+    if (size > MaxDayPageBytes)
+        fields = PageFields(WithoutTexts(*page), labels, tooLongNotice(labels, size));
     QFile file(pagePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw PodError(u"Cannot create file \""_s + pagePath + u"\". "_s + file.errorString());
-    const QByteArray content = FillPageTemplate(templateText, PageFields(*page, labels));
+    const QByteArray content = FillPageTemplate(templateText, fields);
     if (file.write(content) != content.size() || !file.flush())
         throw PodError(u"Cannot write file \""_s + pagePath + u"\". "_s + file.errorString());
     return true;

@@ -50,6 +50,10 @@ struct PageLabels
     QString openLargeWallpaper = QStringLiteral("Open the large wallpaper");
     QString photoNotDownloaded =
         QStringLiteral("The photo of this day has not been downloaded yet.");
+    // Shown in place of the day's texts when they would make a page over MaxDayPageBytes; %1 is
+    // the size that page would have had, in megabytes.
+    QString textsTooLong = QStringLiteral(
+        "The texts of this day are too long to show (they would make a page of %1 MB).");
     // The language the day's date is written in ("JANUARY 31, 2002", "2002年1月31日").
     QLocale dateLocale = QLocale(QLocale::English, QLocale::UnitedStates);
 };
@@ -60,10 +64,22 @@ struct PageLabels
 // recorded neighbour; #PRELINK# and #NEXTLINK# are the whole links, and empty then. The
 // labels go in escaped for where the template uses them: #LB_WHERE#, #LB_WHEN#, #LB_WHO#,
 // #LB_RELATED# and #LB_NOPHOTO# inside a quoted style sheet string, the others as HTML text.
-QList<TemplateField> PageFields(const DayPage& page, const PageLabels& labels = {});
+// A `description` that is not null goes in place of the day's description, as it is.
+QList<TemplateField> PageFields(const DayPage& page, const PageLabels& labels = {},
+                                const QByteArray& description = QByteArray());
+
+// The day and its neighbours' dates without the day's texts; the photo file name stays unless
+// it is longer than any file name.
+DayPage WithoutTexts(const DayPage& page);
+
+// The largest page a day is rendered into, far above any real day's (a few kilobytes): a day
+// whose texts would make a larger page is shown without them.
+inline constexpr qsizetype MaxDayPageBytes = 2 * 1024 * 1024;
 
 // Renders a recorded day into its page file "POD" + yyyyMMdd + ".HTM" in the template's folder,
 // replacing any file of that name. Returns false, writing nothing, when the day has no row.
+// A page that would be larger than MaxDayPageBytes is written without the day's texts, and
+// with labels.textsTooLong where the description goes.
 // Raises PodError when the template cannot be read or the page cannot be written, and the
 // errors of ReadDayPage.
 bool WriteDayPage(StoreConnection& connection, const QString& templatePath, const QDate& day,

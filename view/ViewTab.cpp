@@ -355,6 +355,7 @@ void ViewTab::RenderPhotoPage(const QDate& day)
     labels.largeWallpaper = m_context.MessageText(Msg::PageLargeWallpaper);
     labels.openLargeWallpaper = m_context.MessageText(Msg::PageOpenLargeWallpaper);
     labels.photoNotDownloaded = m_context.MessageText(Msg::PagePhotoNotDownloaded);
+    labels.textsTooLong = m_context.MessageText(Msg::PageTextsTooLong);
     labels.dateLocale = QLocale();
     ReadConnection.setPath(m_context.paths.store());
     if (!WriteDayPage(ReadConnection, m_context.TemplatePath, day, labels))

@@ -1,4 +1,5 @@
 #include "app/PodApplication.h"
+#include "base/PlainCellText.h"
 #include "gallery/GalleryModel.h"
 #include "gallery/GalleryTab.h"
 #include "gallery/ThumbnailCache.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListView>
@@ -80,7 +82,8 @@ bool loadAllThumbnails(GalleryModel& model, Thumbnailer& thumbnails)
             for (int row = 0; row < model.rowCount(); ++row) {
                 const QModelIndex index = model.index(row);
                 if (!index.data(GalleryModel::IsHeadingRole).toBool() &&
-                    index.data(GalleryModel::StateRole).toInt() == int(GalleryModel::ThumbState::Waiting))
+                    index.data(GalleryModel::StateRole).toInt() ==
+                        int(GalleryModel::ThumbState::Waiting))
                     return false;
             }
             return thumbnails.isIdle();
@@ -145,6 +148,60 @@ private slots:
     }
 
     void cleanup() { m_folder.reset(); }
+
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("fits") << u"<b>Snow</b> &amp; co"_s << 11 << u"Snow & co"_s;
+        QTest::newRow("cut with a mark") << u"<b>Snow</b> &amp; co"_s << 6 << u"Snow …"_s;
+        QTest::newRow("no letter split") << u"ab😀cd"_s << 3 << u"ab…"_s;
+        QTest::newRow("open tags are text") << u"<b<b<b"_s << 10 << u"<b<b<b"_s;
+        QTest::newRow("far semicolon") << u"&amp &amp;;"_s << 20 << u"&amp &;"_s;
+    }
+
+    void plainText()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, maxLength);
+        QFETCH(QString, plain);
+        QCOMPARE(ShortPlainText(html, maxLength), plain);
+    }
+
+    // A title of a megabyte of "<b" (no ">" to close them) or of "&": the gallery reads it
+    // back once, in time linear in its length, and shows a few lines of it.
+    void hostileTitleShownOnceAndShort_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("open tags") << u"<b"_s;
+        QTest::newRow("ampersands") << u"&x"_s;
+    }
+
+    void hostileTitleShownOnceAndShort()
+    {
+        QFETCH(QString, piece);
+        const QString title = piece.repeated(512 * 1024);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(PlainCellText(title), title);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+        const QDate Apr23(2001, 4, 23);
+        recordDay(Apr23, title);
+        Thumbnailer thumbnails;
+        GalleryModel model(thumbnails);
+        model.reload();
+        const QModelIndex index = model.index(model.rowOfDay(Apr23));
+        clock.restart();
+        for (int paint = 0; paint < 100; ++paint) {
+            const QString shown = index.data().toString();
+            QVERIFY(shown.size() <= 500 && shown.startsWith(piece + piece));
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(), shown);
+        }
+        // A hundred paints and tool-tips cost what copying a few lines does.
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    }
 
     void newestFirstInMonthGroups()
     {
@@ -327,7 +384,8 @@ private slots:
             QCOMPARE(model.index(missingRow).data(GalleryModel::StateRole).toInt(),
                      int(GalleryModel::ThumbState::Missing));
             const QModelIndex shown = model.index(model.rowOfDay(Apr22));
-            QCOMPARE(shown.data(GalleryModel::StateRole).toInt(), int(GalleryModel::ThumbState::Shown));
+            QCOMPARE(shown.data(GalleryModel::StateRole).toInt(),
+                     int(GalleryModel::ThumbState::Shown));
             const QImage image = shown.data(Qt::DecorationRole).value<QImage>();
             QCOMPARE(image.size(), QSize(128, 96));
         }

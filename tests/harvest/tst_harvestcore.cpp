@@ -312,6 +312,17 @@ void tst_HarvestCore::readsDayPage()
     QCOMPARE(row.Disc, u"No. #0351 #226#128#148 caf#195#169 #230#184#175"_s);
     QCOMPARE(row.Related, u"See also <a href=#034x#034>this</a>"_s);
     QCOMPARE(row.Photo, u"it's.jpg"_s);
+
+    // Texts longer than any day's are cut at recording (a letter outside the basic plane kept
+    // whole or not at all), and named with their length on the page.
+    DayPageTexts huge = *ReadDayPageTexts(dayPage());
+    QCOMPARE(OverlongTexts(huge), QString());
+    huge.title = u"<b"_s.repeated(MaxDayTextChars);
+    huge.who = QString(MaxDayTextChars - 1, u'a') + u"\U0001F600"_s;
+    const DayTexts cut = StoredDayTexts(huge);
+    QCOMPARE(cut.Title, u"<b"_s.repeated(MaxDayTextChars / 2));
+    QCOMPARE(cut.Who, QString(MaxDayTextChars - 1, u'a'));
+    QCOMPARE(OverlongTexts(huge), u"Pod_Title 131072, Pod_Who 65537"_s);
 }
 
 void tst_HarvestCore::relatedNeedsExactClass_data()

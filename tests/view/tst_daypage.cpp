@@ -8,6 +8,7 @@
 #include "view/PageTemplate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -76,6 +77,8 @@ private slots:
     void labelsAreEscapedForWhereTheyGo();
     void failures_data();
     void failures();
+    void textsThatFeedOnThemselves();
+    void overlongPageShowsWithoutTexts();
 };
 
 void tst_DayPage::fillTemplate_data()
@@ -90,10 +93,13 @@ void tst_DayPage::fillTemplate_data()
     QTest::newRow("twice in a line") << QByteArray("#FN#|#FN#") << QByteArray("f.jpg|f.jpg\r\n");
     QTest::newRow("lower case stays")
         << QByteArray("#title# #Fn#") << QByteArray("#title# #Fn#\r\n");
-    // The title's value holds #WHO#, filled by the later step; the who value holds #TITLE#,
-    // whose step has already passed.
-    QTest::newRow("chaining follows the order")
-        << QByteArray("#TITLE#") << QByteArray("Title Who #TITLE#\r\n");
+    // The values hold placeholders (the title's #WHO#, the who's #TITLE#): what is put in
+    // is never filled again.
+    QTest::newRow("values are not filled")
+        << QByteArray("#TITLE#|#WHO#") << QByteArray("Title #WHO#|Who #TITLE#\r\n");
+    QTest::newRow("overlapping placeholders")
+        << QByteArray("#TITLE#WHO#") << QByteArray("Title #WHO#WHO#\r\n");
+    QTest::newRow("a number sign before") << QByteArray("##FN#") << QByteArray("#f.jpg\r\n");
     QTest::newRow("each line on its own")
         << QByteArray("<a href=\"#PRE#\">\n#DATE#</a>")
         << QByteArray("<a href=\"POD20010313.HTM\">\r\nMarch 13, 2001</a>\r\n");
@@ -321,6 +327,55 @@ void tst_DayPage::failures()
     QVERIFY(!connection.isOpen());
     if (fault != u"page"_s)
         QVERIFY(!QFile::exists(u"POD20010422.HTM"_s));
+}
+
+void tst_DayPage::textsThatFeedOnThemselves()
+{
+    WorkingFolderFixture folder;
+    WriteTextFile(u"pod.htt"_s, "<h1>#TITLE#</h1>#WHERE#|#WHEN#|#WHO#|#DISC#|#RELATED#");
+    {
+        // Each text names the ones filled after it, eight times over.
+        DayTexts t = storedDay(u"#WHERE#"_s.repeated(8), u"#DISC#"_s.repeated(8));
+        t.Where = EncodeFieldText(u"#WHEN#"_s.repeated(8));
+        t.When = EncodeFieldText(u"#WHO#"_s.repeated(8));
+        t.Disc = EncodeFieldText(u"#RELATED#"_s.repeated(8));
+        t.Related = EncodeFieldText(u"<b>fed</b> "_s.repeated(100));
+        StoreConnection connection;
+        connection.open();
+        InsertDay(connection, t, QDate(2001, 3, 13));
+    }
+    StoreConnection connection;
+    QVERIFY(WriteDayPage(connection, u"pod.htt"_s, QDate(2001, 3, 13)));
+    // Every text shows as written, once.
+    QCOMPARE(renderedPage(QDate(2001, 3, 13)),
+             u"<h1>"_s + u"#WHERE#"_s.repeated(8) + u"</h1>"_s + u"#WHEN#"_s.repeated(8) + u'|' +
+                 u"#WHO#"_s.repeated(8) + u'|' + u"#DISC#"_s.repeated(8) + u'|' +
+                 u"#RELATED#"_s.repeated(8) + u'|' + u"<b>fed</b> "_s.repeated(100) + u"\r\n"_s);
+}
+
+void tst_DayPage::overlongPageShowsWithoutTexts()
+{
+    WorkingFolderFixture folder;
+    WriteTextFile(u"pod.htt"_s, "<title>#TITLE#</title>\n#DATE#|#WHERE#|#DISC#|#FN#");
+    // A title of 600,000 "<" goes in escaped, 2.4 MB: over the bound.
+    insertDays({QDate(2001, 4, 21)});
+    {
+        StoreConnection connection;
+        connection.open();
+        InsertDay(connection, storedDay(QString(600000, u'<')), QDate(2001, 4, 22));
+    }
+    PageLabels labels;
+    labels.textsTooLong = u"Too long: %1 MB <here>"_s;
+    StoreConnection connection;
+    QVERIFY(WriteDayPage(connection, u"pod.htt"_s, QDate(2001, 4, 22), labels));
+    // The date and the photo stay; the texts go, and the line says why.
+    QCOMPARE(renderedPage(QDate(2001, 4, 22)),
+             u"<title></title>\r\nApril 22, 2001||<p class=\"too-long\">Too long: 2.3 MB "
+             "&lt;here&gt;</p>|photo.jpg\r\n"_s);
+    QVERIFY(QFileInfo(PageFileName(QDate(2001, 4, 22))).size() < MaxDayPageBytes);
+    // A day within the bound is shown whole.
+    QVERIFY(WriteDayPage(connection, u"pod.htt"_s, QDate(2001, 4, 21), labels));
+    QVERIFY(renderedPage(QDate(2001, 4, 21)).contains(u"|where|<b>disc</b>|photo.jpg"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_DayPage)

@@ -67,6 +67,8 @@ private slots:
     void dateInGapMovesToFirstDay();
     void shippedTemplateShowsDay();
     void renderedPageStaysOffline();
+    void recordedRefreshIsRefused_data();
+    void recordedRefreshIsRefused();
 
 private:
     void record(const QList<QDate>& days);
@@ -628,6 +630,50 @@ void tst_ViewTab::renderedPageStaysOffline()
     // A web link the user clicks still opens in the tab.
     loadPage([&] { clickLink(u"web"_s); }, QUrl(m_webAddress));
     QVERIFY(m_publisher.totalRequests() > before);
+}
+
+void tst_ViewTab::recordedRefreshIsRefused_data()
+{
+    QTest::addColumn<QString>("refresh");
+    QTest::newRow("to itself") << u"1"_s;
+    QTest::newRow("to a system file") << u"1; url=file:///etc/passwd"_s;
+    QTest::newRow("to another day") << u"1; url=POD20010421.HTM"_s;
+}
+
+void tst_ViewTab::recordedRefreshIsRefused()
+{
+    QFETCH(QString, refresh);
+    ViewTab& w = m_view->tab;
+    record({apr21});
+    {
+        DayTexts texts;
+        texts.Title = EncodeFieldText(u"Refreshing"_s);
+        texts.Who = EncodeFieldText(u"<meta http-equiv=\"refresh\" content=\"%1\">"_s.arg(refresh));
+        StoreConnection connection;
+        connection.open();
+        InsertDay(connection, texts, apr22);
+    }
+    loadPage([&] { w.ShowLocalPage(apr22); }, LocalPageUrl(apr22));
+    const QString shownAddress = w.edFile->text();
+    // A page rendered again would be written again.
+    QVERIFY(QFile::remove(PageFileName(apr22)));
+
+    // The refresh tries a second later and is refused: the tab stays on the day, renders
+    // nothing, says nothing.
+    QSignalSpy started(w.wbView, &QWebEngineView::loadStarted);
+    QSignalSpy finished(w.wbView, &QWebEngineView::loadFinished);
+    QVERIFY(started.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+    QCOMPARE(w.wbView->url(), LocalPageUrl(apr22));
+    QCOMPARE(w.dtpView->date(), apr22);
+    QCOMPARE(w.edFile->text(), shownAddress);
+    QVERIFY(!QFile::exists(PageFileName(apr22)));
+    QVERIFY(!QFile::exists(PageFileName(apr21)));
+    QVERIFY2(boxes().isEmpty(), qPrintable(boxes().value(0).text));
+
+    // The user's click on the day's link still navigates.
+    loadPage([&] { clickLink(u"pre"_s); }, LocalPageUrl(apr21));
+    QCOMPARE(w.dtpView->date(), apr21);
 }
 
 int main(int argc, char** argv)
