@@ -442,6 +442,14 @@ void DownloadEngine::LoadQueue()
     if (load.rejected > 0)
         qWarning("pod: %d unreadable line(s) of %s kept in %s", load.rejected,
                  qPrintable(QueueFileName), qPrintable(RejectedQueueFileName));
+    // Each quoted in a few hundred characters at most, and only the first few.
+    constexpr qsizetype MaxQuoted = 5;
+    for (qsizetype i = 0; i < qMin(MaxQuoted, load.rejectedLines.size()); ++i)
+        qWarning("pod:   \"%s\"", qPrintable(load.rejectedLines.at(i)));
+    if (load.isLink)
+        qWarning("pod: %s is a link, not a saved queue: it is not read, and is replaced when "
+                 "the queue is saved",
+                 qPrintable(QueueFileName));
     if (load.found && !load.read) {
         qWarning("pod: %s could not be read; it is kept for a later start",
                  qPrintable(QueueFileName));
