@@ -219,5 +219,7 @@ inline constexpr int NoOpener = 61789;
 inline constexpr int UrlListsWritten = 61790;
 inline constexpr int AddressCountOne = 61791;
 inline constexpr int AddressCountMany = 61792;
+// A URL list that is a link, answered No: left as it is, nothing added to it.
+inline constexpr int ListLinkLeftAlone = 61810;
 
 } // namespace Msg
