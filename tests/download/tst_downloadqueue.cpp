@@ -1,3 +1,4 @@
+#include "base/PhotoUrls.h"
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
 #include "download/FailureStreak.h"
@@ -118,6 +119,8 @@ private slots:
     void queueLinesNotWholeKeptAside();
     void overlongQueueLineBounded();
     void queueFilesNeverWrittenThroughLinks();
+    void smallWallpaperUrl_data();
+    void smallWallpaperUrl();
     void photoBody_data();
     void photoBody();
     void retryPauses_data();
@@ -689,6 +692,30 @@ void tst_DownloadQueue::queueFilesNeverWrittenThroughLinks()
     QCOMPARE(q2.Count(), 0);
     QCOMPARE(ReadFileBytes(QueueFileName), QByteArray("bad line\r\nhttp://h/a.jpg|a.jpg|0|\r\n"));
     QCOMPARE(ReadFileBytes(u"users.txt"_s), users);
+}
+
+// Only the folder just before the name changes; the name and the host stay as they are.
+void tst_DownloadQueue::smallWallpaperUrl_data()
+{
+    QTest::addColumn<QString>("large");
+    QTest::addColumn<QString>("small");
+    QTest::newRow("plain") << LargeBase + u"a.jpg"_s
+                           << u"http://pub.test/pod/pictures/sm_wallpaper/a.jpg"_s;
+    QTest::newRow("name lg_wallpaper.jpg")
+        << LargeBase + u"lg_wallpaper.jpg"_s
+        << u"http://pub.test/pod/pictures/sm_wallpaper/lg_wallpaper.jpg"_s;
+    QTest::newRow("host named lg_wallpaper")
+        << u"http://lg_wallpaper/pod/pictures/lg_wallpaper/x_lg_wallpaper.jpg"_s
+        << u"http://lg_wallpaper/pod/pictures/sm_wallpaper/x_lg_wallpaper.jpg"_s;
+    QTest::newRow("no such folder")
+        << NormalBase + u"lg_wallpaper.jpg"_s << NormalBase + u"lg_wallpaper.jpg"_s;
+}
+
+void tst_DownloadQueue::smallWallpaperUrl()
+{
+    QFETCH(QString, large);
+    QFETCH(QString, small);
+    QCOMPARE(SmallWallpaperUrl(large), small);
 }
 
 void tst_DownloadQueue::photoBody_data()
