@@ -19,7 +19,7 @@ bool isStillNamed(int fd, const QByteArray& path)
 {
     struct stat opened = {};
     struct stat named = {};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 &&
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
@@ -52,9 +52,23 @@ InstanceLock::Result InstanceLock::tryLock()
     const QByteArray path = QFile::encodeName(m_path);
     // A few rounds at most: each one that fails lost a race with a holder removing its file.
     for (int round = 0; round < 5; ++round) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Never opened through a link: the file it points to would be emptied and written.
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            const int error = errno;
+            // A link under the lock's name was planted, never made by a copy of the program:
+            // it goes (the file it points to stays as it is), and the lock is made anew.
+            struct stat info = {};
+            if (error == ELOOP && ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
+                ::unlink(path.constData()) == 0)
+                continue;
+            m_error = QString::fromLocal8Bit(std::strerror(error));
+            return Result::CannotWrite;
+        }
+        struct stat opened = {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            m_error = QString::fromLocal8Bit(std::strerror(EINVAL));
             return Result::CannotWrite;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -6,7 +6,7 @@
 // (flock) on the file pod.lock, held while the program runs: the kernel gives it up when its
 // holder ends in any way, so a file left behind by a crash, an empty or garbled file or a copy
 // of the folder never counts as a running copy. The file's content (the holder's process id)
-// is only a hint for people.
+// is only a hint for people. A link planted under the file's name is removed, never opened.
 class InstanceLock
 {
 public:

@@ -219,6 +219,8 @@ inline constexpr int NoOpener = 61789;
 inline constexpr int UrlListsWritten = 61790;
 inline constexpr int AddressCountOne = 61791;
 inline constexpr int AddressCountMany = 61792;
+// A URL list that is a link, answered No: left as it is, nothing added to it.
+inline constexpr int ListLinkLeftAlone = 61810;
 
 // A day's texts too long for its page, and texts cut at recording.
 inline constexpr int PageTextsTooLong = 61840;

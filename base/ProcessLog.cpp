@@ -1,8 +1,8 @@
 #include "base/ProcessLog.h"
 
+#include "base/SafeFileWrite.h"
 #include "store/PodError.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -31,18 +31,11 @@ QString LogLine(const QString& dateText, const QString& outcomeText, const QStri
 
 void AppendLogLine(const QString& path, const QString& line, const QString& createFailedMessage)
 {
-    QFile file(path);
-    // Anything but a file under that name (a folder, say) means the log cannot be created.
-    if (!QFileInfo(path).isFile()) {
-        if (!file.open(QIODevice::WriteOnly))
-            throw PodError(createFailedMessage);
-        file.close();
-    }
-    if (line.isEmpty())
-        return;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw PodError(file.errorString());
-    const QByteArray bytes = line.toUtf8() + "\r\n";
-    if (file.write(bytes) != bytes.size())
-        throw PodError(file.errorString());
+    // Opened without following a link: a link or anything but a file under that name (a folder,
+    // say) means the log cannot be created; nothing is written into what a link points to.
+    const bool wasFile = QFileInfo(path).isFile() && !IsSymbolicLink(path);
+    const QByteArray bytes = line.isEmpty() ? QByteArray() : line.toUtf8() + "\r\n";
+    QString error;
+    if (!AppendToFileNoFollow(path, bytes, &error))
+        throw PodError(wasFile ? error : createFailedMessage);
 }

@@ -1,5 +1,7 @@
 #include "download/DownloadEngine.h"
 
+#include "base/SafeFileWrite.h"
+
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "base/PodContext.h"
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -108,9 +109,10 @@ void DownloadEngine::RecoverUnqueuedPhotos()
         return;
     try {
         QFile marker(m_context.paths.runMarkerFile());
-        if (marker.open(QIODevice::ReadOnly)) {
+        if (!IsSymbolicLink(marker.fileName()) && marker.open(QIODevice::ReadOnly)) {
             bool ok = false;
-            const qint64 since = marker.readAll().trimmed().toLongLong(&ok);
+            // A row number: anything longer is no marker of ours.
+            const qint64 since = marker.read(64).trimmed().toLongLong(&ok);
             marker.close();
             int queued = 0;
             if (ok) {
@@ -130,11 +132,8 @@ void DownloadEngine::RecoverUnqueuedPhotos()
                     m_queueKeeper->WriteNow();
             }
         }
-        QSaveFile next(m_context.paths.runMarkerFile());
-        if (next.open(QIODevice::WriteOnly)) {
-            next.write(QByteArray::number(LastRecordedRowId(store)) + "\r\n");
-            next.commit();
-        }
+        WriteFileReplacing(m_context.paths.runMarkerFile(),
+                           QByteArray::number(LastRecordedRowId(store)) + "\r\n");
     } catch (const std::exception& e) {
         qWarning("pod: the recorded days could not be checked for unqueued photos: %s",
                  qPrintable(ErrorText(e)));
@@ -442,6 +441,14 @@ void DownloadEngine::LoadQueue()
     if (load.rejected > 0)
         qWarning("pod: %d unreadable line(s) of %s kept in %s", load.rejected,
                  qPrintable(QueueFileName), qPrintable(RejectedQueueFileName));
+    // Each quoted in a few hundred characters at most, and only the first few.
+    constexpr qsizetype MaxQuoted = 5;
+    for (qsizetype i = 0; i < qMin(MaxQuoted, load.rejectedLines.size()); ++i)
+        qWarning("pod:   \"%s\"", qPrintable(load.rejectedLines.at(i)));
+    if (load.isLink)
+        qWarning("pod: %s is a link, not a saved queue: it is not read, and is replaced when "
+                 "the queue is saved",
+                 qPrintable(QueueFileName));
     if (load.found && !load.read) {
         qWarning("pod: %s could not be read; it is kept for a later start",
                  qPrintable(QueueFileName));

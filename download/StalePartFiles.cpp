@@ -4,14 +4,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// "NAME.XXXXXX.part", the X being the letters and digits a temporary file's name receives.
-bool isPartFileName(const QString& name)
+bool IsPartFileName(const QString& name)
 {
-    constexpr qsizetype suffix = 12; // ".XXXXXX.part"
+    constexpr qsizetype suffix = 12; // "\\XXXXXX.part"
     if (name.size() <= suffix || !name.endsWith(u".part"_s) ||
-        name.at(name.size() - suffix) != u'.')
+        name.at(name.size() - suffix) != u'\\')
         return false;
     for (qsizetype i = name.size() - suffix + 1; i < name.size() - 5; ++i) {
         const QChar c = name.at(i);
@@ -21,8 +18,6 @@ bool isPartFileName(const QString& name)
     return true;
 }
 
-} // namespace
-
 int RemoveStalePartFiles(const QString& folder)
 {
     int removed = 0;
@@ -30,7 +25,7 @@ int RemoveStalePartFiles(const QString& folder)
     const QStringList names =
         dir.entryList({u"*.part"_s}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        if (isPartFileName(name) && QFile::remove(dir.filePath(name)))
+        if (IsPartFileName(name) && QFile::remove(dir.filePath(name)))
             ++removed;
     }
     return removed;

@@ -1,9 +1,11 @@
 #include "download/TDLThread.h"
 
+#include "base/PhotoUrls.h"
 #include "download/DownloadQueue.h"
 #include "download/PhotoCheck.h"
 #include "download/QueueFile.h"
 #include "download/SetFile.h"
+#include "download/StalePartFiles.h"
 #include "store/PhotoFileName.h"
 
 #include <QDateTime>
@@ -87,7 +89,7 @@ FetchFailure failure(TFailReason reason, int status = 0, qint64 retryAfter = 0)
 QString partPattern(const QString& target)
 {
     constexpr qsizetype MaxNameBytes = 255;
-    const QString suffix = u".XXXXXX.part"_s;
+    const QString suffix = PartFileSuffix;
     const qsizetype slash = target.lastIndexOf(u'/');
     const QString folder = target.left(slash + 1);
     QString name = target.mid(slash + 1);
@@ -420,7 +422,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
         }
         if (notFound && sizeKind == TSizeKind::skLarge) {
             // No large wallpaper: the small one goes under the large one's name.
-            url.replace(u"lg_wallpaper"_s, u"sm_wallpaper"_s);
+            url = SmallWallpaperUrl(url);
             sizeKind = TSizeKind::skSmallForLarge;
             QMutexLocker lock(&m_mutex);
             Url = url;

@@ -3,43 +3,31 @@
 #include "base/ArchiveCalendar.h"
 #include "base/CountText.h"
 #include "base/MessageIds.h"
+#include "base/SafeFileWrite.h"
 #include "export/TfmExpDate.h"
 #include "export/UrlLists.h"
 #include "store/PodError.h"
 #include "widgets/Resource.h"
 #include "widgets/UiContext.h"
 
+#include <QBuffer>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Opens a list file to be written from its start or extended at its end.
-void openList(QFile& list, bool fromStart, const QString& errorText)
-{
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | (fromStart ? QIODevice::Truncate : QIODevice::Append);
-    if (!list.open(mode))
-        throw PodError(errorText);
-}
-
-// Makes sure everything written has reached the file.
-void finishList(QFile& list)
-{
-    if (!list.flush())
-        throw PodError(u"\""_s + list.fileName() + u"\": "_s + list.errorString());
-    list.close();
-}
 
 // The addresses a list holds: its lines, one address each.
 int addressCount(const QString& path)
 {
     QFile list(path);
-    if (!list.open(QIODevice::ReadOnly))
+    if (IsSymbolicLink(path) || !list.open(QIODevice::ReadOnly))
         return 0;
     int lines = 0;
     while (!list.atEnd()) {
@@ -81,6 +69,7 @@ void UrlListExport::btnExportPhotoURLClick()
     if (runExportDateDialog(dialog) != QDialog::Accepted)
         return;
 
+    m_leftAlone.clear();
     try {
         WriteUrlLists(folder, dialog.dtpS->date(), dialog.dtpE->date());
     } catch (const std::exception& e) {
@@ -94,10 +83,13 @@ void UrlListExport::btnExportPhotoURLClick()
         return CountText(m_context, addressCount(dir.filePath(list)), Msg::AddressCountOne,
                          Msg::AddressCountMany);
     };
+    QString text = m_context.MessageText(Msg::UrlListsWritten)
+                       .arg(QDir::toNativeSeparators(dir.absolutePath()),
+                            addresses(NormalListFileName), addresses(LargeListFileName));
+    for (const QString& list : std::as_const(m_leftAlone))
+        text += u"\r\n"_s + m_context.MessageText(Msg::ListLinkLeftAlone).arg(list);
     m_context.ShowBox(QMessageBox::Information, m_context.MessageText(Msg::InformationCaption),
-                      m_context.MessageText(Msg::UrlListsWritten)
-                          .arg(QDir::toNativeSeparators(dir.absolutePath()),
-                               addresses(NormalListFileName), addresses(LargeListFileName)));
+                      text);
 }
 
 void UrlListExport::WriteUrlLists(const QString& folder, const QDate& start, const QDate& end)
@@ -108,28 +100,50 @@ void UrlListExport::WriteUrlLists(const QString& folder, const QDate& start, con
     const bool newNormal = CheckListFile(normalPath);
     const bool newLarge = CheckListFile(largePath);
 
-    // Both files are closed on every path, also when the store or a write fails.
-    QFile normal(normalPath);
-    QFile large(largePath);
-    openList(normal, newNormal, m_context.MessageText(Msg::ListNotCreated));
-    openList(large, newLarge, m_context.MessageText(Msg::ListNotCreated));
+    // The lines are gathered first: when the store fails, no list is touched.
+    QBuffer normal;
+    QBuffer large;
+    normal.open(QIODevice::WriteOnly);
+    large.open(QIODevice::WriteOnly);
     WriteUrlListLines(normal, large, start, end, m_context.options().publisherHost,
                       m_context.paths.store());
-    finishList(normal);
-    finishList(large);
+    writeList(normalPath, newNormal, normal.data());
+    writeList(largePath, newLarge, large.data());
+}
+
+void UrlListExport::writeList(const QString& path, bool fromStart, const QByteArray& lines)
+{
+    QString error;
+    if (fromStart) {
+        // A new file renamed into place: a link standing there is replaced, its file untouched.
+        if (!WriteFileReplacing(path, lines, &error))
+            throw PodError(u"\""_s + path + u"\": "_s + error);
+        return;
+    }
+    if (IsSymbolicLink(path)) {
+        // Extending would write into the file the link points to: the list is left as it is.
+        m_leftAlone << QDir::toNativeSeparators(path);
+        return;
+    }
+    if (!AppendToFileNoFollow(path, lines, &error))
+        throw PodError(u"\""_s + path + u"\": "_s + error);
 }
 
 bool UrlListExport::CheckListFile(const QString& path)
 {
-    if (QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    if (info.isFile() || IsSymbolicLink(path)) {
         const QString question = u"\""_s + path + u"\" "_s +
                                  m_context.MessageText(Msg::ListExists) + u"\r\n"_s +
                                  m_context.MessageText(Msg::ListReplaceQuestion);
         return m_context.ShowBox(QMessageBox::Question, m_context.MessageText(Msg::ConfirmCaption),
                                  question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Made empty here, as a new file only: never opened through a link or over something else.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
         throw PodError(m_context.MessageText(Msg::ListNotCreated));
+    ::close(fd);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
 
 class UiContext;
@@ -28,6 +29,10 @@ private:
     // Prepares one list file: true when it is to be written from its start, false when the
     // user chose to extend it. Raises PodError when it cannot be created.
     bool CheckListFile(const QString& path);
+    // Writes one list: from its start as a new file renamed into place, or extended at its end
+    // without following a link (a link answered No is left as it is). Raises PodError.
+    void writeList(const QString& path, bool fromStart, const QByteArray& lines);
+    QStringList m_leftAlone; // lists answered No that are links: nothing written to them
     UiContext& m_context;
     QWidget* m_window;
 };

@@ -2,6 +2,7 @@
 
 #include "base/ArchiveCalendar.h"
 #include "base/DateText.h"
+#include "base/SafeFileWrite.h"
 #include "store/DateForms.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
@@ -238,11 +239,10 @@ bool WriteDayPage(StoreConnection& connection, const QString& templatePath, cons
     const qsizetype size = FilledPageSize(templateText, fields);
     if (size > MaxDayPageBytes)
         fields = PageFields(WithoutTexts(*page), labels, tooLongNotice(labels, size));
-    QFile file(pagePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw PodError(u"Cannot create file \""_s + pagePath + u"\". "_s + file.errorString());
     const QByteArray content = FillPageTemplate(templateText, fields);
-    if (file.write(content) != content.size() || !file.flush())
-        throw PodError(u"Cannot write file \""_s + pagePath + u"\". "_s + file.errorString());
+    // A new file renamed into place: a link under the page's name is replaced, never followed.
+    QString error;
+    if (!WriteFileReplacing(pagePath, content, &error))
+        throw PodError(u"Cannot create file \""_s + pagePath + u"\". "_s + error);
     return true;
 }

@@ -206,6 +206,8 @@ private slots:
     void signalInTheFirstMoments_data();
     void signalInTheFirstMoments();
     void setsTheNewestDaysWallpaper();
+    void plantedLinksAndLookalikesUntouched();
+    void smallWallpaperKeepsTheName();
 
 private:
     QStringList podArguments(const QStringList& extra) const;
@@ -1339,3 +1341,45 @@ void tst_Collect::clockBehindThePublisher()
 
 QTEST_MAIN(tst_Collect)
 #include "tst_collect.moc"
+
+// Links planted under the names of the files a run writes, and a photo whose name looks like a
+// temporary file: the run works as usual, the files the links point to keep their bytes, and
+// the photo stays; the links are replaced by the program's own files.
+void tst_Collect::plantedLinksAndLookalikesUntouched()
+{
+    const QByteArray users = "the user's own file\n";
+    WriteTextFile(u"users.txt"_s, users);
+    for (const QString& name : {u"pod.lock"_s, RunMarkerFileName, QueueFileName})
+        QVERIFY(QFile::link(u"users.txt"_s, name));
+    const QString lookalike = NormalPhotoFolder + u"keep.ABCDEF.part"_s;
+    WriteTextFile(lookalike, "a real photo");
+
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.exitCode(), 0);
+    QVERIFY2(pod.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QCOMPARE(ReadFileBytes(u"users.txt"_s), users);
+    QCOMPARE(ReadFileBytes(lookalike), QByteArray("a real photo"));
+    verifyPhotosComplete(LastDay);
+    QVERIFY(!QFileInfo::exists(QueueFileName) && !QFileInfo(QueueFileName).isSymLink());
+}
+
+// A missing large wallpaper whose name is "lg_wallpaper.jpg" is replaced by the small one of
+// that name: only the folder of its address changes.
+void tst_Collect::smallWallpaperKeepsTheName()
+{
+    const QDate day(2001, 4, 24);
+    SampleDay texts = SamplePublisher::dayFor(day);
+    texts.photoFileName = u"lg_wallpaper.jpg"_s;
+    m_publisher->setPageTexts(day, texts);
+    m_publisher->setMissingPath(LargeServerFolder + texts.photoFileName);
+
+    PodProcess pod(podArguments({u"--collect"_s}));
+    QVERIFY(pod.finish());
+    QVERIFY2(pod.out().contains(u"photos: 9 fetched, 1 substituted, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QCOMPARE(m_publisher->requestCount(SmallWallpaperServerFolder + texts.photoFileName), 1);
+    QCOMPARE(ReadFileBytes(LargePhotoFolder + texts.photoFileName),
+             m_publisher->photoBytes(SmallWallpaperServerFolder + texts.photoFileName));
+}

@@ -1,3 +1,4 @@
+#include "base/PhotoUrls.h"
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
 #include "download/FailureStreak.h"
@@ -112,6 +113,14 @@ private slots:
     void missingOrEmptyQueueFile();
     void runsFailedKeptAndLimited();
     void keeperFollowsQueue();
+    void queueFieldsReadBackAsThemselves_data();
+    void queueFieldsReadBackAsThemselves();
+    void queueLinesNotWholeKeptAside_data();
+    void queueLinesNotWholeKeptAside();
+    void overlongQueueLineBounded();
+    void queueFilesNeverWrittenThroughLinks();
+    void smallWallpaperUrl_data();
+    void smallWallpaperUrl();
     void photoBody_data();
     void photoBody();
     void retryPauses_data();
@@ -539,6 +548,174 @@ void tst_DownloadQueue::keeperFollowsQueue()
     keeper.Changed();
     QTest::qWait(400);
     QVERIFY(!QFile::exists(QueueFileName));
+}
+
+// Whatever an address or a name holds, the saved queue gives it back as it was, and a name that
+// could leave the photo folders is still refused when read.
+void tst_DownloadQueue::queueFieldsReadBackAsThemselves_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plainLine"); // written as earlier versions wrote it
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("plain") << u"20010421_a.jpg"_s << true << true;
+    QTest::newRow("blank, accents, CJK") << u"été 写真.jpg"_s << true << true;
+    // A raw line break dropped, the separators kept: read back as another day's file before.
+    QTest::newRow("separators") << u"x.jpg|20010422_b.jpg|0|"_s << false << true;
+    QTest::newRow("line breaks") << u"x.jpg\r\n20010422_b.jpg|0|"_s << false << true;
+    QTest::newRow("percent signs") << u"a%20b%7C.jpg"_s << false << true;
+    QTest::newRow("mark-like end") << u"x|0|%|"_s << false << true;
+    QTest::newRow("control bytes") << u"a\u0001\u007f.jpg"_s << false << true;
+    QTest::newRow("encoded slash") << u"..%2Fpod.htt"_s << false << true;
+    QTest::newRow("path form") << u"../pod.htt"_s << true << false;
+    QTest::newRow("hidden path") << u"x%0A../../pod.htt"_s << false << false;
+}
+
+void tst_DownloadQueue::queueFieldsReadBackAsThemselves()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plainLine);
+    QFETCH(bool, loaded);
+    WorkingFolderFixture folder;
+    DownloadQueue q;
+    q.Append(LargeBase + name, name, TSizeKind::skLarge, 2);
+    q.EnqueueDownload(u"20010422_b.jpg"_s, NormalBase, LargeBase);
+    QVERIFY(WriteQueueFile(q, QueueFileName));
+    const QByteArray text = ReadFileBytes(QueueFileName);
+    QCOMPARE(text.count("\r\n"), 3); // one line per entry
+    QCOMPARE(text.startsWith(QByteArray((LargeBase + name).toUtf8() + "|")), plainLine);
+
+    DownloadQueue back;
+    const QueueFileLoad load = ReadQueueFile(back, QueueFileName, RejectedQueueFileName);
+    QCOMPARE(load.rejected, 0);
+    QVERIFY(!QFile::exists(RejectedQueueFileName));
+    QCOMPARE(load.loaded, loaded ? 3 : 2);
+    const QList<TDownloadInfo> e = back.Entries();
+    if (loaded) {
+        QCOMPARE(e[0].Url, LargeBase + name);
+        QCOMPARE(e[0].FileName, name);
+        QCOMPARE(e[0].SizeKind, TSizeKind::skLarge);
+        QCOMPARE(e[0].RunsFailed, quint8(2));
+    } else {
+        QCOMPARE(load.dropped.size(), 1);
+    }
+    QCOMPARE(e[e.size() - 2].FileName, u"20010422_b.jpg"_s);
+    QCOMPARE(e.constLast().Url, LargeBase + u"20010422_b.jpg"_s);
+}
+
+// A line that is not one whole entry is kept aside and loads nothing, also in the form earlier
+// versions wrote; the good lines around it load.
+void tst_DownloadQueue::queueLinesNotWholeKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    // An earlier version's line for the name "x.jpg|20010422_b.jpg|0|".
+    QTest::newRow("separators in an old line") << QByteArray(
+        "http://h/pod/pictures/normal/x.jpg|20010422_b.jpg|0||x.jpg|20010422_b.jpg|0||");
+    QTest::newRow("text after the last field") << QByteArray("http://h/a.jpg|a.jpg|0|junk");
+    QTest::newRow("five plain fields") << QByteArray("http://h/a.jpg|a.jpg|0|1|2|");
+    QTest::newRow("empty runs") << QByteArray("http://h/a.jpg|a.jpg|0||");
+    QTest::newRow("signed kind") << QByteArray("http://h/a.jpg|a.jpg|-1|");
+    QTest::newRow("encoded, lower-case escape") << QByteArray("http://h/a%7cb|a%7Cb|0|0|%|");
+    QTest::newRow("encoded, needless escape") << QByteArray("http://h/%61|a|0|0|%|");
+    QTest::newRow("encoded, bare percent") << QByteArray("http://h/a%|a%|0|0|%|");
+    QTest::newRow("encoded, kind 3") << QByteArray("http://h/a%25|a%25|3|0|%|");
+    QTest::newRow("encoded, no runs") << QByteArray("http://h/a%25|a%25|0|%|");
+    QTest::newRow("encoded, not UTF-8") << QByteArray("http://h/%FF|%FF|0|0|%|");
+    QTest::newRow("not UTF-8") << QByteArray("http://h/\xff.jpg|\xff.jpg|0|");
+}
+
+void tst_DownloadQueue::queueLinesNotWholeKeptAside()
+{
+    QFETCH(QByteArray, line);
+    WorkingFolderFixture folder;
+    WriteTextFile(QueueFileName, "http://h/pod/pictures/normal/a.jpg|a.jpg|0|\r\n" + line +
+                                     "\r\nhttp://h/b%25.jpg|b%25.jpg|0|1|%|\r\n");
+    DownloadQueue q;
+    const QueueFileLoad load = ReadQueueFile(q, QueueFileName, RejectedQueueFileName);
+    QCOMPARE(load.rejected, 1);
+    QCOMPARE(ReadFileBytes(RejectedQueueFileName), line + "\r\n");
+    QCOMPARE(load.rejectedLines.size(), 1);
+    const QList<TDownloadInfo> e = q.Entries();
+    QCOMPARE(e.size(), 2);
+    QCOMPARE(e[0].FileName, u"a.jpg"_s);
+    QCOMPARE(e[1].FileName, u"b%.jpg"_s);
+    QCOMPARE(e[1].RunsFailed, quint8(1));
+}
+
+// A line far over any real entry is not held whole: it goes aside cut to its start, and the
+// message quotes at most 200 characters of it.
+void tst_DownloadQueue::overlongQueueLineBounded()
+{
+    WorkingFolderFixture folder;
+    const QByteArray huge = "http://h/" + QByteArray(8 * 1024 * 1024, 'a') + "|a.jpg|0|";
+    WriteTextFile(QueueFileName, huge + "\r\nhttp://h/pod/pictures/normal/b.jpg|b.jpg|0|\r\n" +
+                                     QByteArray(MaxQueueLineBytes + 1, 'c'));
+    DownloadQueue q;
+    const QueueFileLoad load = ReadQueueFile(q, QueueFileName, RejectedQueueFileName);
+    QCOMPARE(load.loaded, 1);
+    QCOMPARE(q.Entries().constFirst().FileName, u"b.jpg"_s);
+    QCOMPARE(load.rejected, 2);
+    for (const QString& quoted : load.rejectedLines)
+        QVERIFY2(quoted.size() < 240, qPrintable(quoted.left(300)));
+    QVERIFY(load.rejectedLines[0].endsWith(u"(%1 bytes in all)"_s.arg(huge.size())));
+    const QByteArray aside = ReadFileBytes(RejectedQueueFileName);
+    QCOMPARE(aside.count("\r\n"), 2);
+    QVERIFY(aside.size() < 600);
+}
+
+// The saved queue, its side file and the run's files never write into the file a planted link
+// points to.
+void tst_DownloadQueue::queueFilesNeverWrittenThroughLinks()
+{
+    WorkingFolderFixture folder;
+    const QByteArray users = "the user's own file\n";
+    WriteTextFile(u"users.txt"_s, users);
+    QVERIFY(QFile::link(u"users.txt"_s, QueueFileName));
+    DownloadQueue q;
+    // A link is no saved queue: not read, and replaced by the next write.
+    QueueFileLoad load = ReadQueueFile(q, QueueFileName, RejectedQueueFileName);
+    QVERIFY(load.isLink);
+    QVERIFY(!load.found);
+    QCOMPARE(q.Count(), 0);
+    q.EnqueueDownload(u"a.jpg"_s, NormalBase, LargeBase);
+    QVERIFY(WriteQueueFile(q, QueueFileName));
+    QVERIFY(!QFileInfo(QueueFileName).isSymLink());
+    QCOMPARE(ReadFileBytes(QueueFileName), QueueFileText(q));
+    QCOMPARE(ReadFileBytes(u"users.txt"_s), users);
+
+    // A link in place of the side file: the bad line cannot be kept, so nothing is loaded
+    // and the saved queue stays as it was.
+    QVERIFY(QFile::link(u"users.txt"_s, RejectedQueueFileName));
+    WriteTextFile(QueueFileName, "bad line\r\nhttp://h/a.jpg|a.jpg|0|\r\n");
+    DownloadQueue q2;
+    load = ReadQueueFile(q2, QueueFileName, RejectedQueueFileName);
+    QVERIFY(!load.read);
+    QCOMPARE(q2.Count(), 0);
+    QCOMPARE(ReadFileBytes(QueueFileName), QByteArray("bad line\r\nhttp://h/a.jpg|a.jpg|0|\r\n"));
+    QCOMPARE(ReadFileBytes(u"users.txt"_s), users);
+}
+
+// Only the folder just before the name changes; the name and the host stay as they are.
+void tst_DownloadQueue::smallWallpaperUrl_data()
+{
+    QTest::addColumn<QString>("large");
+    QTest::addColumn<QString>("small");
+    QTest::newRow("plain") << LargeBase + u"a.jpg"_s
+                           << u"http://pub.test/pod/pictures/sm_wallpaper/a.jpg"_s;
+    QTest::newRow("name lg_wallpaper.jpg")
+        << LargeBase + u"lg_wallpaper.jpg"_s
+        << u"http://pub.test/pod/pictures/sm_wallpaper/lg_wallpaper.jpg"_s;
+    QTest::newRow("host named lg_wallpaper")
+        << u"http://lg_wallpaper/pod/pictures/lg_wallpaper/x_lg_wallpaper.jpg"_s
+        << u"http://lg_wallpaper/pod/pictures/sm_wallpaper/x_lg_wallpaper.jpg"_s;
+    QTest::newRow("no such folder")
+        << NormalBase + u"lg_wallpaper.jpg"_s << NormalBase + u"lg_wallpaper.jpg"_s;
+}
+
+void tst_DownloadQueue::smallWallpaperUrl()
+{
+    QFETCH(QString, large);
+    QFETCH(QString, small);
+    QCOMPARE(SmallWallpaperUrl(large), small);
 }
 
 void tst_DownloadQueue::photoBody_data()

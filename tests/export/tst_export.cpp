@@ -343,6 +343,57 @@ private slots:
         }
         QVERIFY(QDir(m_out).isEmpty());
     }
+
+    // A list that is a link to another of the user's files: Yes puts a new list in the link's
+    // place, No writes nothing; the file the link points to keeps its bytes either way, and so
+    // does the one a dangling link names.
+    void listLinksNeverWrittenThrough_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("dangling"); // the link points to no file
+        QTest::newRow("Yes") << QMessageBox::Yes << false;
+        QTest::newRow("No") << QMessageBox::No << false;
+        QTest::newRow("Yes, dangling") << QMessageBox::Yes << true;
+        QTest::newRow("No, dangling") << QMessageBox::No << true;
+    }
+
+    void listLinksNeverWrittenThrough()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, dangling);
+        recordDays({FirstArchiveDay}, {u"a.jpg"_s});
+        const QString users = m_folder->filePath(u"users.txt"_s);
+        const QByteArray usersBytes = "six\r\nlines\r\nof\r\nthe\r\nuser's\r\nown\r\n";
+        QFile::remove(users);
+        if (!dangling)
+            WriteTextFile(users, usersBytes);
+        const QString normal = QDir(m_out).filePath(u"normal.lst"_s);
+        QVERIFY(QFile::link(users, normal));
+        m_export->boxes.answers = {answer};
+        m_export->exporter->runExportDateDialog = [](TfmExpDate& dialog) {
+            dialog.btOK->click();
+            return dialog.result();
+        };
+        m_export->exporter->btnExportPhotoURLClick();
+
+        QCOMPARE(boxes().size(), 2);
+        QCOMPARE(boxes().first().icon, QMessageBox::Question);
+        QCOMPARE(boxes().last().icon, QMessageBox::Information);
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(users));
+        else
+            QCOMPARE(ReadFileBytes(users), usersBytes);
+        verifyList(u"large.lst"_s, largeLines({u"a.jpg"_s}));
+        if (answer == QMessageBox::Yes) {
+            QVERIFY(!QFileInfo(normal).isSymLink());
+            verifyList(u"normal.lst"_s, normalLines({u"a.jpg"_s}));
+            QVERIFY(!boxes().last().text.contains(u"\r\n"_s));
+        } else {
+            QVERIFY(QFileInfo(normal).isSymLink());
+            QVERIFY(boxes().last().text.endsWith(
+                u"\r\n"_s + message(61810).arg(QDir::toNativeSeparators(normal))));
+        }
+    }
 };
 
 int main(int argc, char** argv)
