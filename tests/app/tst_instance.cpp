@@ -132,6 +132,8 @@ private slots:
     void handedOverRunHearsHarvestFailures();
     void optionsTheWindowCannotHonour_data();
     void optionsTheWindowCannotHonour();
+    void collectRefusedWhileTheWindowCollects_data();
+    void collectRefusedWhileTheWindowCollects();
 
 private:
     QTemporaryDir m_config;
@@ -579,6 +581,53 @@ void tst_Instance::optionsTheWindowCannotHonour()
     QVERIFY2(collect.err().contains(u"cannot honour "_s + named), qPrintable(collect.err()));
     QCOMPARE(publisher.totalRequests(), 0);
     QVERIFY(!window->harvest().isHarvesting());
+}
+
+void tst_Instance::collectRefusedWhileTheWindowCollects_data()
+{
+    QTest::addColumn<bool>("handedOver"); // the run going on came from another command
+    QTest::newRow("the window's own run") << false;
+    QTest::newRow("a run handed over") << true;
+}
+
+// A refused run is bad timing, not a failed run: exit status 2, as for every refused start,
+// and the run going on is left alone.
+void tst_Instance::collectRefusedWhileTheWindowCollects()
+{
+    QFETCH(bool, handedOver);
+    SamplePublisher publisher(QDate(2001, 4, 24));
+    QVERIFY(publisher.start());
+    // The second day's page keeps the run going while the second command comes.
+    const QString slowPage = SamplePublisher::dayPagePath(QDate(2001, 4, 22));
+    publisher.setPathDelayMs(slowPage, 5000);
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+
+    std::unique_ptr<PodProcess> first;
+    if (handedOver)
+        first = std::make_unique<PodProcess>(QStringList{u"--collect"_s},
+                                             beside(folder.path(), m_config.path()));
+    else
+        window->tsGet->btnGetClick();
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.requestCount(slowPage) > 0, RunTimeoutMs);
+    QVERIFY(window->harvest().isHarvesting());
+
+    PodProcess refused({u"--collect"_s}, beside(folder.path(), m_config.path()));
+    QVERIFY(refused.finishWithEvents() && refused.endedNormally());
+    QCOMPARE(refused.exitCode(), 2);
+    QVERIFY2(refused.err().contains(u"the window is collecting already"_s),
+             qPrintable(refused.err()));
+    QVERIFY2(!refused.out().contains(u"days:"_s), qPrintable(refused.out()));
+    // The run going on carries on to the archive's end.
+    QVERIFY(window->harvest().isHarvesting());
+    QTRY_VERIFY_WITH_TIMEOUT(IsDateRecorded(QDate(2001, 4, 24)), RunTimeoutMs);
+    if (first) {
+        QVERIFY(first->finishWithEvents() && first->endedNormally());
+        QCOMPARE(first->exitCode(), 0);
+    }
 }
 
 int main(int argc, char** argv)
