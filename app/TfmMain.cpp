@@ -290,6 +290,8 @@ void TfmMain::setupGetAndDownloads()
     connect(tsGet->miRepairPhotos, &QAction::triggered, this, &TfmMain::RepairMissingPhotos);
     connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),
             &DownloadEngine::EnqueuePhoto);
+    connect(m_harvest.get(), &HarvestEngine::PhotoFileMissing, m_downloads.get(),
+            &DownloadEngine::EnqueuePhotoFile);
     connect(m_downloads.get(), &DownloadEngine::StatusChanged, this, &TfmMain::ShowDownloadStatus);
     connect(m_downloads.get(), &DownloadEngine::ManagerError, this, [this](const QString& text) {
         ShowBox(QMessageBox::Critical, MessageText(Msg::DownloadManagerErrorCaption), text);

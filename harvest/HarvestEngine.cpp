@@ -20,6 +20,7 @@
 
 #include <QAuthenticator>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -771,10 +772,21 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     if (stopped)
         return;
 
-    // Queue the photo; a name that could point outside the photo folders is not fetched.
-    if (m_request.queuePhotos && outcome != RecordOutcome::roFailed &&
-        IsPlainPhotoFileName(row.Photo))
-        emit PhotoFound(row.Photo);
+    // Queue the photo; a name that could point outside the photo folders is not fetched. A day
+    // recorded before keeps the files it has on disk: only a file missing or empty is fetched.
+    if (m_request.queuePhotos && IsPlainPhotoFileName(row.Photo)) {
+        if (outcome == RecordOutcome::roRecorded) {
+            emit PhotoFound(row.Photo);
+        } else if (outcome == RecordOutcome::roAlreadyRecorded) {
+            for (const bool large : {false, true}) {
+                const QFileInfo file((large ? m_context.paths.largePhotos()
+                                            : m_context.paths.normalPhotos()) +
+                                     row.Photo);
+                if (!file.isFile() || file.size() == 0)
+                    emit PhotoFileMissing(row.Photo, large);
+            }
+        }
+    }
 
     // An unattended run may end before the archive does.
     if (m_request.lastDay.isValid() && day >= m_request.lastDay) {

@@ -87,6 +87,9 @@ signals:
     void NextDayProposed(const QDate& day);
     // A day's photo is to be fetched.
     void PhotoFound(const QString& fileName);
+    // A day recorded before lacks one file of its photo (missing or empty on disk): that file
+    // is to be fetched. Its files on disk are left as they are.
+    void PhotoFileMissing(const QString& fileName, bool large);
     // page() is another browser page now.
     void PageChanged(QWebEnginePage* page);
     // The run began at the day after the newest recorded one, which the publisher has no page

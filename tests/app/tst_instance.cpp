@@ -132,6 +132,7 @@ private slots:
     void handedOverRunHearsHarvestFailures();
     void optionsTheWindowCannotHonour_data();
     void optionsTheWindowCannotHonour();
+    void handedOverRangeOfRecordedDays();
     void collectRefusedWhileTheWindowCollects_data();
     void collectRefusedWhileTheWindowCollects();
 
@@ -581,6 +582,40 @@ void tst_Instance::optionsTheWindowCannotHonour()
     QVERIFY2(collect.err().contains(u"cannot honour "_s + named), qPrintable(collect.err()));
     QCOMPARE(publisher.totalRequests(), 0);
     QVERIFY(!window->harvest().isHarvesting());
+}
+
+// Days recorded before, walked again by a command: nothing on disk is fetched again, the counts
+// are the run's own, and the window then proposes the day after the newest recorded one.
+void tst_Instance::handedOverRangeOfRecordedDays()
+{
+    SamplePublisher publisher(QDate(2001, 4, 24));
+    QVERIFY(publisher.start());
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+    PodProcess first({u"--collect"_s}, beside(folder.path(), m_config.path()));
+    QVERIFY(first.finishWithEvents() && first.endedNormally());
+    QVERIFY2(first.exitCode() == 0, qPrintable(first.out() + first.err()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->downloads().ActiveDownloads(), 0, RunTimeoutMs);
+    const int photosServed = publisher.photoRequests();
+    QCOMPARE(photosServed, 10);
+    // Another range run of the window leaves the picker behind the newest day.
+    window->tsGet->dtpGet->setDate(QDate(2001, 4, 21));
+
+    PodProcess again({u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-22"_s},
+                     beside(folder.path(), m_config.path()));
+    QVERIFY(again.finishWithEvents() && again.endedNormally());
+    QVERIFY2(again.exitCode() == 0, qPrintable(again.out() + again.err()));
+    QVERIFY2(again.out().contains(u"days: 0 recorded, 2 already recorded, 0 failed\n"_s),
+             qPrintable(again.out()));
+    QVERIFY2(again.out().contains(u"photos: 0 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(again.out()));
+    QCOMPARE(publisher.photoRequests(), photosServed);
+    QCOMPARE(window->tsGet->dtpGet->date(), QDate(2001, 4, 25));
+    QVERIFY2(window->tsGet->edURL->text().contains(u"month=04&day=25"_s),
+             qPrintable(window->tsGet->edURL->text()));
 }
 
 void tst_Instance::collectRefusedWhileTheWindowCollects_data()

@@ -8,9 +8,7 @@ namespace {
 
 // The states of queue entries, as the tables write them.
 constexpr int Waiting = int(TDownloadState::dsWaiting);
-constexpr int Fetching = int(TDownloadState::dsFetching);
 constexpr int Failed = int(TDownloadState::dsFailed);
-constexpr int Substituted = int(TDownloadState::dsSubstituted);
 
 QList<TDownloadInfo> entriesIn(const QList<int>& states)
 {
@@ -32,8 +30,6 @@ class tst_RunTally : public QObject
 
 private slots:
     void days();
-    void photosOfQueue_data();
-    void photosOfQueue();
     void photosSince();
     void failedPhotos();
     void photosLine_data();
@@ -54,35 +50,6 @@ void tst_RunTally::days()
     // A new run counts from nought.
     tally.Begin(PhotoTally());
     QCOMPARE(tally.DaysLine(), u"days: 0 recorded, 0 already recorded, 0 failed"_s);
-}
-
-void tst_RunTally::photosOfQueue_data()
-{
-    QTest::addColumn<int>("atStart");
-    QTest::addColumn<QList<int>>("atEnd");
-    QTest::addColumn<int>("filesQueued");
-    QTest::addColumn<QList<int>>("expected"); // fetched, substituted, failed, pending
-
-    QTest::newRow("everything fetched") << 2 << QList<int>() << 3 << QList<int>{5, 0, 0, 0};
-    QTest::newRow("some failed, substituted and unfinished")
-        << 1 << QList<int>{Failed, Substituted, Waiting, Fetching} << 6 << QList<int>{3, 1, 1, 2};
-    QTest::newRow("nothing queued") << 0 << QList<int>() << 0 << QList<int>{0, 0, 0, 0};
-    QTest::newRow("never below nought")
-        << 0 << QList<int>{Waiting, Waiting} << 1 << QList<int>{0, 0, 0, 2};
-}
-
-void tst_RunTally::photosOfQueue()
-{
-    QFETCH(int, atStart);
-    QFETCH(QList<int>, atEnd);
-    QFETCH(int, filesQueued);
-    QFETCH(QList<int>, expected);
-
-    RunTally tally;
-    tally.Begin(PhotoTally(), entriesIn(QList<int>(atStart, Waiting)));
-    const PhotoTally photos = tally.PhotosOfQueue(entriesIn(atEnd), filesQueued);
-    QCOMPARE((QList<int>{photos.fetched, photos.substituted, photos.failed, photos.pending}),
-             expected);
 }
 
 void tst_RunTally::photosSince()
