@@ -164,6 +164,9 @@ inline constexpr int CauseHead = 61406;
 inline constexpr int ProgressDays = 61410;
 inline constexpr int ProgressPhotos = 61411;
 inline constexpr int ProgressTimeLeft = 61412;
+// ... while the run's last day is not known: the days done and the pace.
+inline constexpr int ProgressDaysSoFar = 61900;
+inline constexpr int ProgressPace = 61901;
 inline constexpr int DurationHoursMinutes = 61413;
 inline constexpr int DurationMinutes = 61414;
 inline constexpr int DurationSeconds = 61415;
@@ -219,5 +222,9 @@ inline constexpr int NoOpener = 61789;
 inline constexpr int UrlListsWritten = 61790;
 inline constexpr int AddressCountOne = 61791;
 inline constexpr int AddressCountMany = 61792;
+
+// The one notice of a run that collected several days: how many, and the newest's title.
+inline constexpr int DaysCollectedNotice = 61902;
+inline constexpr int DaysCollectedCaption = 61903;
 
 } // namespace Msg

@@ -229,15 +229,20 @@ QWebEnginePage* HarvestEngine::page() const
 
 HarvestProgress HarvestEngine::progress() const
 {
+    // The run's last day is known when it was asked for one, or once the publisher has shown
+    // its last day; counting to today would promise days an archive may never have.
     const QDate today = QDate::currentDate();
-    const QDate lastDay = m_request.lastDay;
-    const QDate last = lastDay.isValid() && lastDay < today ? lastDay : today;
+    QDate last = m_request.lastDay.isValid() ? qMin(m_request.lastDay, today) : QDate();
+    if (m_archiveEnd.isValid())
+        last = last.isValid() ? qMin(last, m_archiveEnd) : m_archiveEnd;
     HarvestProgress progress;
     progress.daysDone = m_daysInRun;
-    progress.daysToGo = qMax(m_daysInRun, ArchiveDayCount(m_firstDay, last));
-    progress.msLeft = m_runClock.isValid()
-                          ? EstimateMsLeft(m_daysInRun, progress.daysToGo, m_runClock.elapsed())
-                          : -1;
+    const qint64 elapsed = m_runClock.isValid() ? m_runClock.elapsed() : -1;
+    progress.msPerDay = EstimateMsPerDay(m_daysInRun, elapsed);
+    if (last.isValid()) {
+        progress.daysToGo = qMax(m_daysInRun, ArchiveDayCount(m_firstDay, last));
+        progress.msLeft = EstimateMsLeft(m_daysInRun, progress.daysToGo, elapsed);
+    }
     return progress;
 }
 
@@ -255,6 +260,7 @@ void HarvestEngine::Start(const HarvestRequest& request)
     m_pageStopped = false;
     m_sentFiles.clear();
     m_firstDay = DayOfPageUrl(url.toString());
+    m_archiveEnd = QDate();
     m_runClock.start();
     // Starting at the day after the newest recorded one, a missing page means nothing new.
     // A store that cannot be read shows up when the first day is recorded.
@@ -422,6 +428,13 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
     ahead->state = ok ? AheadPage::State::Loaded : AheadPage::State::Failed;
     if (IsBusyStatus(httpStatus))
         PublisherBusy(info.url());
+    // The publisher has no page for that day yet: the day before it ends the run.
+    if (const QDate missing = DayOfPageUrl(ahead->url.toString());
+        httpStatus == 404 && missing.isValid() &&
+        (!m_archiveEnd.isValid() || missing.addDays(-1) < m_archiveEnd)) {
+        m_archiveEnd = missing.addDays(-1);
+        emit ProgressChanged(progress());
+    }
     LoadAhead();
 }
 
@@ -767,6 +780,12 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         ++m_tally.failed;
         break;
     }
+    // A page without a next-day link is the publisher's last day: the run's end is known.
+    const QString next = NextDayLink(snapshot);
+    if (next.isEmpty())
+        m_archiveEnd = day;
+    else if (m_archiveEnd.isValid() && day >= m_archiveEnd)
+        m_archiveEnd = QDate(); // a page said to be missing was published after all
     emit DayProcessed(day, page->dateText, outcome, detail);
     emit ProgressChanged(progress());
     if (stopped)
@@ -795,7 +814,6 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     }
 
     // Follow the next-day link, or end at the archive's last day.
-    const QString next = NextDayLink(snapshot);
     if (!next.isEmpty()) {
         FollowLink(QUrl(next));
         return;

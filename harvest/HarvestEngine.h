@@ -215,6 +215,9 @@ private:
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     QDate m_firstDay; // the run's first day
+    // The publisher's last day, once its pages have shown it (a page without a next-day link, or
+    // no page for the day after); invalid while it is not known.
+    QDate m_archiveEnd;
     QElapsedTimer m_runClock;
     QElapsedTimer m_busyClock;                      // since the publisher last said it was busy
     qint64 m_busyPauseMs = 0;                       // how long no page is asked for after that
