@@ -508,6 +508,12 @@ void TfmMain::wireOtherTabs()
     // A day double-clicked in the search results or the gallery opens in the View tab.
     connect(tsSearch, &SearchTab::dayChosen, this, &TfmMain::ShowDayInView);
     connect(tsGallery, &GalleryTab::dayChosen, this, &TfmMain::ShowDayInView);
+    // A photo that comes while the gallery shows its day's placeholder becomes its thumbnail.
+    connect(m_downloads.get(), &DownloadEngine::PhotoFileFinished, tsGallery,
+            [this](const QString& fileName, bool large) {
+                if (!large)
+                    tsGallery->photoArrived(fileName);
+            });
     // A day recorded while the gallery is open takes its place there.
     connect(m_harvest.get(), &HarvestEngine::DayProcessed, tsGallery,
             [this](const QDate& day, const QString&, RecordOutcome outcome) {
