@@ -20,11 +20,10 @@ QString ProgressPace(const UiContext& context, qint64 msPerDay)
 QString ProgressText(const UiContext& context, const HarvestProgress& progress,
                      const PhotoTally& photos)
 {
-    QString text = progress.endKnown() ? context.MessageText(Msg::ProgressDays)
-                                             .arg(progress.daysDone)
-                                             .arg(progress.daysToGo)
-                                       : context.MessageText(Msg::ProgressDaysSoFar)
-                                             .arg(progress.daysDone);
+    QString text =
+        progress.endKnown()
+            ? context.MessageText(Msg::ProgressDays).arg(progress.daysDone).arg(progress.daysToGo)
+            : context.MessageText(Msg::ProgressDaysSoFar).arg(progress.daysDone);
     text += u" · "_s + context.MessageText(Msg::ProgressPhotos)
                            .arg(photos.fetched + photos.substituted)
                            .arg(photos.queued);

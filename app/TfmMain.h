@@ -149,8 +149,8 @@ private:
     // The queue list's and the tray's recovery actions.
     void RetryFailedDownloads();
     void RepairMissingPhotos();
-    RunTally m_runTally;        // what the harvest going on, or the last one, did
-    QString m_progressText;     // the harvest's progress while it runs
+    RunTally m_runTally;                      // what the harvest going on, or the last one, did
+    QString m_progressText;                   // the harvest's progress while it runs
     CatchUpNotice* m_catchUpNotice = nullptr; // tells a run's new days at its end
 
     // ---- automatic collection and the wallpaper ----

@@ -22,8 +22,7 @@ void CatchUpNotice::RunStarted()
     m_told = false;
 }
 
-void CatchUpNotice::DayProcessed(const QDate& day, const QString& dateText,
-                                 RecordOutcome outcome)
+void CatchUpNotice::DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome)
 {
     if (outcome != RecordOutcome::roRecorded)
         return;

@@ -18,8 +18,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <utility>
 #include <QWebEngineView>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 

@@ -798,9 +798,9 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
             emit PhotoFound(row.Photo);
         } else if (outcome == RecordOutcome::roAlreadyRecorded) {
             for (const bool large : {false, true}) {
-                const QFileInfo file((large ? m_context.paths.largePhotos()
-                                            : m_context.paths.normalPhotos()) +
-                                     row.Photo);
+                const QFileInfo file(
+                    (large ? m_context.paths.largePhotos() : m_context.paths.normalPhotos()) +
+                    row.Photo);
                 if (!file.isFile() || file.size() == 0)
                     emit PhotoFileMissing(row.Photo, large);
             }

@@ -395,8 +395,9 @@ void tst_Collect::harvestRange()
     QVERIFY2(pod.out().contains(days + u'\n'), qPrintable(pod.out()));
     // The photos counted are those the publisher served in this run, each once.
     QCOMPARE(m_publisher->photoRequests() - photosServedBefore, photosFetched);
-    QVERIFY2(pod.out().contains(u"photos: %1 fetched, 0 substituted, 0 failed\n"_s.arg(photosFetched)),
-             qPrintable(pod.out()));
+    QVERIFY2(
+        pod.out().contains(u"photos: %1 fetched, 0 substituted, 0 failed\n"_s.arg(photosFetched)),
+        qPrintable(pod.out()));
     for (const QDate& day : SamplePublisher::archiveDays(LastDay)) {
         for (const auto& [local, remote] : {std::pair{NormalPhotoFolder, NormalServerFolder},
                                             std::pair{LargePhotoFolder, LargeServerFolder}}) {

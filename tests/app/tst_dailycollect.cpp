@@ -119,10 +119,10 @@ void tst_DailyCollect::collectsEachNewDayQuietly()
     // A later check finds the day published since, records it and fetches its photos.
     rig.publisher.setLastDay(LaterDay);
     days.append(LaterDay);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.notices,
-                              (QList<QStringList>{rig.noticeOf(days.mid(0, days.size() - 1)),
-                                                  rig.noticeOf({LaterDay})}),
-                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rig.notices,
+        (QList<QStringList>{rig.noticeOf(days.mid(0, days.size() - 1)), rig.noticeOf({LaterDay})}),
+        WaitMs);
     QVERIFY(IsDateRecorded(LaterDay));
     const QString photo = SamplePublisher::dayFor(LaterDay).photoFileName;
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(NormalPhotoFolder + photo).size() > 0 &&

@@ -125,9 +125,8 @@ void tst_RunTally::progressText_data()
     QTest::addColumn<HarvestProgress>("progress"); // days done, to go (0: no end), ms left, pace
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("end known, time left")
-        << u"ENU"_s << HarvestProgress{19, 72, 125000, 2000}
-        << u"Day 19 of 72 · photos 30 of 38 · about 2 min left"_s;
+    QTest::newRow("end known, time left") << u"ENU"_s << HarvestProgress{19, 72, 125000, 2000}
+                                          << u"Day 19 of 72 · photos 30 of 38 · about 2 min left"_s;
     QTest::newRow("end known, no estimate yet")
         << u"ENU"_s << HarvestProgress{2, 72, -1, -1} << u"Day 2 of 72 · photos 30 of 38"_s;
     QTest::newRow("end not known: the pace, no total")
@@ -138,12 +137,10 @@ void tst_RunTally::progressText_data()
         << u"Day 19 · photos 30 of 38 · 1.5 days a minute"_s;
     QTest::newRow("end not known, no pace yet")
         << u"ENU"_s << HarvestProgress{2, 0, -1, -1} << u"Day 2 · photos 30 of 38"_s;
-    QTest::newRow("chs, end known")
-        << u"CHS"_s << HarvestProgress{19, 72, 125000, 2000}
-        << u"第 19 天，共 72 天 · 照片 30 / 38 · 约剩 2 分钟"_s;
-    QTest::newRow("chs, end not known")
-        << u"CHS"_s << HarvestProgress{19, 0, -1, 4000}
-        << u"第 19 天 · 照片 30 / 38 · 每分钟 15 天"_s;
+    QTest::newRow("chs, end known") << u"CHS"_s << HarvestProgress{19, 72, 125000, 2000}
+                                    << u"第 19 天，共 72 天 · 照片 30 / 38 · 约剩 2 分钟"_s;
+    QTest::newRow("chs, end not known") << u"CHS"_s << HarvestProgress{19, 0, -1, 4000}
+                                        << u"第 19 天 · 照片 30 / 38 · 每分钟 15 天"_s;
 }
 
 void tst_RunTally::progressText()

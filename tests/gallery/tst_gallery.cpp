@@ -84,7 +84,8 @@ bool loadAllThumbnails(GalleryModel& model, Thumbnailer& thumbnails)
             for (int row = 0; row < model.rowCount(); ++row) {
                 const QModelIndex index = model.index(row);
                 if (!index.data(GalleryModel::IsHeadingRole).toBool() &&
-                    index.data(GalleryModel::StateRole).toInt() == int(GalleryModel::ThumbState::Waiting))
+                    index.data(GalleryModel::StateRole).toInt() ==
+                        int(GalleryModel::ThumbState::Waiting))
                     return false;
             }
             return thumbnails.isIdle();
@@ -331,7 +332,8 @@ private slots:
             QCOMPARE(model.index(missingRow).data(GalleryModel::StateRole).toInt(),
                      int(GalleryModel::ThumbState::Missing));
             const QModelIndex shown = model.index(model.rowOfDay(Apr22));
-            QCOMPARE(shown.data(GalleryModel::StateRole).toInt(), int(GalleryModel::ThumbState::Shown));
+            QCOMPARE(shown.data(GalleryModel::StateRole).toInt(),
+                     int(GalleryModel::ThumbState::Shown));
             const QImage image = shown.data(Qt::DecorationRole).value<QImage>();
             QCOMPARE(image.size(), QSize(128, 96));
         }
@@ -396,7 +398,8 @@ private slots:
         model.reload();
         QVERIFY(loadAllThumbnails(model, thumbnails));
         const QModelIndex tile = model.index(model.rowOfDay(Apr21));
-        QCOMPARE(tile.data(GalleryModel::StateRole).toInt(), int(GalleryModel::ThumbState::Missing));
+        QCOMPARE(tile.data(GalleryModel::StateRole).toInt(),
+                 int(GalleryModel::ThumbState::Missing));
 
         const QString name = u"20010421.jpg"_s;
         if (image)

@@ -896,8 +896,8 @@ int pagesAskedAfter(const Rig& rig, const QDate& day)
 struct RunOutcome
 {
     QList<QStringList> rows;
-    QStringList log;    // without the time stamps
-    QStringList photos; // each byte for byte the publisher's
+    QStringList log;        // without the time stamps
+    QStringList photos;     // each byte for byte the publisher's
     int mostPagesAhead = 0; // pages asked for past the day just read
     int mostAtOnce = 0;     // day pages the publisher was answering at one time
 };
@@ -1238,8 +1238,8 @@ void tst_HarvestGui::progressOfAKnownRange()
 
 void tst_HarvestGui::progressWithoutAKnownEnd()
 {
-    // No last day asked for: the archive's end (4 May: fifteen days) is learnt only from the publisher's
-    // pages, and until then no total is shown, let alone the days to today.
+    // No last day asked for: the archive's end (4 May: fifteen days) is learnt only from the
+    // publisher's pages, and until then no total is shown, let alone the days to today.
     Rig rig(LongLastDay);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
@@ -1294,9 +1294,8 @@ void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
     QVERIFY(rig.boxes().isEmpty());
     const QDate newest = testDays().last();
     QCOMPARE(notices.first().first, rig.message(61903));
-    QCOMPARE(notices.first().second, rig.message(61902)
-                                         .arg(testDays().size())
-                                         .arg(SamplePublisher::dayFor(newest).title));
+    QCOMPARE(notices.first().second,
+             rig.message(61902).arg(testDays().size()).arg(SamplePublisher::dayFor(newest).title));
     QCOMPARE(days.first(), newest);
 
     // A run that records nothing new ends with its end's notice alone.
