@@ -635,7 +635,7 @@ void tst_Instance::collectRefusedWhileTheWindowCollects()
     QVERIFY(publisher.start());
     // The second day's page keeps the run going while the second command comes.
     const QString slowPage = SamplePublisher::dayPagePath(QDate(2001, 4, 22));
-    publisher.setPathDelayMs(slowPage, 5000);
+    publisher.setPathDelayMs(slowPage, 15000);
     WorkingFolderFixture folder;
     PodOptions options;
     options.publisherHost = publisher.hostPort();
