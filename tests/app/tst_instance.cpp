@@ -13,8 +13,10 @@
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
