@@ -211,9 +211,9 @@ void GetTab::ShowRunGoing()
 void GetTab::ShowRunEnded()
 {
     // Whatever ran (a command handed over, the automatic collection, a range of old days), the
-    // next Start goes on after the newest recorded day; only a Stop pressed here keeps the day
-    // its run had come to.
-    if (!std::exchange(m_stoppedHere, false))
+    // next Start goes on after the newest recorded day; a Stop pressed here keeps the day its
+    // run had come to, and so does a run that recorded nothing (its boxes said so).
+    if (!std::exchange(m_stoppedHere, false) && m_harvest.request().recordDays)
         ProposeDayAfterNewest();
     m_runStartedHere = false;
     btnGet->setProperty("Tag", 32106);
