@@ -86,6 +86,8 @@ CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngin
     m_context.seams.openUrl = [](const QUrl&) { return true; };
     // Every photo the harvest finds is queued, as the Get tab's check box does by default.
     connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
+    connect(&m_harvest, &HarvestEngine::PhotoFileMissing, &m_downloads,
+            &DownloadEngine::EnqueuePhotoFile);
     // The download manager's error is a line on standard error, like a box; during the harvest
     // it fails the run.
     connect(&m_downloads, &DownloadEngine::ManagerError, this, [this](const QString& text) {
@@ -291,7 +293,9 @@ void CollectRun::start()
         interrupt();
         return;
     }
-    m_tally.Begin(m_downloads.Tally(), m_downloads.DownloadEntries());
+    // A run in a process of its own counts every file its downloads handle, those found
+    // queued at start included; inside the window, only what happens from now on.
+    m_tally.Begin(m_inWindow ? m_downloads.Tally() : PhotoTally(), m_downloads.DownloadEntries());
     if (m_inWindow) {
         hearWindowBoxes();
     }
@@ -461,9 +465,7 @@ void CollectRun::finish(bool interrupted)
     }
     // The window's queue holds everything since it started: only this run's share counts, and
     // the window keeps on with what is unfinished.
-    const PhotoTally photos = m_inWindow
-                                  ? m_tally.PhotosSince(m_downloads.Tally())
-                                  : m_tally.PhotosOfQueue(entries, m_downloads.FilesQueued());
+    const PhotoTally photos = m_tally.PhotosSince(m_downloads.Tally());
     const int kept = m_inWindow ? 0 : photos.pending;
 
     // Keep what is unfinished for the next run (the close question answers Yes), then stop

@@ -144,7 +144,7 @@ void InstanceServer::startCollect(QLocalSocket* socket, const QJsonObject& reque
         answerAndClose(
             socket,
             {{{u"err"_s, u"pod: the window is collecting already; this run was not started"_s}},
-             {{u"status"_s, 1}}});
+             {{u"status"_s, 2}}});
         return;
     }
     const CollectOptions options = CollectOptionsFromRequest(request);

@@ -6,7 +6,6 @@ void RunTally::Begin(const PhotoTally& photos, const QList<TDownloadInfo>& entri
 {
     m_days = HarvestTally();
     m_photosAtStart = photos;
-    m_entriesAtStart = entries.size();
     m_failedAtStart.clear();
     for (const TDownloadInfo& entry : entries) {
         if (entry.State == TDownloadState::dsFailed)
@@ -38,22 +37,6 @@ void RunTally::CountPageGivenUp()
 void RunTally::CountFoundMissing(int files)
 {
     m_foundMissing += files;
-}
-
-PhotoTally RunTally::PhotosOfQueue(const QList<TDownloadInfo>& entries, int filesQueued) const
-{
-    PhotoTally photos;
-    for (const TDownloadInfo& entry : entries) {
-        if (entry.State == TDownloadState::dsFailed)
-            ++photos.failed;
-        else if (entry.State == TDownloadState::dsSubstituted)
-            ++photos.substituted;
-        else
-            ++photos.pending;
-    }
-    photos.queued = m_entriesAtStart + filesQueued;
-    photos.fetched = qMax(0, photos.queued - photos.failed - photos.substituted - photos.pending);
-    return photos;
 }
 
 QList<TDownloadInfo> RunTally::FailedPhotos(const QList<TDownloadInfo>& entries, bool newOnly) const

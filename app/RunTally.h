@@ -26,15 +26,11 @@ public:
 
     const HarvestTally& days() const { return m_days; }
 
-    // The run's photos from the downloads' tally now, for a queue that also holds the files of
-    // earlier runs: what was queued, fetched, substituted and failed since the run began, and
-    // every file still to fetch.
+    // The run's photos from the downloads' tally now: what was queued, fetched, substituted and
+    // failed since the run began, and every file still to fetch. A run in a process of its own
+    // begins with an empty tally, so that the files found queued at start (those queued again
+    // for a run that did not end among them) count once, as the downloads fetch them.
     PhotoTally PhotosSince(const PhotoTally& now) const { return now.Since(m_photosAtStart); }
-    // The run's photos from a queue that holds this run's files only (a run in a process of its
-    // own): the failed, substituted and unfinished ones (`pending`, kept for the next run) as the
-    // entries say, and fetched the rest of the files it held at the start and has queued since
-    // (`filesQueued`).
-    PhotoTally PhotosOfQueue(const QList<TDownloadInfo>& entries, int filesQueued) const;
     // The failed entries; with `newOnly`, those that had failed already when the run began are
     // left out.
     QList<TDownloadInfo> FailedPhotos(const QList<TDownloadInfo>& entries, bool newOnly) const;
@@ -47,7 +43,6 @@ public:
 private:
     HarvestTally m_days;
     PhotoTally m_photosAtStart;
-    int m_entriesAtStart = 0;
     QSet<QString> m_failedAtStart;
     int m_foundMissing = 0;
 };

@@ -14,8 +14,8 @@
 #include "base/PodSettings.h"
 #include "base/ProcessLog.h"
 #include "base/RenderedPages.h"
+#include "desktop/CatchUpNotice.h"
 #include "desktop/DailyCollector.h"
-#include "desktop/DayNotice.h"
 #include "desktop/PodTray.h"
 #include "desktop/SettingsDialog.h"
 #include "desktop/WallpaperSetter.h"
@@ -284,12 +284,15 @@ void TfmMain::setupGetAndDownloads()
     });
     connect(m_downloads.get(), &DownloadEngine::DownloadStatusChanged, this,
             &TfmMain::ShowRunEndWhenFetched);
-    connect(m_harvest.get(), &HarvestEngine::DayProcessed, this, &TfmMain::NotifyNewDay);
+    // The new days of a run are told by one notice at its end, when nobody watches the window.
+    m_catchUpNotice = new CatchUpNotice(m_context, *m_harvest, this);
     connect(tsGet->miRetryFailed, &QAction::triggered, this, &TfmMain::RetryFailedDownloads);
     connect(m_tray->miRetry, &QAction::triggered, this, &TfmMain::RetryFailedDownloads);
     connect(tsGet->miRepairPhotos, &QAction::triggered, this, &TfmMain::RepairMissingPhotos);
     connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),
             &DownloadEngine::EnqueuePhoto);
+    connect(m_harvest.get(), &HarvestEngine::PhotoFileMissing, m_downloads.get(),
+            &DownloadEngine::EnqueuePhotoFile);
     connect(m_downloads.get(), &DownloadEngine::StatusChanged, this, &TfmMain::ShowDownloadStatus);
     connect(m_downloads.get(), &DownloadEngine::ManagerError, this, [this](const QString& text) {
         ShowBox(QMessageBox::Critical, MessageText(Msg::DownloadManagerErrorCaption), text);
@@ -326,7 +329,8 @@ void TfmMain::ShowHarvestProgress()
     m_progressText =
         ProgressText(m_context, progress, m_runTally.PhotosSince(m_downloads->Tally()));
     const QString timeLeft =
-        progress.msLeft >= 0
+        !progress.endKnown() ? ProgressPace(m_context, progress.msPerDay)
+        : progress.msLeft >= 0
             ? MessageText(Msg::ProgressTimeLeft).arg(DurationText(m_context, progress.msLeft))
             : QString();
     sbPod->ShowProgress(progress.daysDone, progress.daysToGo, timeLeft, m_progressText);
@@ -350,24 +354,13 @@ void TfmMain::ShowRunEndWhenFetched()
 
 void TfmMain::ShowRunEnd()
 {
+    // In the tray, the run's notice of its new days is its end's one notice.
+    if (m_catchUpNotice->toldLastRun() && m_context.WindowHidden())
+        return;
     ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
             MessageText(Msg::NewestDayReached) + u"\r\n"_s +
                 RunSummaryText(m_context, m_runTally.days(),
                                m_runTally.PhotosSince(m_downloads->Tally())));
-}
-
-void TfmMain::NotifyNewDay(const QDate& day, const QString& dateText, RecordOutcome outcome)
-{
-    // One notice now and then is news; one per day of a long catch-up would be noise.
-    constexpr qint64 DayNoticeSpacingMs = 30000;
-    // A quiet collection announces its days itself, with their titles.
-    if (outcome != RecordOutcome::roRecorded || !m_context.WindowHidden() ||
-        m_collector->isCollecting())
-        return;
-    if (m_lastDayNotice.isValid() && m_lastDayNotice.elapsed() < DayNoticeSpacingMs)
-        return;
-    m_lastDayNotice.start();
-    ::NotifyNewDay(m_context, day, dateText);
 }
 
 void TfmMain::RetryFailedDownloads()
@@ -515,6 +508,12 @@ void TfmMain::wireOtherTabs()
     // A day double-clicked in the search results or the gallery opens in the View tab.
     connect(tsSearch, &SearchTab::dayChosen, this, &TfmMain::ShowDayInView);
     connect(tsGallery, &GalleryTab::dayChosen, this, &TfmMain::ShowDayInView);
+    // A photo that comes while the gallery shows its day's placeholder becomes its thumbnail.
+    connect(m_downloads.get(), &DownloadEngine::PhotoFileFinished, tsGallery,
+            [this](const QString& fileName, bool large) {
+                if (!large)
+                    tsGallery->photoArrived(fileName);
+            });
     // A day recorded while the gallery is open takes its place there.
     connect(m_harvest.get(), &HarvestEngine::DayProcessed, tsGallery,
             [this](const QDate& day, const QString&, RecordOutcome outcome) {

@@ -11,7 +11,6 @@
 #include "widgets/UiContext.h"
 #include "widgets/UiSeams.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,6 +27,7 @@ class PodTray;
 class UrlListExport;
 class InstanceLock;
 class InstanceServer;
+class CatchUpNotice;
 class DailyCollector;
 class WallpaperSetter;
 
@@ -146,14 +146,12 @@ private:
     void ShowRunEnd();
     void ShowRunEndWhenFetched();
     bool m_runEndPending = false;
-    // A day recorded while the window is in the tray is told as a notice.
-    void NotifyNewDay(const QDate& day, const QString& dateText, RecordOutcome outcome);
     // The queue list's and the tray's recovery actions.
     void RetryFailedDownloads();
     void RepairMissingPhotos();
-    RunTally m_runTally;        // what the harvest going on, or the last one, did
-    QString m_progressText;     // the harvest's progress while it runs
-    QElapsedTimer m_lastDayNotice;
+    RunTally m_runTally;                      // what the harvest going on, or the last one, did
+    QString m_progressText;                   // the harvest's progress while it runs
+    CatchUpNotice* m_catchUpNotice = nullptr; // tells a run's new days at its end
 
     // ---- automatic collection and the wallpaper ----
     void setupCollectorAndWallpaper();

@@ -164,6 +164,9 @@ inline constexpr int CauseHead = 61406;
 inline constexpr int ProgressDays = 61410;
 inline constexpr int ProgressPhotos = 61411;
 inline constexpr int ProgressTimeLeft = 61412;
+// ... while the run's last day is not known: the days done and the pace.
+inline constexpr int ProgressDaysSoFar = 61900;
+inline constexpr int ProgressPace = 61901;
 inline constexpr int DurationHoursMinutes = 61413;
 inline constexpr int DurationMinutes = 61414;
 inline constexpr int DurationSeconds = 61415;
@@ -225,5 +228,9 @@ inline constexpr int ListLinkLeftAlone = 61810;
 // A day's texts too long for its page, and texts cut at recording.
 inline constexpr int PageTextsTooLong = 61840;
 inline constexpr int TextsCutAtRecording = 61841;
+
+// The one notice of a run that collected several days: how many, and the newest's title.
+inline constexpr int DaysCollectedNotice = 61902;
+inline constexpr int DaysCollectedCaption = 61903;
 
 } // namespace Msg

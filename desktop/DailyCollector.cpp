@@ -1,7 +1,6 @@
 #include "desktop/DailyCollector.h"
 
 #include "base/ArchiveCalendar.h"
-#include "desktop/DayNotice.h"
 #include "harvest/HarvestEngine.h"
 #include "widgets/UiContext.h"
 
@@ -14,7 +13,6 @@ DailyCollector::DailyCollector(UiContext& context, HarvestEngine& harvest, QObje
 {
     m_timer.setInterval(m_context.options().collectIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &DailyCollector::CheckNow);
-    connect(&m_harvest, &HarvestEngine::DayProcessed, this, &DailyCollector::AnnounceNewDay);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &DailyCollector::CollectionEnded);
     connect(&m_planner, &CollectionPlanner::PageAnswered, this,
             &DailyCollector::CollectIfPublished);
@@ -71,14 +69,6 @@ void DailyCollector::CollectIfPublished(const QDate& day, long status)
     m_collecting = true;
     m_harvest.Start(request);
     emit Checked(day, true);
-}
-
-void DailyCollector::AnnounceNewDay(const QDate& day, const QString& dateText,
-                                    RecordOutcome outcome)
-{
-    if (!m_collecting || outcome != RecordOutcome::roRecorded)
-        return;
-    NotifyNewDay(m_context, day, dateText);
 }
 
 void DailyCollector::CollectionEnded()

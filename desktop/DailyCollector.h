@@ -17,8 +17,8 @@ inline const QString AutomaticCollectionKey = QStringLiteral("Collect/Automatic"
 // Collects new days by itself while the program runs. Switched on, it asks the publisher at once
 // and then every interval for the day after the newest recorded one; once that day is published
 // it starts the harvest there, quietly (no box at the archive's last day), with recording, the
-// log and the photos on, and announces each new day with a notice carrying the day's title. It
-// never starts while a harvest is going on. It builds no widget.
+// log and the photos on; the run's new days are announced by one notice at its end
+// (desktop/CatchUpNotice.h). It never starts while a harvest is going on. It builds no widget.
 class DailyCollector : public QObject
 {
     Q_OBJECT
@@ -41,8 +41,6 @@ signals:
 private:
     // The publisher's answer for the day asked for: a quiet harvest starts when it is published.
     void CollectIfPublished(const QDate& day, long status);
-    // A day of a run started here was recorded: its notice, with the day's title.
-    void AnnounceNewDay(const QDate& day, const QString& dateText, RecordOutcome outcome);
     // The run has ended (whichever started it): no run of this collector goes on.
     void CollectionEnded();
 

@@ -26,3 +26,17 @@ void NotifyNewDay(UiContext& context, const QDate& day, const QString& dateText)
     context.Notify(context.MessageText(Msg::NewDayNotice),
                    recordedTitle(day, dateText, context.paths.store()), day);
 }
+
+void NotifyDaysCollected(UiContext& context, int count, const QDate& newest,
+                         const QString& dateText)
+{
+    if (count <= 1) {
+        NotifyNewDay(context, newest, dateText);
+        return;
+    }
+    context.Notify(context.MessageText(Msg::DaysCollectedCaption),
+                   context.MessageText(Msg::DaysCollectedNotice)
+                       .arg(count)
+                       .arg(recordedTitle(newest, dateText, context.paths.store())),
+                   newest);
+}

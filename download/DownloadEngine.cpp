@@ -319,6 +319,10 @@ void DownloadEngine::ManagerStatusChanged(quint8 busyMask)
 void DownloadEngine::RefreshDownloads()
 {
     m_statusRefreshPending = false;
+    if (m_queue) {
+        for (const TDownloadInfo& entry : m_queue->TakeFinished())
+            emit PhotoFileFinished(entry.FileName, entry.SizeKind != TSizeKind::skNormal);
+    }
     UpdateStatus();
     if (m_queueKeeper)
         m_queueKeeper->Changed();

@@ -84,6 +84,8 @@ signals:
     void ManagerError(const QString& text);
     // The displays were refreshed: the queue may have changed.
     void DownloadStatusChanged();
+    // A file of a photo is on disk now: fetched, or the small size saved for a missing large one.
+    void PhotoFileFinished(const QString& fileName, bool large);
     // The publisher failed one file after another with the same answer: the downloads of this
     // run are paused and the files stay queued. `text` says so in the user's language.
     void DownloadsPaused(const QString& text);

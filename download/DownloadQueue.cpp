@@ -1,6 +1,7 @@
 #include "download/DownloadQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -172,6 +173,7 @@ bool DownloadQueue::MarkEntry(quint64 id, bool substituted)
             m_unfinishedFiles.remove(fileKey(entry.FileName, entry.SizeKind));
         entry.State = TDownloadState::dsSubstituted;
         entry.RetryAtMs = 0;
+        noteFinished(entry);
         m_streak.Fetched();
         ++m_revision;
         ++m_keptRevision;
@@ -210,6 +212,7 @@ bool DownloadQueue::RemoveEntry(quint64 id)
     leaveState(entry);
     if (entry.State < TDownloadState::dsSubstituted)
         m_unfinishedFiles.remove(fileKey(entry.FileName, entry.SizeKind));
+    noteFinished(entry);
     m_entries.removeAt(i);
     if (i < m_firstWaiting)
         --m_firstWaiting;
@@ -281,6 +284,19 @@ int DownloadQueue::RetryFailed()
         ++m_keptRevision;
     }
     return retried;
+}
+
+void DownloadQueue::noteFinished(const TDownloadInfo& entry)
+{
+    m_finished.append(entry);
+    if (m_finished.size() > MostFinishedKept)
+        m_finished.removeFirst();
+}
+
+QList<TDownloadInfo> DownloadQueue::TakeFinished()
+{
+    QMutexLocker lock(&QueueLock);
+    return std::exchange(m_finished, {});
 }
 
 int DownloadQueue::Fetched() const

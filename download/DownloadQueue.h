@@ -73,6 +73,10 @@ public:
     int RetryFailed();
     // How many entries have been fetched (and left the queue) since it was made.
     int Fetched() const;
+    // The files fetched or substituted since the last call (at most the newest
+    // MostFinishedKept), oldest first, each as its entry was.
+    QList<TDownloadInfo> TakeFinished();
+    static constexpr qsizetype MostFinishedKept = 4096;
 
     // A copy of the entries, for saving and for tests.
     QList<TDownloadInfo> Entries() const;
@@ -89,6 +93,7 @@ private:
     quint64 appendLocked(const QString& url, const QString& fileName, TSizeKind sizeKind,
                          quint8 runsFailed, qint64 sharedWithDay);
     void leaveState(const TDownloadInfo& entry);
+    void noteFinished(const TDownloadInfo& entry);
 
     QList<TDownloadInfo> m_entries;
     // The files of the unfinished entries (size kind and name), so a file is queued once.
@@ -99,6 +104,7 @@ private:
     int m_waiting = 0;
     int m_fetching = 0;
     int m_fetched = 0;
+    QList<TDownloadInfo> m_finished; // fetched or substituted, not yet taken
     FailureStreak m_streak{PauseAfterFailures};
     bool m_paused = false;
     quint64 m_revision = 0;

@@ -28,6 +28,23 @@ constexpr int MostRowChanges = 1000;
 // The days read first, ahead of the rest: more than a screen holds.
 constexpr int FirstScreenDays = 300;
 
+// What a photo file is now, to tell whether it changed: its size and time, "" when it is not a
+// file.
+QString fileState(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return QString::number(info.size()) + u'@' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+// The folder of the normal photos, as the rows name them.
+QDir normalFolder(const QString& photoFolder)
+{
+    return QDir(QDir::current().filePath(photoFolder.isEmpty() ? NormalPhotoFolder : photoFolder));
+}
+
 // The text of a month's heading.
 QString MonthHeading(const QDate& firstOfMonth)
 {
@@ -103,8 +120,7 @@ QList<GalleryModel::Day> GalleryModel::ReadDays(const QString& storePath,
 QList<GalleryModel::Entry> GalleryModel::EntriesOf(QList<Day> days, const QString& photoFolder)
 {
     std::sort(days.begin(), days.end(), [](const Day& a, const Day& b) { return a.day > b.day; });
-    const QDir normal(
-        QDir::current().filePath(photoFolder.isEmpty() ? NormalPhotoFolder : photoFolder));
+    const QDir normal = normalFolder(photoFolder);
     QList<Entry> entries;
     entries.reserve(days.size() + days.size() / 28 + 1);
     QDate month;
@@ -300,6 +316,7 @@ void GalleryModel::resetEntries(QList<Entry> entries)
     m_entries.swap(entries);
     m_waiting.clear();
     m_missing.clear();
+    m_arrivedWhileAsked.clear();
     endResetModel();
 }
 
@@ -450,14 +467,65 @@ Qt::ItemFlags GalleryModel::flags(const QModelIndex& index) const
 void GalleryModel::thumbnailReady(const QString& photoPath, const QImage& image)
 {
     const QList<QDate> days = m_waiting.take(photoPath);
-    if (image.isNull())
-        m_missing.insert(photoPath);
-    else
+    const bool arrivedMeanwhile = m_arrivedWhileAsked.remove(photoPath);
+    if (image.isNull() && arrivedMeanwhile) {
+        // Asked for before the photo came: the photo itself has not been tried yet.
+        askAgain(photoPath, days);
+        return;
+    }
+    if (image.isNull()) {
+        Missing& missing = m_missing[photoPath];
+        for (const QDate& day : days) {
+            if (!missing.days.contains(day))
+                missing.days.append(day);
+        }
+        missing.file = fileState(photoPath);
+    } else {
         m_thumbnails.insert(photoPath, new QImage(image),
                             qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+    }
     for (const QDate& day : days) {
         const int row = rowOfDay(day);
         if (row >= 0)
             emit dataChanged(index(row), index(row), {Qt::DecorationRole, StateRole});
     }
+}
+
+void GalleryModel::askAgain(const QString& photoPath, const QList<QDate>& days)
+{
+    // The tiles are painted again, and a tile painted asks for its thumbnail.
+    for (const QDate& day : days) {
+        const int row = rowOfDay(day);
+        if (row >= 0 && m_entries.at(row).photoPath == photoPath)
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole, StateRole});
+    }
+}
+
+void GalleryModel::photoArrived(const QString& fileName)
+{
+    const QString photoPath = normalFolder(m_photoFolder).filePath(fileName);
+    if (m_waiting.contains(photoPath))
+        m_arrivedWhileAsked.insert(photoPath);
+    const auto missing = m_missing.constFind(photoPath);
+    if (missing == m_missing.cend())
+        return;
+    const QList<QDate> days = missing->days;
+    m_missing.erase(missing);
+    askAgain(photoPath, days);
+}
+
+void GalleryModel::retryMissing()
+{
+    QList<std::pair<QString, QList<QDate>>> again;
+    for (auto it = m_missing.begin(); it != m_missing.end();) {
+        const QString now = fileState(it.key());
+        if (!now.isEmpty() && now != it->file) {
+            again.append({it.key(), it->days});
+            it = m_missing.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [photoPath, days] : std::as_const(again))
+        askAgain(photoPath, days);
 }

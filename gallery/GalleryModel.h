@@ -76,6 +76,12 @@ public:
     int rowOfDay(const QDate& day) const;
     // Asks for the thumbnails of these rows (those just beyond the screen) ahead of need.
     void prefetch(int firstRow, int lastRow);
+    // The normal photo `fileName` has just come on disk: a placeholder shown for it becomes its
+    // thumbnail (asked for as its tile is painted).
+    void photoArrived(const QString& fileName);
+    // Placeholders whose photo is on disk now, and not the file that failed before, are asked
+    // for again.
+    void retryMissing();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -131,5 +137,17 @@ private:
     mutable QHash<QString, QList<QDate>> m_waiting;
     // Thumbnails on hand, weighed in kilobytes.
     mutable QCache<QString, QImage> m_thumbnails;
-    QSet<QString> m_missing;
+    // Photos that gave no thumbnail: the days shown with the placeholder, and what the file
+    // was then (its size and time, "" when there was none), so a file that changes is tried
+    // again and one that stays unreadable is not.
+    struct Missing
+    {
+        QList<QDate> days;
+        QString file;
+    };
+    QHash<QString, Missing> m_missing;
+    // Photos that came on disk while their thumbnail was being asked for: a placeholder from
+    // that request would be stale, so they are asked for once more instead.
+    QSet<QString> m_arrivedWhileAsked;
+    void askAgain(const QString& photoPath, const QList<QDate>& days);
 };

@@ -78,6 +78,12 @@ void GalleryTab::tsGalleryShow()
 {
     Thumbnails->dropPending();
     Model->setSource(m_context.paths.store(), m_context.paths.normalPhotos());
+    Model->retryMissing();
+}
+
+void GalleryTab::photoArrived(const QString& fileName)
+{
+    Model->photoArrived(fileName);
 }
 
 void GalleryTab::dayRecorded(const QDate& day)

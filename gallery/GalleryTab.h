@@ -21,10 +21,13 @@ public:
     ~GalleryTab() override;
 
     // The tab is shown: the first time the days are read in the background as the view asks
-    // for them; afterwards only what changed meanwhile is applied, and the place is kept.
+    // for them; afterwards only what changed meanwhile is applied, and the place is kept, and
+    // the placeholders of photos that have come on disk since are tried again.
     void tsGalleryShow();
     // A day was just recorded: it takes its place without the other days being read again.
     void dayRecorded(const QDate& day);
+    // A normal photo has just come on disk: its tile's placeholder gives way to the thumbnail.
+    void photoArrived(const QString& fileName);
 
     QListView* lvGallery = nullptr;
     GalleryModel* Model = nullptr;

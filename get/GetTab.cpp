@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -139,6 +140,19 @@ void GetTab::tsGetShow()
     dtpGetChange();
 }
 
+void GetTab::ProposeDayAfterNewest()
+{
+    // A store that cannot be read now (the end of a run it failed) leaves the picker as it is.
+    const QDate today = QDate::currentDate();
+    const std::optional<CollectionPlan> plan =
+        CollectionPlanner::TryPlan(QDate(), today, m_context.paths.store());
+    if (!plan || !plan->startDay.isValid())
+        return;
+    dtpGet->setMaximumDate(today);
+    SetPickerDate(dtpGet, plan->startDay);
+    dtpGetChange();
+}
+
 void GetTab::dtpGetChange()
 {
     // While the drop-down calendar is open the close-up does the work.
@@ -156,6 +170,8 @@ void GetTab::dtpGetCloseUp()
 void GetTab::btnGetClick()
 {
     if (m_harvest.isHarvesting()) {
+        // Start then carries on from the day the run had come to.
+        m_stoppedHere = m_runStartedHere;
         m_harvest.Stop();
         return;
     }
@@ -194,6 +210,11 @@ void GetTab::ShowRunGoing()
 
 void GetTab::ShowRunEnded()
 {
+    // Whatever ran (a command handed over, the automatic collection, a range of old days), the
+    // next Start goes on after the newest recorded day; a Stop pressed here keeps the day its
+    // run had come to, and so does a run that recorded nothing (its boxes said so).
+    if (!std::exchange(m_stoppedHere, false) && m_harvest.request().recordDays)
+        ProposeDayAfterNewest();
     m_runStartedHere = false;
     btnGet->setProperty("Tag", 32106);
     ApplyCaptions();

@@ -65,6 +65,8 @@ private:
     void ShowRunGoing();
     // The run has ended: btnGet says Start again.
     void ShowRunEnded();
+    // The picker and the address go to the day after the newest recorded one.
+    void ProposeDayAfterNewest();
     // Hands the boxes' choices to the run this tab started, for its next days.
     void PassDayActionsOn();
     // Captions the window the tab is in (Start or Stop on btnGet).
@@ -74,4 +76,6 @@ private:
     HarvestEngine& m_harvest;
     // The run going on was started by btnGet (not by the automatic collection or a command).
     bool m_runStartedHere = false;
+    // That run was ended by a Stop pressed here.
+    bool m_stoppedHere = false;
 };

@@ -20,6 +20,7 @@
 
 #include <QAuthenticator>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -228,15 +229,20 @@ QWebEnginePage* HarvestEngine::page() const
 
 HarvestProgress HarvestEngine::progress() const
 {
+    // The run's last day is known when it was asked for one, or once the publisher has shown
+    // its last day; counting to today would promise days an archive may never have.
     const QDate today = QDate::currentDate();
-    const QDate lastDay = m_request.lastDay;
-    const QDate last = lastDay.isValid() && lastDay < today ? lastDay : today;
+    QDate last = m_request.lastDay.isValid() ? qMin(m_request.lastDay, today) : QDate();
+    if (m_archiveEnd.isValid())
+        last = last.isValid() ? qMin(last, m_archiveEnd) : m_archiveEnd;
     HarvestProgress progress;
     progress.daysDone = m_daysInRun;
-    progress.daysToGo = qMax(m_daysInRun, ArchiveDayCount(m_firstDay, last));
-    progress.msLeft = m_runClock.isValid()
-                          ? EstimateMsLeft(m_daysInRun, progress.daysToGo, m_runClock.elapsed())
-                          : -1;
+    const qint64 elapsed = m_runClock.isValid() ? m_runClock.elapsed() : -1;
+    progress.msPerDay = EstimateMsPerDay(m_daysInRun, elapsed);
+    if (last.isValid()) {
+        progress.daysToGo = qMax(m_daysInRun, ArchiveDayCount(m_firstDay, last));
+        progress.msLeft = EstimateMsLeft(m_daysInRun, progress.daysToGo, elapsed);
+    }
     return progress;
 }
 
@@ -254,6 +260,7 @@ void HarvestEngine::Start(const HarvestRequest& request)
     m_pageStopped = false;
     m_sentFiles.clear();
     m_firstDay = DayOfPageUrl(url.toString());
+    m_archiveEnd = QDate();
     m_runClock.start();
     // Starting at the day after the newest recorded one, a missing page means nothing new.
     // A store that cannot be read shows up when the first day is recorded.
@@ -421,6 +428,13 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
     ahead->state = ok ? AheadPage::State::Loaded : AheadPage::State::Failed;
     if (IsBusyStatus(httpStatus))
         PublisherBusy(info.url());
+    // The publisher has no page for that day yet: the day before it ends the run.
+    if (const QDate missing = DayOfPageUrl(ahead->url.toString());
+        httpStatus == 404 && missing.isValid() &&
+        (!m_archiveEnd.isValid() || missing.addDays(-1) < m_archiveEnd)) {
+        m_archiveEnd = missing.addDays(-1);
+        emit ProgressChanged(progress());
+    }
     LoadAhead();
 }
 
@@ -777,15 +791,32 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         ++m_tally.failed;
         break;
     }
+    // A page without a next-day link is the publisher's last day: the run's end is known.
+    const QString next = NextDayLink(snapshot);
+    if (next.isEmpty())
+        m_archiveEnd = day;
+    else if (m_archiveEnd.isValid() && day >= m_archiveEnd)
+        m_archiveEnd = QDate(); // a page said to be missing was published after all
     emit DayProcessed(day, page->dateText, outcome, detail);
     emit ProgressChanged(progress());
     if (stopped)
         return;
 
-    // Queue the photo; a name that could point outside the photo folders is not fetched.
-    if (m_request.queuePhotos && outcome != RecordOutcome::roFailed &&
-        IsPlainPhotoFileName(row.Photo))
-        emit PhotoFound(row.Photo);
+    // Queue the photo; a name that could point outside the photo folders is not fetched. A day
+    // recorded before keeps the files it has on disk: only a file missing or empty is fetched.
+    if (m_request.queuePhotos && IsPlainPhotoFileName(row.Photo)) {
+        if (outcome == RecordOutcome::roRecorded) {
+            emit PhotoFound(row.Photo);
+        } else if (outcome == RecordOutcome::roAlreadyRecorded) {
+            for (const bool large : {false, true}) {
+                const QFileInfo file(
+                    (large ? m_context.paths.largePhotos() : m_context.paths.normalPhotos()) +
+                    row.Photo);
+                if (!file.isFile() || file.size() == 0)
+                    emit PhotoFileMissing(row.Photo, large);
+            }
+        }
+    }
 
     // An unattended run may end before the archive does.
     if (m_request.lastDay.isValid() && day >= m_request.lastDay) {
@@ -794,7 +825,6 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     }
 
     // Follow the next-day link, or end at the archive's last day.
-    const QString next = NextDayLink(snapshot);
     if (!next.isEmpty()) {
         FollowLink(QUrl(next));
         return;

@@ -88,6 +88,9 @@ signals:
     void NextDayProposed(const QDate& day);
     // A day's photo is to be fetched.
     void PhotoFound(const QString& fileName);
+    // A day recorded before lacks one file of its photo (missing or empty on disk): that file
+    // is to be fetched. Its files on disk are left as they are.
+    void PhotoFileMissing(const QString& fileName, bool large);
     // page() is another browser page now.
     void PageChanged(QWebEnginePage* page);
     // The run began at the day after the newest recorded one, which the publisher has no page
@@ -213,6 +216,9 @@ private:
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     QDate m_firstDay; // the run's first day
+    // The publisher's last day, once its pages have shown it (a page without a next-day link, or
+    // no page for the day after); invalid while it is not known.
+    QDate m_archiveEnd;
     QElapsedTimer m_runClock;
     QElapsedTimer m_busyClock;                      // since the publisher last said it was busy
     qint64 m_busyPauseMs = 0;                       // how long no page is asked for after that

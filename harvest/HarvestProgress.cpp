@@ -31,3 +31,10 @@ qint64 EstimateMsLeft(int done, int toGo, qint64 elapsedMs)
     const int left = qMax(0, toGo - done);
     return elapsedMs * left / done;
 }
+
+qint64 EstimateMsPerDay(int done, qint64 elapsedMs)
+{
+    if (done < DaysBeforeEstimate || elapsedMs < 0)
+        return -1;
+    return elapsedMs / done;
+}

@@ -52,11 +52,13 @@ PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
 
 void PodStatusBar::ShowProgress(int done, int toGo, const QString& timeLeft, const QString& text)
 {
+    // Without a known end the bar stays empty and tells the days done alone: no total to fill.
     const int maximum = qMax(1, toGo);
     pbHarvest->setRange(0, maximum);
-    pbHarvest->setValue(qMin(done, maximum));
-    // The time left goes with the count in the bar itself, so both change in the same step.
-    QString format = u"%v / %m"_s;
+    pbHarvest->setValue(toGo > 0 ? qMin(done, maximum) : 0);
+    // The time left (or the pace) goes with the count in the bar itself, so both change in the
+    // same step.
+    QString format = toGo > 0 ? u"%v / %m"_s : QString::number(done);
     if (!timeLeft.isEmpty())
         format += u" \u00b7 "_s + timeLeft;
     pbHarvest->setFormat(format);

@@ -17,7 +17,8 @@ public:
 
     void sbPodResize();
     // Shows how far a harvest has come beside the panels: the days done of the days to go and
-    // `timeLeft` ("about 3 min left", empty while not known) in the bar; `text` says it in full
+    // `timeLeft` ("about 3 min left", empty while not known) in the bar, or the days done alone
+    // and the pace in `timeLeft` when `toGo` is 0 (no known end); `text` says it in full
     // (tool-tip).
     void ShowProgress(int done, int toGo, const QString& timeLeft, const QString& text);
     void HideProgress();

@@ -179,6 +179,7 @@ private slots:
     void lockOfKilledProcessDoesNotBlock();
     void badUsage_data();
     void badUsage();
+    void killedRunLosesNoPhoto_data();
     void killedRunLosesNoPhoto();
     void failingPhotoKeptOnce();
     void queueOf70000NotFoundEnds();
@@ -320,8 +321,10 @@ void tst_Collect::harvestRange_data()
     QTest::addColumn<QStringList>("earlierRun"); // arguments of a run before, if any
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QDate>("unreadableDay"); // a page that never reads, if valid
+    QTest::addColumn<QString>("removed");     // a photo file removed after the earlier run
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("days");
+    QTest::addColumn<int>("photosFetched"); // as the summary says and the publisher served
     QTest::addColumn<QList<QDate>>("recorded");
     QTest::addColumn<QList<QDate>>("pagesNotAsked");
 
@@ -333,27 +336,35 @@ void tst_Collect::harvestRange_data()
     QTest::newRow("from and to") << QStringList()
                                  << QStringList{u"--collect"_s, u"--from"_s, u"2001-04-22"_s,
                                                 u"--to"_s, u"2001-04-23"_s}
-                                 << QDate() << 0
-                                 << u"days: 2 recorded, 0 already recorded, 0 failed"_s
+                                 << QDate() << QString() << 0
+                                 << u"days: 2 recorded, 0 already recorded, 0 failed"_s << 4
                                  << QList<QDate>{apr22, apr23} << QList<QDate>{mar13, apr21, apr24};
     QTest::newRow("from inside the gap of the archive")
         << QStringList()
-        << QStringList{u"--collect"_s, u"--from=2001-04-01"_s, u"--to=2001-04-21"_s} << QDate() << 0
-        << u"days: 1 recorded, 0 already recorded, 0 failed"_s << QList<QDate>{apr21}
-        << QList<QDate>{mar13, apr22};
+        << QStringList{u"--collect"_s, u"--from=2001-04-01"_s, u"--to=2001-04-21"_s} << QDate()
+        << QString() << 0 << u"days: 1 recorded, 0 already recorded, 0 failed"_s << 2
+        << QList<QDate>{apr21} << QList<QDate>{mar13, apr22};
+    // The days recorded before keep their photos: none is fetched again.
     QTest::newRow("from before recorded days")
         << QStringList{u"--collect"_s, u"--to"_s, u"2001-04-21"_s}
-        << QStringList{u"--collect"_s, u"--from"_s, u"2001-03-13"_s} << QDate() << 0
-        << u"days: 3 recorded, 2 already recorded, 0 failed"_s
+        << QStringList{u"--collect"_s, u"--from"_s, u"2001-03-13"_s} << QDate() << QString() << 0
+        << u"days: 3 recorded, 2 already recorded, 0 failed"_s << 6
         << QList<QDate>{mar13, apr21, apr22, apr23, apr24} << QList<QDate>();
+    // ... but a file of theirs that is gone is.
+    QTest::newRow("from before recorded days, one of their files gone")
+        << QStringList{u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-24"_s}
+        << QStringList{u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-24"_s}
+        << QDate() << QString(LargePhotoFolder + photoName(apr22)) << 0
+        << u"days: 0 recorded, 4 already recorded, 0 failed"_s << 1
+        << QList<QDate>{apr21, apr22, apr23, apr24} << QList<QDate>{mar13};
     QTest::newRow("newest recorded day before the gap")
         << QStringList{u"--collect"_s, u"--to"_s, u"2001-03-13"_s} << QStringList{u"--collect"_s}
-        << QDate() << 0 << u"days: 4 recorded, 0 already recorded, 0 failed"_s
+        << QDate() << QString() << 0 << u"days: 4 recorded, 0 already recorded, 0 failed"_s << 8
         << QList<QDate>{mar13, apr21, apr22, apr23, apr24} << QList<QDate>{mar13.addDays(1)};
     QTest::newRow("a page that cannot be read ends the harvest")
-        << QStringList() << QStringList{u"--collect"_s} << apr23 << 1
-        << u"days: 3 recorded, 0 already recorded, 1 failed"_s << QList<QDate>{mar13, apr21, apr22}
-        << QList<QDate>{apr24};
+        << QStringList() << QStringList{u"--collect"_s} << apr23 << QString() << 1
+        << u"days: 3 recorded, 0 already recorded, 1 failed"_s << 6
+        << QList<QDate>{mar13, apr21, apr22} << QList<QDate>{apr24};
 }
 
 void tst_Collect::harvestRange()
@@ -361,8 +372,10 @@ void tst_Collect::harvestRange()
     QFETCH(QStringList, earlierRun);
     QFETCH(QStringList, arguments);
     QFETCH(QDate, unreadableDay);
+    QFETCH(QString, removed);
     QFETCH(int, exitCode);
     QFETCH(QString, days);
+    QFETCH(int, photosFetched);
     QFETCH(QList<QDate>, recorded);
     QFETCH(QList<QDate>, pagesNotAsked);
 
@@ -371,14 +384,29 @@ void tst_Collect::harvestRange()
         QVERIFY(earlier.finish());
         QCOMPARE(earlier.exitCode(), 0);
     }
+    if (!removed.isEmpty())
+        QVERIFY(QFile::remove(removed));
     if (unreadableDay.isValid())
         m_publisher->setTooFewSpans(unreadableDay);
+    const int photosServedBefore = m_publisher->photoRequests();
 
     PodProcess pod(podArguments(arguments));
     QVERIFY(pod.finish());
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), exitCode);
     QVERIFY2(pod.out().contains(days + u'\n'), qPrintable(pod.out()));
+    // The photos counted are those the publisher served in this run, each once.
+    QCOMPARE(m_publisher->photoRequests() - photosServedBefore, photosFetched);
+    QVERIFY2(
+        pod.out().contains(u"photos: %1 fetched, 0 substituted, 0 failed\n"_s.arg(photosFetched)),
+        qPrintable(pod.out()));
+    for (const QDate& day : SamplePublisher::archiveDays(LastDay)) {
+        for (const auto& [local, remote] : {std::pair{NormalPhotoFolder, NormalServerFolder},
+                                            std::pair{LargePhotoFolder, LargeServerFolder}}) {
+            const int most = local + photoName(day) == removed ? 2 : 1;
+            QVERIFY(m_publisher->requestCount(remote + photoName(day)) <= most);
+        }
+    }
     QCOMPARE(recordedDayCount(), recorded.size());
     for (const QDate& day : recorded)
         QVERIFY2(IsDateRecorded(day), qPrintable(day.toString(Qt::ISODate)));
@@ -728,10 +756,19 @@ void tst_Collect::badUsage()
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
 
+void tst_Collect::killedRunLosesNoPhoto_data()
+{
+    QTest::addColumn<int>("linesSaved"); // of the saved queue's ten lines, as the kill left it
+    QTest::newRow("the whole queue saved") << 10;
+    QTest::newRow("killed before six files reached the saved queue") << 4;
+}
+
 // A kill -9 after the days are recorded and before their photos are in: the next plain run
-// fetches every one of them from the saved queue, no repair needed.
+// fetches every one of them from the saved queue (and the days the killed run recorded), no
+// repair needed, and counts each file it fetched once, as the publisher served it.
 void tst_Collect::killedRunLosesNoPhoto()
 {
+    QFETCH(int, linesSaved);
     const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
     for (const QDate& day : days) {
         m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 20000);
@@ -746,11 +783,15 @@ void tst_Collect::killedRunLosesNoPhoto()
     QVERIFY(pod.finish(10000));
     QCOMPARE(pod.exitStatus(), QProcess::CrashExit);
     QCOMPARE(recordedDayCount(), 5);
+    const QList<QByteArray> saved = ReadFileBytes(QueueFileName).split('\n');
+    WriteTextFile(QueueFileName, saved.mid(0, linesSaved).join('\n') + '\n');
 
     m_publisher->resetFaults();
+    const int photosServedBefore = m_publisher->photoRequests();
     PodProcess next(podArguments({u"--collect"_s}));
     QVERIFY(next.finish());
     QCOMPARE(next.exitCode(), 0);
+    QCOMPARE(m_publisher->photoRequests() - photosServedBefore, 10);
     QVERIFY2(next.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed\n"_s),
              qPrintable(next.out()));
     verifyPhotosComplete(LastDay);

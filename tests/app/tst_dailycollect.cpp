@@ -44,14 +44,14 @@ public:
         };
     }
 
-    // The notice of each day, as the window announces a new one.
-    QList<QStringList> noticesOf(const QList<QDate>& days) const
+    // The one notice of a run that recorded these days (the newest last).
+    QStringList noticeOf(const QList<QDate>& days) const
     {
-        QList<QStringList> result;
-        for (const QDate& day : days)
-            result.append(
-                {fixture->MessageText(Msg::NewDayNotice), SamplePublisher::dayFor(day).title});
-        return result;
+        const QString title = SamplePublisher::dayFor(days.last()).title;
+        if (days.size() == 1)
+            return {fixture->MessageText(Msg::NewDayNotice), title};
+        return {fixture->MessageText(Msg::DaysCollectedCaption),
+                fixture->MessageText(Msg::DaysCollectedNotice).arg(days.size()).arg(title)};
     }
 
     WorkingFolderFixture folder;
@@ -110,16 +110,19 @@ void tst_DailyCollect::collectsEachNewDayQuietly()
     QVERIFY(rig.fixture.start());
     QVERIFY(rig.fixture->tray()->miAutoCollect->isChecked());
 
-    // At start: nothing is recorded, so the whole archive comes, each day announced.
+    // At start: nothing is recorded, so the whole archive comes, announced by one notice.
     QList<QDate> days = SamplePublisher::archiveDays(FirstLastDay);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.notices, rig.noticesOf(days), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.notices, QList<QStringList>{rig.noticeOf(days)}, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().isHarvesting(), WaitMs);
     QCOMPARE(rig.fixture->tsGet->btnGet->property("Tag").toInt(), 32106);
 
     // A later check finds the day published since, records it and fetches its photos.
     rig.publisher.setLastDay(LaterDay);
     days.append(LaterDay);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.notices, rig.noticesOf(days), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rig.notices,
+        (QList<QStringList>{rig.noticeOf(days.mid(0, days.size() - 1)), rig.noticeOf({LaterDay})}),
+        WaitMs);
     QVERIFY(IsDateRecorded(LaterDay));
     const QString photo = SamplePublisher::dayFor(LaterDay).photoFileName;
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(NormalPhotoFolder + photo).size() > 0 &&

@@ -13,8 +13,10 @@
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -132,6 +135,9 @@ private slots:
     void handedOverRunHearsHarvestFailures();
     void optionsTheWindowCannotHonour_data();
     void optionsTheWindowCannotHonour();
+    void handedOverRangeOfRecordedDays();
+    void collectRefusedWhileTheWindowCollects_data();
+    void collectRefusedWhileTheWindowCollects();
 
 private:
     QTemporaryDir m_config;
@@ -579,6 +585,87 @@ void tst_Instance::optionsTheWindowCannotHonour()
     QVERIFY2(collect.err().contains(u"cannot honour "_s + named), qPrintable(collect.err()));
     QCOMPARE(publisher.totalRequests(), 0);
     QVERIFY(!window->harvest().isHarvesting());
+}
+
+// Days recorded before, walked again by a command: nothing on disk is fetched again, the counts
+// are the run's own, and the window then proposes the day after the newest recorded one.
+void tst_Instance::handedOverRangeOfRecordedDays()
+{
+    SamplePublisher publisher(QDate(2001, 4, 24));
+    QVERIFY(publisher.start());
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+    PodProcess first({u"--collect"_s}, beside(folder.path(), m_config.path()));
+    QVERIFY(first.finishWithEvents() && first.endedNormally());
+    QVERIFY2(first.exitCode() == 0, qPrintable(first.out() + first.err()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->downloads().ActiveDownloads(), 0, RunTimeoutMs);
+    const int photosServed = publisher.photoRequests();
+    QCOMPARE(photosServed, 10);
+    // Another range run of the window leaves the picker behind the newest day.
+    window->tsGet->dtpGet->setDate(QDate(2001, 4, 21));
+
+    PodProcess again({u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-22"_s},
+                     beside(folder.path(), m_config.path()));
+    QVERIFY(again.finishWithEvents() && again.endedNormally());
+    QVERIFY2(again.exitCode() == 0, qPrintable(again.out() + again.err()));
+    QVERIFY2(again.out().contains(u"days: 0 recorded, 2 already recorded, 0 failed\n"_s),
+             qPrintable(again.out()));
+    QVERIFY2(again.out().contains(u"photos: 0 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(again.out()));
+    QCOMPARE(publisher.photoRequests(), photosServed);
+    QCOMPARE(window->tsGet->dtpGet->date(), QDate(2001, 4, 25));
+    QVERIFY2(window->tsGet->edURL->text().contains(u"month=04&day=25"_s),
+             qPrintable(window->tsGet->edURL->text()));
+}
+
+void tst_Instance::collectRefusedWhileTheWindowCollects_data()
+{
+    QTest::addColumn<bool>("handedOver"); // the run going on came from another command
+    QTest::newRow("the window's own run") << false;
+    QTest::newRow("a run handed over") << true;
+}
+
+// A refused run is bad timing, not a failed run: exit status 2, as for every refused start,
+// and the run going on is left alone.
+void tst_Instance::collectRefusedWhileTheWindowCollects()
+{
+    QFETCH(bool, handedOver);
+    SamplePublisher publisher(QDate(2001, 4, 24));
+    QVERIFY(publisher.start());
+    // The second day's page keeps the run going while the second command comes.
+    const QString slowPage = SamplePublisher::dayPagePath(QDate(2001, 4, 22));
+    publisher.setPathDelayMs(slowPage, 15000);
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+
+    std::unique_ptr<PodProcess> first;
+    if (handedOver)
+        first = std::make_unique<PodProcess>(QStringList{u"--collect"_s},
+                                             beside(folder.path(), m_config.path()));
+    else
+        window->tsGet->btnGetClick();
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.requestCount(slowPage) > 0, RunTimeoutMs);
+    QVERIFY(window->harvest().isHarvesting());
+
+    PodProcess refused({u"--collect"_s}, beside(folder.path(), m_config.path()));
+    QVERIFY(refused.finishWithEvents() && refused.endedNormally());
+    QCOMPARE(refused.exitCode(), 2);
+    QVERIFY2(refused.err().contains(u"the window is collecting already"_s),
+             qPrintable(refused.err()));
+    QVERIFY2(!refused.out().contains(u"days:"_s), qPrintable(refused.out()));
+    // The run going on carries on to the archive's end.
+    QVERIFY(window->harvest().isHarvesting());
+    QTRY_VERIFY_WITH_TIMEOUT(IsDateRecorded(QDate(2001, 4, 24)), RunTimeoutMs);
+    if (first) {
+        QVERIFY(first->finishWithEvents() && first->endedNormally());
+        QCOMPARE(first->exitCode(), 0);
+    }
 }
 
 int main(int argc, char** argv)

@@ -1,4 +1,7 @@
+#include "app/RunReport.h"
 #include "app/RunTally.h"
+#include "support/TestSupport.h"
+#include "widgets/UiContext.h"
 
 #include <QTest>
 
@@ -8,9 +11,7 @@ namespace {
 
 // The states of queue entries, as the tables write them.
 constexpr int Waiting = int(TDownloadState::dsWaiting);
-constexpr int Fetching = int(TDownloadState::dsFetching);
 constexpr int Failed = int(TDownloadState::dsFailed);
-constexpr int Substituted = int(TDownloadState::dsSubstituted);
 
 QList<TDownloadInfo> entriesIn(const QList<int>& states)
 {
@@ -32,12 +33,12 @@ class tst_RunTally : public QObject
 
 private slots:
     void days();
-    void photosOfQueue_data();
-    void photosOfQueue();
     void photosSince();
     void failedPhotos();
     void photosLine_data();
     void photosLine();
+    void progressText_data();
+    void progressText();
 };
 
 void tst_RunTally::days()
@@ -54,35 +55,6 @@ void tst_RunTally::days()
     // A new run counts from nought.
     tally.Begin(PhotoTally());
     QCOMPARE(tally.DaysLine(), u"days: 0 recorded, 0 already recorded, 0 failed"_s);
-}
-
-void tst_RunTally::photosOfQueue_data()
-{
-    QTest::addColumn<int>("atStart");
-    QTest::addColumn<QList<int>>("atEnd");
-    QTest::addColumn<int>("filesQueued");
-    QTest::addColumn<QList<int>>("expected"); // fetched, substituted, failed, pending
-
-    QTest::newRow("everything fetched") << 2 << QList<int>() << 3 << QList<int>{5, 0, 0, 0};
-    QTest::newRow("some failed, substituted and unfinished")
-        << 1 << QList<int>{Failed, Substituted, Waiting, Fetching} << 6 << QList<int>{3, 1, 1, 2};
-    QTest::newRow("nothing queued") << 0 << QList<int>() << 0 << QList<int>{0, 0, 0, 0};
-    QTest::newRow("never below nought")
-        << 0 << QList<int>{Waiting, Waiting} << 1 << QList<int>{0, 0, 0, 2};
-}
-
-void tst_RunTally::photosOfQueue()
-{
-    QFETCH(int, atStart);
-    QFETCH(QList<int>, atEnd);
-    QFETCH(int, filesQueued);
-    QFETCH(QList<int>, expected);
-
-    RunTally tally;
-    tally.Begin(PhotoTally(), entriesIn(QList<int>(atStart, Waiting)));
-    const PhotoTally photos = tally.PhotosOfQueue(entriesIn(atEnd), filesQueued);
-    QCOMPARE((QList<int>{photos.fetched, photos.substituted, photos.failed, photos.pending}),
-             expected);
 }
 
 void tst_RunTally::photosSince()
@@ -145,6 +117,44 @@ void tst_RunTally::photosLine()
     RunTally tally;
     tally.CountFoundMissing(missing);
     QTEST(tally.PhotosLine(photos, kept), "line");
+}
+
+void tst_RunTally::progressText_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<HarvestProgress>("progress"); // days done, to go (0: no end), ms left, pace
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("end known, time left") << u"ENU"_s << HarvestProgress{19, 72, 125000, 2000}
+                                          << u"Day 19 of 72 · photos 30 of 38 · about 2 min left"_s;
+    QTest::newRow("end known, no estimate yet")
+        << u"ENU"_s << HarvestProgress{2, 72, -1, -1} << u"Day 2 of 72 · photos 30 of 38"_s;
+    QTest::newRow("end not known: the pace, no total")
+        << u"ENU"_s << HarvestProgress{19, 0, -1, 4000}
+        << u"Day 19 · photos 30 of 38 · 15 days a minute"_s;
+    QTest::newRow("end not known, a slow publisher")
+        << u"ENU"_s << HarvestProgress{19, 0, -1, 40000}
+        << u"Day 19 · photos 30 of 38 · 1.5 days a minute"_s;
+    QTest::newRow("end not known, no pace yet")
+        << u"ENU"_s << HarvestProgress{2, 0, -1, -1} << u"Day 2 · photos 30 of 38"_s;
+    QTest::newRow("chs, end known") << u"CHS"_s << HarvestProgress{19, 72, 125000, 2000}
+                                    << u"第 19 天，共 72 天 · 照片 30 / 38 · 约剩 2 分钟"_s;
+    QTest::newRow("chs, end not known") << u"CHS"_s << HarvestProgress{19, 0, -1, 4000}
+                                        << u"第 19 天 · 照片 30 / 38 · 每分钟 15 天"_s;
+}
+
+void tst_RunTally::progressText()
+{
+    QFETCH(QString, code);
+    QFETCH(HarvestProgress, progress);
+    WorkingFolderFixture folder;
+    UiContext context;
+    context.LanguageCode = code;
+    PhotoTally photos;
+    photos.queued = 38;
+    photos.fetched = 29;
+    photos.substituted = 1;
+    QTEST(ProgressText(context, progress, photos), "text");
 }
 
 QTEST_GUILESS_MAIN(tst_RunTally)

@@ -1,9 +1,13 @@
 #include "app/PodApplication.h"
+#include "base/PhotoUrls.h"
 #include "base/PlainCellText.h"
 #include "gallery/GalleryModel.h"
 #include "gallery/GalleryTab.h"
 #include "gallery/ThumbnailCache.h"
 #include "gallery/Thumbnailer.h"
+#include "get/GetTab.h"
+#include "harvest/HarvestEngine.h"
+#include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 #include "support/ContextFixture.h"
@@ -428,6 +432,84 @@ private slots:
                                  QFileDevice::FileModificationTime));
         file.close();
         QCOMPARE(thumbnailOfApr22().size(), QSize(128, 96));
+    }
+
+    void placeholderGivesWayToThePhoto_data()
+    {
+        QTest::addColumn<bool>("reported"); // the downloads report it, or the tab is shown again
+        QTest::addColumn<bool>("image");    // what comes is a photo (else a file that is none)
+        QTest::newRow("reported by the downloads") << true << true;
+        QTest::newRow("the tab shown again") << false << true;
+        QTest::newRow("a file that is no photo") << false << false;
+    }
+
+    // A placeholder for a photo not yet on disk is a state: the photo that comes takes its
+    // place; a file that is no photo keeps it, and is not read again until it changes.
+    void placeholderGivesWayToThePhoto()
+    {
+        QFETCH(bool, reported);
+        QFETCH(bool, image);
+        Thumbnailer thumbnails;
+        GalleryModel model(thumbnails);
+        model.reload();
+        QVERIFY(loadAllThumbnails(model, thumbnails));
+        const QModelIndex tile = model.index(model.rowOfDay(Apr21));
+        QCOMPARE(tile.data(GalleryModel::StateRole).toInt(),
+                 int(GalleryModel::ThumbState::Missing));
+
+        const QString name = u"20010421.jpg"_s;
+        if (image)
+            writePhoto(name, Qt::darkRed);
+        else
+            WriteTextFile(normalPhoto(name), "<html>not found</html>");
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        if (reported)
+            model.photoArrived(name);
+        else
+            model.retryMissing();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(loadAllThumbnails(model, thumbnails));
+        QCOMPARE(tile.data(GalleryModel::StateRole).toInt(),
+                 int(image ? GalleryModel::ThumbState::Shown : GalleryModel::ThumbState::Missing));
+        if (image)
+            QCOMPARE(tile.data(Qt::DecorationRole).value<QImage>().size(), QSize(128, 96));
+
+        // Shown again with nothing changed on disk: nothing is read again.
+        changed.clear();
+        model.retryMissing();
+        QCOMPARE(changed.size(), 0);
+    }
+
+    // The real window during a run: the tile of a day whose photo is still on its way shows
+    // the placeholder, then the photo once it is fetched.
+    void photoOfARunTakesItsPlaceholder()
+    {
+        WorkingFolderFixture folder;
+        const QDate day = Apr21;
+        SamplePublisher publisher(day);
+        QVERIFY(publisher.start());
+        const QString name = SamplePublisher::dayFor(day).photoFileName;
+        publisher.setPathDelayMs(u"/pod/pictures/normal/"_s + name, 3000);
+        PodOptions options;
+        options.publisherHost = publisher.hostPort();
+        WindowFixture window(options);
+        QVERIFY(window.start());
+        TfmMain& w = window.window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.pcMain->setCurrentWidget(w.tsGallery);
+        w.tsGet->btnGetClick();
+
+        GalleryModel& model = *w.tsGallery->Model;
+        auto state = [&] {
+            const int row = model.rowOfDay(day);
+            return row < 0 ? -1 : model.index(row).data(GalleryModel::StateRole).toInt();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(state(), int(GalleryModel::ThumbState::Missing), 20000);
+        QVERIFY(!QFile::exists(NormalPhotoFolder + name));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), int(GalleryModel::ThumbState::Shown), 30000);
+        QVERIFY(QFileInfo(NormalPhotoFolder + name).size() > 0);
+        QCOMPARE(publisher.requestCount(u"/pod/pictures/normal/"_s + name), 1);
     }
 
     void doubleClickOpensTheDay()

@@ -235,7 +235,9 @@ private slots:
     void endBoxSaysWhatTheRunDid();
     void unreachablePublisherNamesTheCause();
     void progressOfAKnownRange();
+    void progressWithoutAKnownEnd();
     void hiddenInTrayNotifiesInsteadOfBoxes();
+    void watchedRunHasNoNotice();
 };
 
 void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
@@ -894,8 +896,8 @@ int pagesAskedAfter(const Rig& rig, const QDate& day)
 struct RunOutcome
 {
     QList<QStringList> rows;
-    QStringList log;    // without the time stamps
-    QStringList photos; // each byte for byte the publisher's
+    QStringList log;        // without the time stamps
+    QStringList photos;     // each byte for byte the publisher's
     int mostPagesAhead = 0; // pages asked for past the day just read
     int mostAtOnce = 0;     // day pages the publisher was answering at one time
 };
@@ -1234,6 +1236,40 @@ void tst_HarvestGui::progressOfAKnownRange()
     QVERIFY(w.sbPod->pbHarvest->isHidden());
 }
 
+void tst_HarvestGui::progressWithoutAKnownEnd()
+{
+    // No last day asked for: the archive's end (4 May: fifteen days) is learnt only from the
+    // publisher's pages, and until then no total is shown, let alone the days to today.
+    Rig rig(LongLastDay);
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    QList<HarvestProgress> seen;
+    QStringList bars;
+    QObject::connect(&w.harvest(), &HarvestEngine::ProgressChanged, &w,
+                     [&](const HarvestProgress& progress) {
+                         seen.append(progress);
+                         bars.append(w.sbPod->pbHarvest->text());
+                     });
+    QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
+
+    QVERIFY(seen.size() >= 15);
+    QCOMPARE(seen.first().daysToGo, 0);
+    QVERIFY2(!bars.first().contains(u" / "_s), qPrintable(bars.first()));
+    for (int i = 0; i < seen.size(); ++i) {
+        // Unknown, or the true end once known; the bar's count follows.
+        QVERIFY(seen[i].daysToGo == 0 || seen[i].daysToGo == 15);
+        QCOMPARE(seen[i].msLeft >= 0, seen[i].daysToGo > 0 && seen[i].daysDone >= 3);
+        QCOMPARE(bars[i].contains(u" / 15"_s), seen[i].daysToGo > 0);
+        if (i > 0)
+            QVERIFY(seen[i].daysToGo >= seen[i - 1].daysToGo);
+    }
+    // The page without a next-day link makes the end known at the latest.
+    QCOMPARE(seen.last().daysDone, 15);
+    QCOMPARE(seen.last().daysToGo, 15);
+}
+
 void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
 {
     Rig rig;
@@ -1247,19 +1283,32 @@ void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
     };
     w.context().seams.hiddenInTray = [] { return true; };
 
-    // A new day and the end of the run come as notices, not boxes.
+    // The new days and the end of the run come as one notice, not boxes: how many days, the
+    // newest one's title, and that day for a click.
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
-    QTRY_VERIFY(notices.size() >= 2);
+    QTRY_VERIFY(!notices.isEmpty());
+    emit w.downloads().DownloadStatusChanged(); // the end box would come now, if at all
+    QCOMPARE(notices.size(), 1);
     QVERIFY(rig.boxes().isEmpty());
-    // The new day's notice: the one wording, the day's title, and the day for a click.
-    QCOMPARE(notices.first().first, rig.message(61350));
-    QCOMPARE(notices.first().second, SamplePublisher::dayFor(FirstArchiveDay).title);
-    QCOMPARE(days.first(), FirstArchiveDay);
-    QVERIFY(!days.last().isValid());
-    QCOMPARE(notices.last().first, rig.message(60003));
-    QVERIFY(notices.last().second.startsWith(rig.message(60403) + u'\n'));
+    const QDate newest = testDays().last();
+    QCOMPARE(notices.first().first, rig.message(61903));
+    QCOMPARE(notices.first().second,
+             rig.message(61902).arg(testDays().size()).arg(SamplePublisher::dayFor(newest).title));
+    QCOMPARE(days.first(), newest);
+
+    // A run that records nothing new ends with its end's notice alone.
+    notices.clear();
+    days.clear();
+    stopped.clear();
+    w.tsGet->dtpGet->setDate(FirstArchiveDay);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
+    QTRY_COMPARE(notices.size(), 1);
+    QVERIFY(!days.first().isValid());
+    QCOMPARE(notices.first().first, rig.message(60003));
+    QVERIFY(notices.first().second.startsWith(rig.message(60403) + u'\n'));
 
     // A fatal error still shows its box.
     w.AppException(std::runtime_error("broken"));
@@ -1275,6 +1324,25 @@ void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
     emit w.tray()->tiPod->messageClicked();
     QVERIFY(w.isVisible());
     QVERIFY(!w.tray()->IsHiddenInTray());
+}
+
+// A run the user watches in the shown window tells its end in its box, and nothing else.
+void tst_HarvestGui::watchedRunHasNoNotice()
+{
+    Rig rig;
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    QStringList notices;
+    w.context().seams.notify = [&](const QString& title, const QString&, const QDate&) {
+        notices.append(title);
+    };
+    w.context().seams.hiddenInTray = [] { return false; };
+    QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
+    QTRY_VERIFY(rig.hasBox(60403));
+    QCOMPARE(rig.boxes().size(), 1);
+    QCOMPARE(notices, QStringList());
 }
 
 void tst_HarvestGui::endBoxSaysWhatTheRunDid()
