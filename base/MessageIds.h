@@ -219,5 +219,7 @@ inline constexpr int NoOpener = 61789;
 inline constexpr int UrlListsWritten = 61790;
 inline constexpr int AddressCountOne = 61791;
 inline constexpr int AddressCountMany = 61792;
+inline constexpr int SearchIndexProgress = 61870;
+inline constexpr int SearchIndexFailed = 61871;
 
 } // namespace Msg

@@ -131,51 +131,65 @@ private:
     QSet<QString> m_paths;
 };
 
-// Drops what the index holds for one rowid; the full-text table needs the old texts to
-// forget them.
-void dropIndexedRow(const QSqlDatabase& db, qint64 rowId, bool fullText)
+// The statements that write the index through one connection, each prepared once.
+class IndexWriter
 {
-    if (fullText) {
-        QSqlQuery forget(db);
-        if (!forget.prepare(u"insert into PodSearchIndex(PodSearchIndex, rowid, "_s +
-                            foldedColumnList() + u") select 'delete', Id, "_s + foldedColumnList() +
-                            u" from PodSearchText where Id = ?"_s))
-            ThrowStoreError(forget.lastError());
-        forget.addBindValue(rowId);
-        exec(forget);
+public:
+    IndexWriter(const QSqlDatabase& db, bool fullText)
+        : m_fullText(fullText), m_forget(db), m_drop(db), m_text(db), m_index(db)
+    {
+        if (fullText) {
+            prepare(m_forget, u"insert into PodSearchIndex(PodSearchIndex, rowid, "_s +
+                                  foldedColumnList() + u") select 'delete', Id, "_s +
+                                  foldedColumnList() + u" from PodSearchText where Id = ?"_s);
+            prepare(m_index, u"insert into PodSearchIndex (rowid, "_s + foldedColumnList() +
+                                 u") values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        }
+        prepare(m_drop, u"delete from PodSearchText where Id = ?"_s);
+        prepare(m_text, u"insert into PodSearchText (Id, Day, Source, Unreadable, "_s +
+                            foldedColumnList() +
+                            u") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     }
-    QSqlQuery drop(db);
-    if (!drop.prepare(u"delete from PodSearchText where Id = ?"_s))
-        ThrowStoreError(drop.lastError());
-    drop.addBindValue(rowId);
-    exec(drop);
-}
 
-void insertIndexedRow(const QSqlDatabase& db, qint64 rowId, const QString& day,
-                      const IndexedRow& row, bool fullText)
-{
-    QSqlQuery text(db);
-    if (!text.prepare(u"insert into PodSearchText (Id, Day, Source, Unreadable, "_s +
-                      foldedColumnList() + u") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
-        ThrowStoreError(text.lastError());
-    text.addBindValue(rowId);
-    text.addBindValue(day);
-    text.addBindValue(row.checksum);
-    text.addBindValue(row.unreadable);
-    for (const QString& folded : row.folded)
-        text.addBindValue(folded);
-    exec(text);
-    if (!fullText)
-        return;
-    QSqlQuery index(db);
-    if (!index.prepare(u"insert into PodSearchIndex (rowid, "_s + foldedColumnList() +
-                       u") values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
-        ThrowStoreError(index.lastError());
-    index.addBindValue(rowId);
-    for (const QString& folded : row.folded)
-        index.addBindValue(folded);
-    exec(index);
-}
+    // Drops what the index holds for one rowid; the full-text table needs the old texts to
+    // forget them.
+    void drop(qint64 rowId)
+    {
+        if (m_fullText) {
+            m_forget.addBindValue(rowId);
+            exec(m_forget);
+        }
+        m_drop.addBindValue(rowId);
+        exec(m_drop);
+    }
+
+    void insert(qint64 rowId, const QString& day, const IndexedRow& row)
+    {
+        m_text.addBindValue(rowId);
+        m_text.addBindValue(day);
+        m_text.addBindValue(row.checksum);
+        m_text.addBindValue(row.unreadable);
+        for (const QString& folded : row.folded)
+            m_text.addBindValue(folded);
+        exec(m_text);
+        if (!m_fullText)
+            return;
+        m_index.addBindValue(rowId);
+        for (const QString& folded : row.folded)
+            m_index.addBindValue(folded);
+        exec(m_index);
+    }
+
+private:
+    static void prepare(QSqlQuery& query, const QString& sql)
+    {
+        if (!query.prepare(sql))
+            ThrowStoreError(query.lastError());
+    }
+
+    bool m_fullText;
+    QSqlQuery m_forget, m_drop, m_text, m_index;
+};
 
 DayTexts dayTextsOf(const QSqlQuery& query, int first)
 {
@@ -268,9 +282,9 @@ void WriteIndexedRow(const QSqlDatabase& db, qint64 rowId, const DayTexts& store
 {
     if (!HasSearchIndex(db))
         return;
-    const bool fullText = HasTrigramSearch();
-    dropIndexedRow(db, rowId, fullText);
-    insertIndexedRow(db, rowId, stored.Date, IndexedRowOf(stored), fullText);
+    IndexWriter writer(db, HasTrigramSearch());
+    writer.drop(rowId);
+    writer.insert(rowId, stored.Date, IndexedRowOf(stored));
 }
 
 bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool rebuild)
@@ -353,8 +367,9 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
     for (qsizetype first = 0; first < toDrop.size(); first += BatchRows) {
         const qsizetype count = qMin<qsizetype>(BatchRows, toDrop.size() - first);
         inBatch([&] {
+            IndexWriter writer(db, fullText);
             for (qsizetype k = first; k < first + count; ++k)
-                dropIndexedRow(db, toDrop.at(k), fullText);
+                writer.drop(toDrop.at(k));
         });
         done += count;
         if (progress && !progress(done, total))
@@ -379,12 +394,13 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
             while (rows.next())
                 read.append({rows.value(0).toLongLong(), dayTextsOf(rows, 1)});
             rows.finish();
+            IndexWriter writer(db, fullText);
             for (qsizetype k = first; k < first + count; ++k) {
                 if (replaced.contains(toWrite.at(k)))
-                    dropIndexedRow(db, toWrite.at(k), fullText);
+                    writer.drop(toWrite.at(k));
             }
             for (const auto& [rowId, texts] : read)
-                insertIndexedRow(db, rowId, texts.Date, IndexedRowOf(texts), fullText);
+                writer.insert(rowId, texts.Date, IndexedRowOf(texts));
         });
         done += count;
         if (progress && !progress(done, total))
