@@ -64,8 +64,11 @@ int fill(const QString& folder, int count)
     QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchIndex"_s);
     QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchText"_s);
     connection.database().transaction();
-    // The sample publisher's days from the first on; its archive reaches 2274 for 100,000.
-    const QList<QDate> days = SamplePublisher::archiveDays(QDate(2274, 12, 24)).first(count);
+    // The sample publisher's days from the first on, its archive as long as needed.
+    QList<QDate> days;
+    for (QDate last(2026, 12, 31); days.size() < count; last = last.addYears(50))
+        days = SamplePublisher::archiveDays(last);
+    days = days.first(count);
     for (const QDate& day : days) {
         const SampleDay sample = SamplePublisher::dayFor(day);
         DayTexts texts{EncodeFieldText(sample.title),   {},
