@@ -6,10 +6,12 @@
 #include "store/SearchIndex.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 SearchIndexBuilder::SearchIndexBuilder(QString path, bool rebuild, QObject* parent)
-    : QThread(parent), m_path(std::move(path)), m_rebuild(rebuild)
+    : QThread(parent), m_path(QFileInfo(path).absoluteFilePath()), m_rebuild(rebuild)
 {
+    // Fixed now: the work must not follow the process into another folder.
 }
 
 SearchIndexBuilder::~SearchIndexBuilder()
