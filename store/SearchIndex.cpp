@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -323,16 +324,21 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
     // The rows of POD that the index lacks or holds as they were.
     QList<qint64> toWrite;
     QSet<qint64> replaced;
-    {
+    // Read a stretch at a time, so that a day being recorded meanwhile never waits long for
+    // the reading to end.
+    for (qint64 after = std::numeric_limits<qint64>::min();;) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.exec(u"select rowid, "_s + PodColumns + u" from POD"_s))
+        if (!query.prepare(u"select rowid, "_s + PodColumns +
+                           u" from POD where rowid > ? order by rowid limit 2000"_s))
             ThrowStoreError(query.lastError());
-        qint64 compared = 0;
+        query.addBindValue(after);
+        exec(query);
+        qint64 read = 0;
         while (query.next()) {
-            if (++compared % 5000 == 0 && progress && !progress(0, -1))
-                return false;
+            ++read;
             const qint64 rowId = query.value(0).toLongLong();
+            after = rowId;
             const auto found = indexed.constFind(rowId);
             if (found == indexed.cend()) {
                 toWrite.append(rowId);
@@ -346,6 +352,10 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
         }
         if (query.lastError().isValid())
             ThrowStoreError(query.lastError());
+        if (read == 0)
+            break;
+        if (progress && !progress(0, -1))
+            return false;
     }
     // What is left in `indexed` belongs to rows that are gone.
     const QList<qint64> toDrop = indexed.keys();
