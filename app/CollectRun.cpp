@@ -10,6 +10,7 @@
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "base/RenderedPages.h"
+#include "base/SearchIndexBuilder.h"
 #include "download/DownloadEngine.h"
 #include "download/PhotoRepair.h"
 #include "download/TDownloadInfo.h"
@@ -297,8 +298,48 @@ void CollectRun::start()
     // queued at start included; inside the window, only what happens from now on.
     m_tally.Begin(m_inWindow ? m_downloads.Tally() : PhotoTally(), m_downloads.DownloadEntries());
     if (m_inWindow) {
+        // The window keeps its own index in step.
         hearWindowBoxes();
+        startRun();
+        return;
     }
+    prepareSearchIndex();
+}
+
+void CollectRun::prepareSearchIndex()
+{
+    m_indexBuilder =
+        std::make_unique<SearchIndexBuilder>(m_context.paths.store(), m_options.repair);
+    connect(m_indexBuilder.get(), &SearchIndexBuilder::Progress, this,
+            [this](qint64 done, qint64 total) {
+                // Said when there is work to do, a tenth at a time.
+                if (total <= 0 || m_phase == Phase::Done)
+                    return;
+                const int tenths = int(done * 10 / total);
+                if (tenths == m_indexTenths)
+                    return;
+                m_indexTenths = tenths;
+                line(m_out, u"search index: "_s + QString::number(done) + u" of "_s +
+                                QString::number(total) + u" days"_s);
+            });
+    connect(
+        m_indexBuilder.get(), &SearchIndexBuilder::Finished, this,
+        [this](bool inStep, const QString& error) {
+            if (m_phase == Phase::Done)
+                return;
+            // Without the index, searches read every day: the run goes on all the same.
+            if (!error.isEmpty())
+                line(m_err, u"search index: "_s + error);
+            else if (inStep && m_indexTenths >= 0)
+                line(m_out, u"search index: ready"_s);
+            startRun();
+        },
+        Qt::QueuedConnection);
+    m_indexBuilder->Begin();
+}
+
+void CollectRun::startRun()
+{
     if (m_options.collect)
         startHarvest();
     else
@@ -448,6 +489,9 @@ void CollectRun::interrupt()
                            : u"interrupted: unfinished downloads are kept for the next run"_s);
     if (m_harvest.isHarvesting())
         m_harvest.Stop();
+    // A build stopped between batches is finished by the next start.
+    if (m_indexBuilder)
+        m_indexBuilder->Stop();
     finish(true);
 }
 

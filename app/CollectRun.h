@@ -14,6 +14,7 @@
 #include <memory>
 
 class CollectionPlanner;
+class SearchIndexBuilder;
 class DownloadEngine;
 class HarvestEngine;
 class InstanceLock;
@@ -96,6 +97,10 @@ private:
     void reportMissingPhotoName(const QDate& day);
     void onPageDateNote(const QDate& day, const QString& note);
     void startRepair();
+    // Brings the search index in step (anew for a repair), saying how far it has come, then
+    // goes on with the run.
+    void prepareSearchIndex();
+    void startRun();
     void waitForDownloads();
     void checkDownloadsDone();
     // The photos stood still for the no-progress limit: the run ends, saying what it waited for.
@@ -135,10 +140,12 @@ private:
     QList<QDate> m_recordedDays;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<CollectionPlanner> m_planner; // asks whether the next day is published yet
-    LineSink m_sink;                      // set for a run inside the window
+    std::unique_ptr<SearchIndexBuilder> m_indexBuilder;
+    int m_indexTenths = -1; // the last tenth of the index build that was said
+    LineSink m_sink;        // set for a run inside the window
     bool m_inWindow = false;
-    bool m_hearingBoxes = false;   // the window's boxes are heard as lines (hearWindowBoxes)
-    bool m_terminal = false;       // standard output is a terminal: progress on one line
-    QString m_progressLine;        // the progress line on show, "" when none
+    bool m_hearingBoxes = false; // the window's boxes are heard as lines (hearWindowBoxes)
+    bool m_terminal = false;     // standard output is a terminal: progress on one line
+    QString m_progressLine;      // the progress line on show, "" when none
     QTimer* m_stallTimer = nullptr;
 };

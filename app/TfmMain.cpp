@@ -130,6 +130,7 @@ bool TfmMain::FormCreate()
     tsGet->plGetTopResize();
     m_started = true;
     m_context.started = true;
+    startSearchIndex();
 
     // A second start for this folder brings this window forward or hands its run over.
     m_instanceServer = std::make_unique<InstanceServer>(m_context, *m_harvest, *m_downloads);
@@ -138,6 +139,27 @@ bool TfmMain::FormCreate()
     m_instanceServer->listen(QDir::currentPath());
     ApplyAutomaticCollection();
     return true;
+}
+
+void TfmMain::startSearchIndex()
+{
+    // Until it is in step, searches read every day as before.
+    m_indexBuilder = std::make_unique<SearchIndexBuilder>(m_context.paths.store());
+    connect(m_indexBuilder.get(), &SearchIndexBuilder::Progress, this,
+            [this](qint64 done, qint64 total) {
+                if (total > 0)
+                    sbPod->showMessage(
+                        MessageText(Msg::SearchIndexProgress)
+                            .arg(QLocale().toString(done), QLocale().toString(total)));
+            });
+    connect(m_indexBuilder.get(), &SearchIndexBuilder::Finished, this,
+            [this](bool, const QString& error) {
+                if (error.isEmpty())
+                    sbPod->clearMessage();
+                else
+                    sbPod->showMessage(MessageText(Msg::SearchIndexFailed).arg(error));
+            });
+    m_indexBuilder->Begin();
 }
 
 void TfmMain::AppException(const std::exception& e)

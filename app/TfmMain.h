@@ -3,6 +3,7 @@
 #include "about/AboutTab.h"
 #include "app/RunTally.h"
 #include "base/PodOptions.h"
+#include "base/SearchIndexBuilder.h"
 #include "desktop/SettingsDialog.h"
 #include "gallery/GalleryTab.h"
 #include "search/SearchTab.h"
@@ -167,4 +168,7 @@ private:
     QPointer<SettingsDialog> m_settingsDialog;
     // Reached by a second start for the same folder (after the engines: it goes first).
     std::unique_ptr<InstanceServer> m_instanceServer;
+    // Brings the search index in step after the start, showing how far it has come.
+    void startSearchIndex();
+    std::unique_ptr<SearchIndexBuilder> m_indexBuilder;
 };

@@ -233,4 +233,7 @@ inline constexpr int TextsCutAtRecording = 61841;
 inline constexpr int DaysCollectedNotice = 61902;
 inline constexpr int DaysCollectedCaption = 61903;
 
+inline constexpr int SearchIndexProgress = 61870;
+inline constexpr int SearchIndexFailed = 61871;
+
 } // namespace Msg

@@ -1,5 +1,7 @@
 #include "gallery/Thumbnailer.h"
 
+#include "base/BackgroundThread.h"
+
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QRunnable>
@@ -38,6 +40,8 @@ void Thumbnailer::request(const QString& photoPath)
 
 void Thumbnailer::work()
 {
+    // Decoding waits for the window, never the other way round.
+    LowerThreadPriority();
     for (;;) {
         QString photoPath;
         {

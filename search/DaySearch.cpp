@@ -3,8 +3,10 @@
 #include "store/DateForms.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
+#include "store/SearchIndex.h"
 #include "store/StoredForm.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -20,8 +22,9 @@ namespace {
 // literal "%" and "_".
 const QString AllColumnsStatement =
     u"select Pod_Date, Pod_Title, Pod_Disc, Pod_Photo, Pod_Where, Pod_When, Pod_Who, "
-    u"Pod_Related from POD"_s;
-const QString PhotoNameStatement = u"select Pod_Date, Pod_Title, Pod_Disc, Pod_Photo from POD"_s;
+    u"Pod_Related, rowid from POD"_s;
+const QString PhotoNameStatement =
+    u"select Pod_Date, Pod_Title, Pod_Disc, Pod_Photo, rowid from POD"_s;
 
 enum Field { DateField, TitleField, DiscField, PhotoField, FirstOtherField };
 
@@ -92,98 +95,12 @@ bool holds(const QString& value, const QString& folded, bool foldedIsAscii)
     return SearchFolded(value).contains(folded);
 }
 
-// The folded form of a few letters: compatibility decomposition, marks dropped, the letters
-// without a decomposition written plainly, case folded.
-QString foldedLetters(const QString& letters)
-{
-    const QString decomposed = letters.normalized(QString::NormalizationForm_KD);
-    QString folded;
-    for (const QChar ch : decomposed) {
-        switch (ch.category()) {
-        case QChar::Mark_NonSpacing:
-        case QChar::Mark_SpacingCombining:
-        case QChar::Mark_Enclosing:
-            continue;
-        default:
-            break;
-        }
-        switch (ch.unicode()) {
-        case 0x0141: // Ł
-        case 0x0142: // ł
-            folded += u'l';
-            break;
-        case 0x00D8: // Ø
-        case 0x00F8: // ø
-            folded += u'o';
-            break;
-        case 0x0110: // Đ
-        case 0x0111: // đ
-            folded += u'd';
-            break;
-        case 0x00DF: // ß
-        case 0x1E9E: // ẞ
-            folded += u"ss"_s;
-            break;
-        case 0x00C6: // Æ
-        case 0x00E6: // æ
-            folded += u"ae"_s;
-            break;
-        case 0x0152: // Œ
-        case 0x0153: // œ
-            folded += u"oe"_s;
-            break;
-        case 0x0131: // ı
-            folded += u'i';
-            break;
-        default:
-            folded += ch;
-        }
-    }
-    return folded.toCaseFolded();
-}
-
-// The folded form of one character of the basic plane, worked out once per thread: folding a
-// text character by character gives what folding it whole does, once marks are dropped.
-const QString& foldedChar(char16_t c)
-{
-    thread_local std::vector<QString> table;
-    thread_local std::vector<bool> known;
-    if (table.empty()) {
-        table.resize(0x10000);
-        known.resize(0x10000);
-    }
-    if (!known[c]) {
-        table[c] = foldedLetters(QString(QChar(c)));
-        known[c] = true;
-    }
-    return table[c];
-}
-
 } // namespace
 
-QString SearchFolded(const QString& text)
-{
-    if (isAscii(text))
-        return text.toLower();
-    QString folded;
-    folded.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80) {
-            folded += QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-                   text.at(i + 1).isLowSurrogate()) {
-            // Letters outside the basic plane go through whole.
-            folded += foldedLetters(text.mid(i, 2));
-            ++i;
-        } else {
-            folded += foldedChar(c);
-        }
-    }
-    return folded;
-}
-
-QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QString& text)
+// Today's search: every row read and compared as the user reads it. Gives the days found and
+// their rowids.
+static QList<FoundDay> scanDays(StoreConnection& connection, SearchKind kind, const QString& text,
+                                QList<qint64>* rowIds)
 {
     const QString folded = SearchFolded(text);
     const bool foldedIsAscii = isAscii(folded);
@@ -226,8 +143,172 @@ QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QSt
         // The photo file name is stored as the page gave it, never in stored form.
         day.Photo = query.value(PhotoField).toString();
         days.append(day);
+        if (rowIds)
+            rowIds->append(query.value(fields).toLongLong());
     }
     if (query.lastError().isValid())
         ThrowStoreError(query.lastError());
+    return days;
+}
+
+QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QString& text)
+{
+    return scanDays(connection, kind, text, nullptr);
+}
+
+namespace {
+
+// Whether SQLite keeps the text as it is: no NUL, no half of a surrogate pair.
+bool travelsWhole(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isNull())
+            return false;
+        if (ch.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (ch.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<qint64> rowIdsOf(QSqlQuery& query)
+{
+    QList<qint64> ids;
+    while (query.next())
+        ids.append(query.value(0).toLongLong());
+    if (query.lastError().isValid())
+        ThrowStoreError(query.lastError());
+    return ids;
+}
+
+} // namespace
+
+std::optional<QList<qint64>> FindDayRowsIndexed(StoreConnection& connection, SearchKind kind,
+                                                const QString& text)
+{
+    const QSqlDatabase db = connection.database();
+    const QString folded = SearchFolded(text);
+    if (!travelsWhole(folded) || !IsSearchIndexInStep(db))
+        return std::nullopt;
+    const bool fullText = kind == SearchKind::FullText;
+    const QStringList columns =
+        fullText ? QStringList{u"F_Date"_s,  u"F_Title"_s, u"F_Disc"_s, u"F_Photo"_s,
+                               u"F_Where"_s, u"F_When"_s,  u"F_Who"_s,  u"F_Related"_s}
+                 : QStringList{u"F_Photo"_s};
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QStringList tests;
+    if (folded.isEmpty()) {
+        // Every day where a searched column has a value.
+        for (const QString& column : columns)
+            tests << column + u" is not null"_s;
+        if (!query.prepare(u"select Id from PodSearchText where "_s + tests.join(u" or "_s) +
+                           u" order by Id"_s))
+            ThrowStoreError(query.lastError());
+    } else if (folded.toUcs4().size() >= 3 && HasTrigramSearch()) {
+        // A phrase of the trigram index is found as a substring; inside the quotes only the
+        // quote itself needs writing twice.
+        QString phrase = folded;
+        phrase.replace(u'"', u"\"\""_s);
+        phrase = u'"' + phrase + u'"';
+        if (!fullText)
+            phrase = u"F_Photo : "_s + phrase;
+        if (!query.prepare(u"select rowid from PodSearchIndex where PodSearchIndex match ? "
+                           u"order by rowid"_s))
+            ThrowStoreError(query.lastError());
+        query.addBindValue(phrase);
+    } else {
+        // Too short for the trigrams: the folded texts are compared as they are stored.
+        for (const QString& column : columns)
+            tests << u"instr("_s + column + u", ?) > 0"_s;
+        if (!query.prepare(u"select Id from PodSearchText where "_s + tests.join(u" or "_s) +
+                           u" order by Id"_s))
+            ThrowStoreError(query.lastError());
+        for (qsizetype k = 0; k < columns.size(); ++k)
+            query.addBindValue(folded);
+    }
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
+    const QList<qint64> ids = rowIdsOf(query);
+
+    // A found day whose shown texts do not read back ends the search as the scan does: at the
+    // first such day in table order.
+    QSqlQuery unreadable(db);
+    unreadable.setForwardOnly(true);
+    if (!unreadable.exec(u"select Id, Unreadable from PodSearchText where Unreadable is not null "
+                         u"order by Id"_s))
+        ThrowStoreError(unreadable.lastError());
+    QHash<qint64, QString> unreadableRows;
+    while (unreadable.next())
+        unreadableRows.insert(unreadable.value(0).toLongLong(), unreadable.value(1).toString());
+    if (!unreadableRows.isEmpty()) {
+        for (const qint64 id : ids) {
+            const auto found = unreadableRows.constFind(id);
+            if (found != unreadableRows.cend())
+                throw PodError(*found);
+        }
+    }
+    return ids;
+}
+
+QList<qint64> FindDayRows(StoreConnection& connection, SearchKind kind, const QString& text)
+{
+    if (auto indexed = FindDayRowsIndexed(connection, kind, text))
+        return *std::move(indexed);
+    QList<qint64> ids;
+    scanDays(connection, kind, text, &ids);
+    return ids;
+}
+
+QList<FoundDay> ReadFoundDays(StoreConnection& connection, const QList<qint64>& rowIds)
+{
+    constexpr qsizetype Chunk = 500;
+    QHash<qint64, FoundDay> read;
+    read.reserve(rowIds.size());
+    for (qsizetype first = 0; first < rowIds.size(); first += Chunk) {
+        const qsizetype count = qMin(Chunk, rowIds.size() - first);
+        QStringList marks;
+        for (qsizetype k = 0; k < count; ++k)
+            marks << u"?"_s;
+        QSqlQuery query(connection.database());
+        query.setForwardOnly(true);
+        if (!query.prepare(u"select rowid, Pod_Date, Pod_Title, Pod_Disc, Pod_Photo from POD "
+                           u"where rowid in ("_s +
+                           marks.join(u',') + u')'))
+            ThrowStoreError(query.lastError());
+        for (qsizetype k = first; k < first + count; ++k)
+            query.addBindValue(rowIds.at(k));
+        if (!query.exec())
+            ThrowStoreError(query.lastError());
+        while (query.next()) {
+            // The search has made sure these read back; a row changed since is shown as stored.
+            auto shown = [&](int column) {
+                const QString stored = query.value(column).toString();
+                try {
+                    return DecodeFieldText(stored);
+                } catch (const PodError&) {
+                    return stored;
+                }
+            };
+            FoundDay day;
+            day.DayText = shown(1);
+            day.Day = DateFromStoreText(day.DayText);
+            day.Title = shown(2);
+            day.Disc = shown(3);
+            day.Photo = query.value(4).toString();
+            read.insert(query.value(0).toLongLong(), day);
+        }
+        if (query.lastError().isValid())
+            ThrowStoreError(query.lastError());
+    }
+    QList<FoundDay> days;
+    days.reserve(rowIds.size());
+    for (const qint64 id : rowIds)
+        days.append(read.value(id));
     return days;
 }

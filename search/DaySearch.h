@@ -1,8 +1,11 @@
 #pragma once
 
+#include "store/TextFolding.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class StoreConnection;
 
@@ -28,11 +31,6 @@ enum class SearchKind {
 // The longest search text: a longer one is not searched for (the caller says so).
 inline constexpr int MaxSearchTextLength = 256;
 
-// A text as searches compare it: compatibility forms unified (full-width letters, ligatures),
-// accents and other marks dropped, a few letters that have no decomposition written plainly
-// (ł, ø, đ, ß, æ, œ, ı) and the case folded. "Kraków" and "KRAKOW" both give "krakow".
-QString SearchFolded(const QString& text);
-
 // Runs one search through an open connection and returns the days in table order. The text
 // is found anywhere inside a column as the user reads it: the stored texts are compared in
 // their shown (decoded) form, the date and the photo file name as they are, all through
@@ -42,3 +40,15 @@ QString SearchFolded(const QString& text);
 // Raises StoreProviderError or StoreEngineError when the statement fails, PodError when a
 // shown text of a found day (the date, the title or the description) cannot be read back.
 QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QString& text);
+
+// The same search answered through the store's search index: the rowids of the days found in
+// table order, the same days in the same order as FindDays. Nothing when the index cannot
+// answer (not in step with table POD, or a text SQLite cannot hold). Raises PodError as
+// FindDays does, before any day is read.
+std::optional<QList<qint64>> FindDayRowsIndexed(StoreConnection& connection, SearchKind kind,
+                                                const QString& text);
+// The rowids of the days a search finds, in table order: through the index when it can answer,
+// by FindDays' scan otherwise.
+QList<qint64> FindDayRows(StoreConnection& connection, SearchKind kind, const QString& text);
+// The found days of these rows, in the given order, as FindDays gives them.
+QList<FoundDay> ReadFoundDays(StoreConnection& connection, const QList<qint64>& rowIds);

@@ -1,6 +1,7 @@
 #include "search/SearchResultModel.h"
 
 #include "base/PlainCellText.h"
+#include "store/RecordStore.h"
 #include "widgets/Resource.h"
 
 #include <QCollator>
@@ -39,13 +40,60 @@ QList<SearchResultModel::Row> SearchResultModel::RowsOf(const QList<FoundDay>& d
 
 void SearchResultModel::setRows(QList<Row> rows)
 {
+    setFound({}, {}, std::move(rows));
+}
+
+void SearchResultModel::setFound(QList<qint64> rowIds, const QString& storePath, QList<Row> rows)
+{
     beginResetModel();
+    m_rowIds.swap(rowIds);
+    m_storePath = storePath;
     m_rows.swap(rows);
     endResetModel();
     // The rows of the last search go on a worker thread: freeing many thousand texts is
     // longer than a frame.
-    if (rows.size() > 1000)
-        QThreadPool::globalInstance()->start([old = std::move(rows)] {});
+    if (rows.size() > 1000 || rowIds.size() > 10000)
+        QThreadPool::globalInstance()->start(
+            [old = std::move(rows), oldIds = std::move(rowIds)] {});
+}
+
+bool SearchResultModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_rows.size() < m_rowIds.size();
+}
+
+void SearchResultModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    readRows(qMin(m_rowIds.size(), m_rows.size() + PageRows));
+}
+
+void SearchResultModel::readRows(qsizetype upTo)
+{
+    const qsizetype from = m_rows.size();
+    if (upTo <= from)
+        return;
+    QList<FoundDay> days;
+    try {
+        StoreConnection connection(m_storePath);
+        connection.open();
+        days = ReadFoundDays(connection, m_rowIds.mid(from, upTo - from));
+    } catch (const std::exception& e) {
+        // The store went away since the search: the rows read so far are all there is.
+        qWarning("Could not read the days found: %s", e.what());
+        beginResetModel();
+        m_rowIds = m_rowIds.first(from);
+        endResetModel();
+        return;
+    }
+    QList<Row> rows = RowsOf(days);
+    beginInsertRows({}, int(from), int(from + rows.size() - 1));
+    for (Row& row : rows) {
+        row.found += int(from);
+        m_rows.append(std::move(row));
+    }
+    endInsertRows();
 }
 
 void SearchResultModel::setHeadings(const QStringList& headings)
@@ -104,6 +152,12 @@ void SearchResultModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
+    // The search's own order is how the rows are read; any other order needs every row.
+    if (m_rows.size() < m_rowIds.size()) {
+        if (column == NumberColumn && order == Qt::AscendingOrder)
+            return;
+        readRows(m_rowIds.size());
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QList<int> rowsBefore;

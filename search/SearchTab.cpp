@@ -1,5 +1,6 @@
 #include "search/SearchTab.h"
 
+#include "base/BackgroundThread.h"
 #include "base/MessageIds.h"
 #include "search/DaySearch.h"
 #include "search/SearchResultModel.h"
@@ -162,17 +163,25 @@ void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
 
     // The search runs on a worker thread with the connection of its own; the window goes on
     // answering meanwhile (its other controls are disabled until the search ends).
+    QList<qint64> found;
     QList<SearchResultModel::Row> rows;
     QString unreadable;
     std::exception_ptr failure;
     {
         QEventLoop waiting;
         auto work = [&] {
+            // The window's painting comes first.
+            LowerThreadPriority();
             try {
                 ReadConnection.setPath(m_context.paths.store());
                 ReadConnection.open();
                 try {
-                    rows = SearchResultModel::RowsOf(FindDays(ReadConnection, kind, text));
+                    // Through the search index when it is in step; only the first page of
+                    // days is read here, the rest as the grid scrolls to them.
+                    found = FindDayRows(ReadConnection, kind, text);
+                    rows = SearchResultModel::RowsOf(ReadFoundDays(
+                        ReadConnection,
+                        found.first(qMin<qsizetype>(found.size(), SearchResultModel::PageRows))));
                 } catch (const StoreProviderError&) {
                     throw;
                 } catch (const StoreEngineError&) {
@@ -181,6 +190,7 @@ void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
                     // A stored text that does not read back is the data's fault, not the
                     // program's: the user is told and the search ends without results.
                     unreadable = e.message();
+                    found.clear();
                     rows.clear();
                 }
             } catch (...) {
@@ -204,14 +214,14 @@ void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
     // A new search starts in the database's order.
     sgResult->horizontalHeader()->setSortIndicator(SearchResultModel::NumberColumn,
                                                    Qt::AscendingOrder);
-    const qsizetype found = rows.size();
-    ResultModel->setRows(std::move(rows));
-    if (found == 0) {
+    const qsizetype count = found.size();
+    ResultModel->setFound(std::move(found), m_context.paths.store(), std::move(rows));
+    if (count == 0) {
         stFound->setText(m_context.MessageText(Msg::NoDayFound));
         return;
     }
-    stFound->setText(found == 1 ? m_context.MessageText(Msg::OneDayFound)
-                                : m_context.MessageText(Msg::DaysFound).arg(found));
+    stFound->setText(count == 1 ? m_context.MessageText(Msg::OneDayFound)
+                                : m_context.MessageText(Msg::DaysFound).arg(count));
     sgResult->setCurrentIndex(ResultModel->index(0, SearchResultModel::DateColumn));
     HasSearchResult = true;
 }

@@ -2,6 +2,7 @@
 
 #include "store/ArchiveDays.h"
 #include "store/DateForms.h"
+#include "store/SearchIndex.h"
 #include "store/StoreError.h"
 
 #include <QAtomicInteger>
@@ -41,6 +42,24 @@ QString errorMessage(const QSqlError& error)
 {
     const QString db = error.databaseText();
     return db.isEmpty() ? error.text() : db;
+}
+
+void insertRow(const QSqlDatabase& db, const DayTexts& texts, const QDate& day)
+{
+    QSqlQuery command(db);
+    if (!command.prepare(u"Insert into POD values(?,?,?,?,?,?,?,?)"_s))
+        ThrowStoreError(command.lastError());
+    // An empty text is stored as '' rather than NULL.
+    auto text = [](const QString& s) { return s.isNull() ? QString(u""_s) : s; };
+    const DayTexts row{text(texts.Title),   StoreDateText(day), text(texts.Where),
+                       text(texts.When),    text(texts.Who),    text(texts.Disc),
+                       text(texts.Related), text(texts.Photo)};
+    for (const QString* value : {&row.Title, &row.Date, &row.Where, &row.When, &row.Who, &row.Disc,
+                                 &row.Related, &row.Photo})
+        command.addBindValue(*value);
+    if (!command.exec())
+        ThrowStoreError(command.lastError());
+    WriteIndexedRow(db, command.lastInsertId().toLongLong(), row);
 }
 
 } // namespace
@@ -204,19 +223,22 @@ std::optional<DayTexts> ReadRecordedDay(const QDate& day, const QString& path)
 
 void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day)
 {
-    QSqlQuery command(connection.database());
-    if (!command.prepare(u"Insert into POD values(?,?,?,?,?,?,?,?)"_s))
-        ThrowStoreError(command.lastError());
-    // An empty text is stored as '' rather than NULL.
-    auto text = [](const QString& s) { return s.isNull() ? QString(u""_s) : s; };
-    command.addBindValue(text(texts.Title));
-    command.addBindValue(StoreDateText(day));
-    command.addBindValue(text(texts.Where));
-    command.addBindValue(text(texts.When));
-    command.addBindValue(text(texts.Who));
-    command.addBindValue(text(texts.Disc));
-    command.addBindValue(text(texts.Related));
-    command.addBindValue(text(texts.Photo));
-    if (!command.exec())
-        ThrowStoreError(command.lastError());
+    // The row and its entry in the search index are written together or not at all; a
+    // savepoint works both alone and inside a caller's transaction.
+    const QSqlDatabase db = connection.database();
+    auto run = [&](const QString& sql) {
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            ThrowStoreError(query.lastError());
+    };
+    run(u"SAVEPOINT pod_insert_day"_s);
+    try {
+        insertRow(db, texts, day);
+        run(u"RELEASE pod_insert_day"_s);
+    } catch (...) {
+        QSqlQuery undo(db);
+        undo.exec(u"ROLLBACK TO pod_insert_day"_s);
+        undo.exec(u"RELEASE pod_insert_day"_s);
+        throw;
+    }
 }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "store/DayTexts.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// The search index: derived data beside table POD, which it never changes and from which it
+// can always be rebuilt. Table PodSearchText holds, for each row of POD under the same rowid,
+// the day as stored, a checksum of the row as stored, why its shown texts (date, title,
+// description) cannot be read back (null when they can), and each searched column as a search
+// compares it: the shown text of a stored text, the date and photo name as they are, all
+// through SearchFolded, null where POD has no value. PodSearchIndex is an SQLite FTS5 table
+// with the trigram tokenizer over those folded columns, so any text of three characters or
+// more is found through it as a substring.
+
+// The searched columns in the order a search looks at them.
+enum SearchedColumn {
+    SearchedDate,
+    SearchedTitle,
+    SearchedDisc,
+    SearchedPhoto,
+    SearchedWhere,
+    SearchedWhen,
+    SearchedWho,
+    SearchedRelated,
+    SearchedColumnCount
+};
+
+// What the index holds for one row of POD. Pure, so any thread may make it.
+struct IndexedRow
+{
+    QString folded[SearchedColumnCount]; // null where POD has no value
+    QString unreadable;                  // null when the shown texts read back
+    qint64 checksum = 0;
+};
+IndexedRow IndexedRowOf(const DayTexts& stored);
+// A checksum of a row as stored; a null text and an empty one differ.
+qint64 StoredRowChecksum(const DayTexts& stored);
+
+// True when both tables of the index exist.
+bool HasSearchIndex(const QSqlDatabase& db);
+// Writes the index of one POD row (rowid `rowId`) through an open connection, replacing what
+// the index held for that rowid. Call it inside the transaction that writes the row. Does
+// nothing when the store has no index yet (the next start builds it). Raises the store's
+// errors.
+void WriteIndexedRow(const QSqlDatabase& db, qint64 rowId, const DayTexts& stored);
+
+// Brings the index of the store at `path` in step with table POD: makes the tables when
+// missing (or anew when `rebuild`), writes the rows that are missing or differ and drops those
+// whose row is gone, a batch per transaction. `progress(done, total)` is called while the rows
+// are compared (total -1), before the first batch and after each; when it returns false the work
+// stops between batches (what was written stays, and the next call goes on from there). Returns
+// true when the index is in step. Opens its own connection; raises the store's errors.
+using IndexProgress = std::function<bool(qint64 done, qint64 total)>;
+bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool rebuild = false);
+
+// True when the index of the connection's store was brought in step by this process and still
+// holds as many rows as POD, up to the same rowid (a row written or deleted behind the
+// program's back puts it out of step until the next SyncSearchIndex).
+bool IsSearchIndexInStep(const QSqlDatabase& db);
+// Forgets that the store at `path` was in step (for tests and after a failed write).
+void ForgetSearchIndexInStep(const QString& path);
+
+// True when SQLite has FTS5 with the trigram tokenizer (checked once).
+bool HasTrigramSearch();

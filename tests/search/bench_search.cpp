@@ -1,0 +1,165 @@
+// A benchmark run by hand, not a test (scripts/bench-search.sh runs it):
+//   bench_search fill FOLDER DAYS   a working folder whose table POD holds DAYS of the sample
+//                                   publisher's days, as an older version leaves it (no index)
+//   bench_search index FOLDER       brings the search index in step, timed, with its progress
+//   bench_search search FOLDER      full-text searches in the Search tab: the count and first
+//                                   screen, the window's longest pause meanwhile, against the
+//                                   scan that reads every row
+#include "app/PodApplication.h"
+#include "base/WorkingFolder.h"
+#include "samplepub/SamplePublisher.h"
+#include "search/DaySearch.h"
+#include "search/SearchResultModel.h"
+#include "search/SearchTab.h"
+#include "store/RecordStore.h"
+#include "store/SearchIndex.h"
+#include "store/StoredForm.h"
+#include "support/ContextFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The longest time between two turns of the event loop while it lives.
+class Pauses
+{
+public:
+    Pauses()
+    {
+        m_clock.start();
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longest() const { return qMax(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+int fill(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    CreateWorkingFolder(folder);
+    QDir::setCurrent(folder);
+    StoreConnection connection;
+    connection.open();
+    QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchIndex"_s);
+    QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchText"_s);
+    connection.database().transaction();
+    // The sample publisher's days from the first on, its archive as long as needed.
+    QList<QDate> days;
+    for (QDate last(2026, 12, 31); days.size() < count; last = last.addYears(50))
+        days = SamplePublisher::archiveDays(last);
+    days = days.first(count);
+    for (const QDate& day : days) {
+        const SampleDay sample = SamplePublisher::dayFor(day);
+        DayTexts texts{EncodeFieldText(sample.title),   {},
+                       EncodeFieldText(sample.where),   EncodeFieldText(sample.when),
+                       EncodeFieldText(sample.who),     EncodeFieldText(sample.description),
+                       EncodeFieldText(sample.related), sample.photoFileName};
+        InsertDay(connection, texts, day);
+    }
+    connection.database().commit();
+    std::printf("%lld days recorded in %s (no search index)\n", qint64(days.size()),
+                qPrintable(folder));
+    return 0;
+}
+
+int index(const QString& folder)
+{
+    QDir::setCurrent(folder);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastSaid = -1;
+    const bool inStep = SyncSearchIndex(DefaultStorePath, [&](qint64 done, qint64 total) {
+        if (total > 0 && done * 10 / total != lastSaid) {
+            lastSaid = done * 10 / total;
+            std::printf("  %lld of %lld days at %lld ms\n", done, total, clock.elapsed());
+        }
+        return true;
+    });
+    std::printf("index %s in %lld ms\n", inStep ? "in step" : "NOT in step", clock.elapsed());
+    return inStep ? 0 : 1;
+}
+
+int search(const QString& folder)
+{
+    QDir::setCurrent(folder);
+    // In step, as the window's start leaves it (nothing to write when `index` ran before).
+    QElapsedTimer check;
+    check.start();
+    SyncSearchIndex(DefaultStorePath, {});
+    std::printf("the start's check of the index: %lld ms\n", check.elapsed());
+    ContextFixture fixture;
+    SearchTab tab(fixture.context);
+    tab.resize(1000, 700);
+    tab.show();
+    tab.tsSearchShow();
+    QTest::qWait(100);
+    for (const QString& text : {u"harbour"_s, u"a"_s, u"são miguel"_s, u"杭州"_s, u"wasn't"_s,
+                                u"azores"_s, u"no such word"_s}) {
+        qint64 scanMs = 0;
+        qsizetype scanned = 0;
+        {
+            QElapsedTimer query;
+            query.start();
+            StoreConnection connection;
+            connection.open();
+            scanned = FindDays(connection, SearchKind::FullText, text).size();
+            scanMs = query.elapsed();
+        }
+        qint64 best = -1, worstPause = 0;
+        for (int round = 0; round < 3; ++round) {
+            Pauses pauses;
+            QElapsedTimer clock;
+            clock.start();
+            tab.SearchAndFill(SearchKind::FullText, text);
+            tab.sgResult->viewport()->repaint();
+            const qint64 shown = clock.elapsed();
+            best = best < 0 ? shown : qMin(best, shown);
+            worstPause = qMax(worstPause, pauses.longest());
+        }
+        std::printf("\"%s\": %d found (scan %lld), count and first screen in %lld ms (best of 3; "
+                    "the scan alone %lld ms), longest pause %lld ms; \"%s\"\n",
+                    qPrintable(text), tab.ResultModel->foundCount(), qint64(scanned), best, scanMs,
+                    worstPause, qPrintable(tab.stFound->text()));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString mode = args.value(1);
+    const QString folder = QDir(args.value(2)).absolutePath();
+    if (mode == u"fill"_s && args.size() == 4)
+        return fill(folder, args.value(3).toInt());
+    if (mode == u"index"_s && args.size() == 3)
+        return index(folder);
+    if (mode == u"search"_s && args.size() == 3)
+        return search(folder);
+    std::fprintf(stderr, "usage: bench_search fill FOLDER DAYS | index FOLDER | search FOLDER\n");
+    return 2;
+}
