@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RunTally.h"
+#include "captions/CaptionTally.h"
 #include "store/DayTexts.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class CaptionRepair;
 class CollectionPlanner;
 class DownloadEngine;
 class HarvestEngine;
@@ -135,6 +137,9 @@ private:
     QList<QDate> m_recordedDays;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<CollectionPlanner> m_planner; // asks whether the next day is published yet
+    std::unique_ptr<CaptionRepair> m_captionRepair; // writes the missing or stale sidecars
+    bool m_harvested = false; // the harvest ran: its sidecars count in the summary
+    CaptionTally m_repairedCaptions;
     LineSink m_sink;                      // set for a run inside the window
     bool m_inWindow = false;
     bool m_hearingBoxes = false;   // the window's boxes are heard as lines (hearWindowBoxes)
