@@ -11,6 +11,7 @@
 #include "base/PhotoUrls.h"
 #include "base/RenderedPages.h"
 #include "base/SearchIndexBuilder.h"
+#include "captions/CaptionRepair.h"
 #include "download/DownloadEngine.h"
 #include "download/PhotoRepair.h"
 #include "download/TDownloadInfo.h"
@@ -127,6 +128,12 @@ void CollectRun::connectEngines()
     connect(&m_harvest, &HarvestEngine::StoreFailed, this,
             [this](const QDate&, const QString& caption, const QString& text) {
                 harvestFailed(caption, text);
+            });
+    // A sidecar that cannot be written is said once for each reason; the run goes on.
+    connect(&m_harvest, &HarvestEngine::CaptionNotWritten, this,
+            [this](const QString& file, const QString& cause) {
+                if (m_phase == Phase::Harvest)
+                    line(m_err, u"captions: "_s + file + u" not written: "_s + cause);
             });
     // Inside the window the lines go to the command that handed the run over: no progress line.
     m_terminal = !m_sink && m_out && ::isatty(::fileno(m_out)) == 1;
@@ -386,6 +393,7 @@ void CollectRun::startHarvest()
 void CollectRun::beginHarvest(const QString& url)
 {
     m_phase = Phase::Harvest;
+    m_harvested = true;
     HarvestRequest request;
     request.firstPage = QUrl(url);
     request.lastDay = m_options.to;
@@ -456,6 +464,24 @@ void CollectRun::startRepair()
         m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
     m_tally.CountFoundMissing(missing.size());
+    // The sidecars that are missing or no longer say what their day's row does, in a thread of
+    // their own; the run ends when they are written.
+    if (m_context.options().writeCaptions) {
+        m_captionRepair = std::make_unique<CaptionRepair>();
+        connect(m_captionRepair.get(), &CaptionRepair::Finished, this,
+                [this](const CaptionTally& tally, const QString& storeError) {
+                    m_repairedCaptions = tally;
+                    if (!storeError.isEmpty()) {
+                        line(m_err, u"repair: "_s + storeError);
+                        m_failures << u"repair: "_s + storeError;
+                    }
+                    for (qsizetype i = 0; i < tally.causes.size(); ++i)
+                        line(m_err, u"captions: "_s + tally.causeFiles.value(i) +
+                                        u" not written: "_s + tally.causes[i]);
+                    checkDownloadsDone();
+                });
+        m_captionRepair->Start(m_context.paths, m_context.options().publisherHost);
+    }
 }
 
 void CollectRun::waitForDownloads()
@@ -471,6 +497,8 @@ void CollectRun::checkDownloadsDone()
     if (m_phase != Phase::Downloads)
         return;
     if (m_downloads.ActiveDownloads() > 0)
+        return;
+    if (m_captionRepair && m_captionRepair->isRunning())
         return;
     // The harvest's photos are in; now the repair, which then sees what is really missing.
     if (m_options.repair) {
@@ -499,6 +527,9 @@ void CollectRun::finish(bool interrupted)
 {
     m_phase = Phase::Done;
     m_stallTimer->stop();
+    // An interrupted repair of the sidecars stops before its next day.
+    if (m_captionRepair && m_captionRepair->isRunning())
+        m_captionRepair.reset();
     clearProgress();
     const QList<TDownloadInfo> entries = m_downloads.DownloadEntries();
     // Inside the window, the failures of the window's earlier runs are not this run's.
@@ -533,6 +564,11 @@ void CollectRun::finish(bool interrupted)
         line(m_err, u"failed: "_s + failure);
     line(m_out, m_tally.DaysLine());
     line(m_out, m_tally.PhotosLine(photos, kept));
+    if (m_context.options().writeCaptions && (m_harvested || m_captionRepair)) {
+        CaptionTally captions = m_harvested ? m_harvest.captionTally() : CaptionTally();
+        captions.Add(m_repairedCaptions);
+        line(m_out, captions.SummaryLine());
+    }
     line(m_out, u"elapsed: "_s + QString::number(m_clock.elapsed() / 1000.0, 'f', 1) + u" s"_s);
 
     const bool allWell = !interrupted && m_failures.isEmpty() && m_tally.days().failed == 0 &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RunTally.h"
+#include "captions/CaptionTally.h"
 #include "store/DayTexts.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class CaptionRepair;
 class CollectionPlanner;
 class SearchIndexBuilder;
 class DownloadEngine;
@@ -143,6 +145,9 @@ private:
     std::unique_ptr<SearchIndexBuilder> m_indexBuilder;
     int m_indexTenths = -1; // the last tenth of the index build that was said
     LineSink m_sink;        // set for a run inside the window
+    std::unique_ptr<CaptionRepair> m_captionRepair; // writes the missing or stale sidecars
+    bool m_harvested = false; // the harvest ran: its sidecars count in the summary
+    CaptionTally m_repairedCaptions;
     bool m_inWindow = false;
     bool m_hearingBoxes = false; // the window's boxes are heard as lines (hearWindowBoxes)
     bool m_terminal = false;     // standard output is a terminal: progress on one line

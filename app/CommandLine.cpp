@@ -228,6 +228,7 @@ bool ReadRunOptions(const CommandLine& line, const PodSettings& settings, PodOpt
     if (options.publisherHost.isEmpty())
         return false;
     applyPageTimings(options);
+    options.writeCaptions = settings.writeCaptions;
     if (line.pages) {
         bool ok = false;
         options.pagesInFlight = line.pages->toInt(&ok);

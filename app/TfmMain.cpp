@@ -15,6 +15,7 @@
 #include "base/ProcessLog.h"
 #include "base/RenderedPages.h"
 #include "desktop/CatchUpNotice.h"
+#include "captions/CaptionRepair.h"
 #include "desktop/DailyCollector.h"
 #include "desktop/PodTray.h"
 #include "desktop/SettingsDialog.h"
@@ -382,7 +383,16 @@ void TfmMain::ShowRunEnd()
     ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
             MessageText(Msg::NewestDayReached) + u"\r\n"_s +
                 RunSummaryText(m_context, m_runTally.days(),
-                               m_runTally.PhotosSince(m_downloads->Tally())));
+                               m_runTally.PhotosSince(m_downloads->Tally())) +
+                CaptionFailureText(m_harvest->captionTally()));
+}
+
+QString TfmMain::CaptionFailureText(const CaptionTally& tally) const
+{
+    if (tally.failed == 0)
+        return QString();
+    return u"\r\n"_s +
+           MessageText(Msg::CaptionsNotWritten).arg(tally.failed).arg(tally.causes.join(u"; "_s));
 }
 
 void TfmMain::RetryFailedDownloads()
@@ -396,8 +406,33 @@ void TfmMain::RepairMissingPhotos()
 {
     try {
         const int queued = m_downloads->QueueMissingPhotos();
-        ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
-                CountText(m_context, queued, Msg::RepairQueuedOne, Msg::RepairQueued));
+        const QString photos =
+            CountText(m_context, queued, Msg::RepairQueuedOne, Msg::RepairQueued);
+        if (!m_context.options().writeCaptions) {
+            ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption), photos);
+            return;
+        }
+        // The sidecars are written in a thread of their own; the box tells both when they are.
+        if (!m_captionRepair) {
+            m_captionRepair = std::make_unique<CaptionRepair>();
+            connect(m_captionRepair.get(), &CaptionRepair::Finished, this,
+                    [this](const CaptionTally& tally, const QString& storeError) {
+                        QString text = m_captionRepairPhotos + u"\r\n"_s +
+                                       MessageText(Msg::CaptionsWritten).arg(tally.written);
+                        if (tally.failed > 0)
+                            text += u"\r\n"_s + MessageText(Msg::CaptionsNotWritten)
+                                                    .arg(tally.failed)
+                                                    .arg(tally.causes.join(u"; "_s));
+                        if (!storeError.isEmpty())
+                            text += u"\r\n"_s + storeError;
+                        ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
+                                text);
+                    });
+        }
+        if (m_captionRepair->Start(m_context.paths, m_context.options().publisherHost))
+            m_captionRepairPhotos = photos;
+        else
+            ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption), photos);
     } catch (const std::exception& e) {
         ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption),
                 MessageText(Msg::StoreUnusable) + u"\r\n"_s + ErrorText(e));

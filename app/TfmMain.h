@@ -4,6 +4,7 @@
 #include "app/RunTally.h"
 #include "base/PodOptions.h"
 #include "base/SearchIndexBuilder.h"
+#include "captions/CaptionTally.h"
 #include "desktop/SettingsDialog.h"
 #include "gallery/GalleryTab.h"
 #include "search/SearchTab.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <memory>
 
+class CaptionRepair;
 class QDateEdit;
 class QTabWidget;
 class DownloadEngine;
@@ -136,6 +138,9 @@ private:
     // ---- Get tab, harvest and downloads ----
     std::unique_ptr<HarvestEngine> m_harvest;
     std::unique_ptr<DownloadEngine> m_downloads;
+    // Writes the missing or stale sidecars for the Repair action; made when first needed.
+    std::unique_ptr<CaptionRepair> m_captionRepair;
+    QString m_captionRepairPhotos; // what the repair's box says of the photos
     PodTray* m_tray = nullptr;
     // Shows the downloads' values in the status bar and the tray's tool-tip.
     void ShowDownloadStatus(const DownloadCounts& counts);
@@ -145,6 +150,8 @@ private:
     void ShowUpToDate(const QDate& newest);
     // The end box waits for the run's photos, so that it can say what became of them.
     void ShowRunEnd();
+    // The line the run's end adds when sidecars could not be written (with its line break).
+    QString CaptionFailureText(const CaptionTally& tally) const;
     void ShowRunEndWhenFetched();
     bool m_runEndPending = false;
     // The queue list's and the tray's recovery actions.

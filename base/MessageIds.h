@@ -236,4 +236,11 @@ inline constexpr int DaysCollectedCaption = 61903;
 inline constexpr int SearchIndexProgress = 61870;
 inline constexpr int SearchIndexFailed = 61871;
 
+// Captions beside the photos: the setting, what a repair wrote and could not, and the line a
+// sidecar that could not be written leaves in the process log and the run's end.
+inline constexpr int SettingsWriteCaptions = 61850;
+inline constexpr int CaptionsWritten = 61851;
+inline constexpr int CaptionsNotWritten = 61852;
+inline constexpr int CaptionNotWrittenLog = 61853;
+
 } // namespace Msg

@@ -20,6 +20,8 @@ struct PodOptions
     int pageRetryPauseMs = 3000;
     // How many day pages a harvest loads at once (1: one after the other).
     int pagesInFlight = 4;
+    // Whether each recorded day's texts are written beside its photos (XMP sidecars).
+    bool writeCaptions = true;
     // How often the automatic collection asks for a new day while the program runs.
     int collectIntervalMs = 3 * 60 * 60 * 1000;
 };

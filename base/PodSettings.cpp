@@ -32,6 +32,7 @@ PodSettings PodSettings::Load()
     loaded.workingFolder = settings.value(key(SettingsKey::WorkingFolder)).toString();
     loaded.collectAutomatically =
         settings.value(key(SettingsKey::CollectAutomatically), false).toBool();
+    loaded.writeCaptions = settings.value(key(SettingsKey::WriteCaptions), true).toBool();
     return loaded;
 }
 
@@ -42,6 +43,7 @@ void PodSettings::Save() const
     setOrRemove(settings, SettingsKey::HomeHost, homeHost);
     setOrRemove(settings, SettingsKey::WorkingFolder, workingFolder);
     settings.setValue(key(SettingsKey::CollectAutomatically), collectAutomatically);
+    settings.setValue(key(SettingsKey::WriteCaptions), writeCaptions);
     settings.sync();
 }
 

@@ -13,6 +13,8 @@ struct PodSettings
     QString workingFolder;
     // New days are collected while the program runs.
     bool collectAutomatically = false;
+    // Each recorded day's texts are written beside its photos (XMP sidecars).
+    bool writeCaptions = true;
 
     static PodSettings Load();
     void Save() const;
@@ -24,6 +26,7 @@ inline constexpr const char* PublisherHost = "Hosts/Publisher";
 inline constexpr const char* HomeHost = "Hosts/Home";
 inline constexpr const char* WorkingFolder = "Folder/Working";
 inline constexpr const char* CollectAutomatically = "Collect/Automatic";
+inline constexpr const char* WriteCaptions = "Captions/Write";
 } // namespace SettingsKey
 
 // Names the application so that QSettings uses the program's own file (pod/pod.conf).

@@ -30,6 +30,8 @@ SettingsDialog::SettingsDialog(UiContext& context, QWidget* parent)
     cbCollectAutomatically =
         named(new QCheckBox(context.MessageText(Msg::SettingsCollectAutomatically), this),
               "cbCollectAutomatically");
+    cbWriteCaptions = named(new QCheckBox(context.MessageText(Msg::SettingsWriteCaptions), this),
+                            "cbWriteCaptions");
     stNote = named(new QLabel(context.MessageText(Msg::SettingsTakeEffectAtStart), this), "stNote");
     stNote->setWordWrap(true);
     bbButtons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
@@ -45,6 +47,7 @@ SettingsDialog::SettingsDialog(UiContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(cbCollectAutomatically);
+    layout->addWidget(cbWriteCaptions);
     layout->addWidget(stNote);
     layout->addWidget(bbButtons);
     setMinimumWidth(480);
@@ -57,6 +60,7 @@ SettingsDialog::SettingsDialog(UiContext& context, QWidget* parent)
     edHomeHost->setPlaceholderText(context.options().homeHost);
     edFolder->setText(settings.workingFolder);
     cbCollectAutomatically->setChecked(settings.collectAutomatically);
+    cbWriteCaptions->setChecked(settings.writeCaptions);
 
     connect(bbButtons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(bbButtons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
@@ -85,6 +89,9 @@ void SettingsDialog::accept()
     settings.homeHost = edHomeHost->text().trimmed();
     settings.workingFolder = edFolder->text().trimmed();
     settings.collectAutomatically = cbCollectAutomatically->isChecked();
+    settings.writeCaptions = cbWriteCaptions->isChecked();
+    // The captions follow the box from now on, in this run too.
+    m_context.options().writeCaptions = settings.writeCaptions;
     settings.Save();
     QDialog::accept();
 }

@@ -28,6 +28,7 @@ public:
     QLineEdit* edFolder = nullptr;
     QPushButton* btnChooseFolder = nullptr;
     QCheckBox* cbCollectAutomatically = nullptr;
+    QCheckBox* cbWriteCaptions = nullptr;
     QLabel* stNote = nullptr;
     QDialogButtonBox* bbButtons = nullptr;
 

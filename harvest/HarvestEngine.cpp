@@ -7,6 +7,7 @@
 #include "base/MessageIds.h"
 #include "base/PodContext.h"
 #include "base/ProcessLog.h"
+#include "captions/DaySidecars.h"
 #include "harvest/CollectionPlanner.h"
 #include "harvest/DateTextReader.h"
 #include "harvest/PageReader.h"
@@ -255,6 +256,7 @@ void HarvestEngine::Start(const HarvestRequest& request)
     m_pageRetries = 0;
     m_daysInRun = 0;
     m_tally = HarvestTally();
+    m_captionTally = CaptionTally();
     m_pageCause.clear();
     m_pageUnreachable = false;
     m_pageStopped = false;
@@ -801,6 +803,9 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     emit ProgressChanged(progress());
     if (stopped)
         return;
+    if (m_request.recordDays && outcome != RecordOutcome::roFailed)
+        WriteCaptions(day,
+                      outcome == RecordOutcome::roRecorded ? std::optional(row) : std::nullopt);
 
     // Queue the photo; a name that could point outside the photo folders is not fetched. A day
     // recorded before keeps the files it has on disk: only a file missing or empty is fetched.
@@ -993,4 +998,37 @@ void HarvestEngine::NoteClaimedDate(const QDate& day, const QString& claimedText
                       note + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
                       m_context.MessageText(Msg::LogNotCreated));
     emit PageDateNote(day, note);
+}
+
+void HarvestEngine::WriteCaptions(const QDate& day, const std::optional<DayTexts>& recorded)
+{
+    if (!m_context.options().writeCaptions)
+        return;
+    std::optional<DayTexts> row = recorded;
+    if (!row) {
+        try {
+            row = ReadRecordedDay(day, m_context.paths.store());
+        } catch (const std::exception&) {
+            return; // the store's trouble shows with the next day's row
+        }
+        if (!row)
+            return;
+    }
+    const CaptionTally written =
+        WriteDaySidecars(m_context.paths, day, *row, m_context.options().publisherHost);
+    const QStringList newCauses = m_captionTally.Add(written);
+    for (const QString& cause : newCauses) {
+        const QString file = written.causeFiles.value(written.causes.indexOf(cause));
+        if (m_request.logDays) {
+            try {
+                AppendLogLine(m_context.LogPath,
+                              LogTimeStamp(QDateTime::currentDateTime()) + u' ' +
+                                  m_context.MessageText(Msg::CaptionNotWrittenLog).arg(file, cause),
+                              m_context.MessageText(Msg::LogNotCreated));
+            } catch (const std::exception&) {
+                // The day's own log line has met the same trouble and said so.
+            }
+        }
+        emit CaptionNotWritten(file, cause);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captions/CaptionTally.h"
 #include "harvest/HarvestProgress.h"
 #include "harvest/HarvestRequest.h"
 #include "store/DayTexts.h"
@@ -59,6 +60,8 @@ public:
 
     // What the current (or last) run made of its days, and how far it has come.
     const HarvestTally& tally() const { return m_tally; }
+    // The sidecars the current (or last) run wrote beside the photos, and those it could not.
+    const CaptionTally& captionTally() const { return m_captionTally; }
     HarvestProgress progress() const;
     // What a run is waiting for, as the user reads it ("" when no run is going on).
     QString WaitingFor() const;
@@ -110,6 +113,9 @@ signals:
     // not be written (the run ends after this). `caption` and `text` say which and why, in the
     // user's language.
     void StoreFailed(const QDate& day, const QString& caption, const QString& text);
+    // A day's sidecar could not be written, for a reason not met before in this run (said once
+    // per reason; the run goes on): the file and the system's reason.
+    void CaptionNotWritten(const QString& file, const QString& cause);
     // A day was read: how far the run has come.
     void ProgressChanged(const HarvestProgress& progress);
     // Something moved: a page finished loading or failed, or was read.
@@ -177,6 +183,10 @@ private:
     void NoteClaimedDate(const QDate& day, const QString& claimedText);
     void RecordPage(const QUrl& url, const PageSnapshot& snapshot);
     void RetryUnreadablePage(const QUrl& url);
+    // Writes the day's sidecars when the setting asks for them: from `recorded`, the row just
+    // recorded, or else from the day's row in the store. A failure is counted, and said once
+    // for each reason (signal and log line); it never stops the run.
+    void WriteCaptions(const QDate& day, const std::optional<DayTexts>& recorded);
     // Why a load failed, in the user's language; "" when the browser gave no reason.
     QString LoadFailureCause(const QWebEngineLoadingInfo& info, bool* unreachable) const;
     // A failed load of the run's first page that means there is nothing new yet.
@@ -215,6 +225,7 @@ private:
     QHash<const TGetPage*, int> m_stopsAsked;       // stops the harvest asked for, not yet reported
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
+    CaptionTally m_captionTally;
     QDate m_firstDay; // the run's first day
     // The publisher's last day, once its pages have shown it (a page without a next-day link, or
     // no page for the day after); invalid while it is not known.

@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The layers from the bottom up; folders of one layer do not include each other.
-declare -A layer=([store]=1 [base]=2 [harvest]=3 [download]=3 [widgets]=4 [desktop]=5
-                  [get]=6 [view]=6 [search]=6 [gallery]=6 [export]=6 [about]=6 [app]=7)
+declare -A layer=([store]=1 [base]=2 [captions]=3 [harvest]=4 [download]=4 [widgets]=5
+                  [desktop]=6 [get]=7 [view]=7 [search]=7 [gallery]=7 [export]=7 [about]=7 [app]=8)
 wrong=0
 while IFS= read -r file; do
   from=$(dirname "$file")
@@ -18,7 +18,7 @@ while IFS= read -r file; do
       wrong=1
     fi
   done < <(sed -n 's/^#include "\(.*\)"$/\1/p' "$file")
-done < <(find store base harvest download widgets desktop get view search gallery export about app \
+done < <(find store base captions harvest download widgets desktop get view search gallery export about app \
            -name '*.h' -o -name '*.cpp' | sort)
 if (( wrong )); then exit 1; fi
 echo "layers: no include runs up or sideways"

@@ -221,6 +221,29 @@ std::optional<DayTexts> ReadRecordedDay(const QDate& day, const QString& path)
                     query.value(6).toString(), query.value(7).toString()};
 }
 
+void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>& visit,
+                        const QString& path)
+{
+    StoreConnection connection(path);
+    connection.open();
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.exec(u"Select Pod_Title, Pod_Date, Pod_Where, Pod_When, Pod_Who, Pod_Disc, "
+                    "Pod_Related, Pod_Photo from POD order by rowid"_s))
+        ThrowStoreError(query.lastError());
+    while (query.next()) {
+        const DayTexts row{query.value(0).toString(), query.value(1).toString(),
+                           query.value(2).toString(), query.value(3).toString(),
+                           query.value(4).toString(), query.value(5).toString(),
+                           query.value(6).toString(), query.value(7).toString()};
+        const QDate day = DateFromStoreText(row.Date);
+        if (day.isValid() && !visit(day, row))
+            return;
+    }
+    if (query.lastError().isValid())
+        ThrowStoreError(query.lastError());
+}
+
 void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day)
 {
     // The row and its entry in the search index are written together or not at all; a

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QSqlError;
@@ -59,6 +60,11 @@ bool IsDateRecorded(const QDate& day, const QString& path = DefaultStorePath);
 // The stored texts of a day's row (stored forms, the photo name as found), nothing when the day
 // has no row. Opens its own connection; raises the store's errors.
 std::optional<DayTexts> ReadRecordedDay(const QDate& day, const QString& path = DefaultStorePath);
+// Calls `visit` with every recorded day whose stored date reads as a date and its row (stored
+// forms), in the order the days were recorded, until it returns false. Opens its own
+// connection; raises the store's errors.
+void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>& visit,
+                        const QString& path = DefaultStorePath);
 // Inserts one day's row through an open connection. `texts` holds the stored forms of the
 // texts (title, where, when, who, description, related) and the photo file name; the day
 // goes into Pod_Date. Raises StoreProviderError or StoreEngineError.

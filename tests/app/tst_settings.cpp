@@ -264,11 +264,13 @@ void tst_Settings::dialogShowsAndSaves()
     QCOMPARE(dialog.edHomeHost->placeholderText(), fixture.context.options().homeHost);
     QCOMPARE(dialog.edFolder->text(), u"/srv/photos"_s);
     QVERIFY(!dialog.cbCollectAutomatically->isChecked());
+    QVERIFY(dialog.cbWriteCaptions->isChecked()); // on by default
 
     dialog.edPublisherHost->setText(u" Publisher.Example.:8080 "_s);
     dialog.edHomeHost->setText(u"home.example"_s);
     dialog.btnChooseFolder->click();
     dialog.cbCollectAutomatically->setChecked(true);
+    dialog.cbWriteCaptions->setChecked(false);
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const PodSettings after = PodSettings::Load();
@@ -276,6 +278,10 @@ void tst_Settings::dialogShowsAndSaves()
     QCOMPARE(after.homeHost, u"home.example"_s);
     QCOMPARE(after.workingFolder, u"/srv/other"_s);
     QVERIFY(after.collectAutomatically);
+    // The captions follow the box at once, in this run too.
+    QVERIFY(!after.writeCaptions);
+    QCOMPARE(QSettings().value(u"Captions/Write"_s).toBool(), false);
+    QVERIFY(!fixture.context.options().writeCaptions);
     QVERIFY(fixture.boxes.boxes.isEmpty());
 
     // Cancel keeps what was remembered.

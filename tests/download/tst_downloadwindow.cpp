@@ -364,15 +364,21 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     WriteTextFile(NormalPhotoFolder + texts.Photo, "");
     boxes().clear();
     w->tsGet->miRepairPhotos->trigger();
-    QCOMPARE(boxes().size(), 1);
-    QCOMPARE(boxes()[0].text, w->MessageText(61442).arg(2));
+    // The box comes once the captions beside the photos are written too.
+    QTRY_COMPARE(boxes().size(), 1);
+    QVERIFY2(boxes()[0].text.startsWith(w->MessageText(61442).arg(2) + u"\r\n"_s +
+                                        w->MessageText(61851).section(u'%', 0, 0)),
+             qPrintable(boxes()[0].text));
+    QVERIFY(QFile::exists(NormalPhotoFolder + texts.Photo + u".xmp"_s));
     QTRY_VERIFY(QFileInfo(NormalPhotoFolder + texts.Photo).size() > 0 &&
                 QFileInfo(LargePhotoFolder + texts.Photo).size() > 0);
     QTRY_COMPARE(list->model()->rowCount(), 0);
     // Nothing is missing any more.
     boxes().clear();
     w->tsGet->miRepairPhotos->trigger();
-    QCOMPARE(boxes()[0].text, w->MessageText(61442).arg(0));
+    QTRY_COMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0].text,
+             w->MessageText(61442).arg(0) + u"\r\n"_s + w->MessageText(61851).arg(0));
 }
 
 // A file that waits between attempts says so, with the seconds left and why; its worker is not

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "base/WorkingPaths.h"
+#include "captions/CaptionTally.h"
+#include "store/DayTexts.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// A sidecar's name is its photo file's name with this added ("20010421_fox.jpg.xmp").
+inline const QString SidecarSuffix = QStringLiteral(".xmp");
+
+// The sidecars of a day's photo name: beside the normal photo, then beside the large
+// wallpaper. Empty when the name is not a plain photo file name (IsPlainPhotoFileName): no
+// photo file, and so no sidecar, could stand for it.
+QStringList SidecarPaths(const WorkingPaths& paths, const QString& photoName);
+
+// Writes the sidecars of a recorded day whose file is missing or says something other than the
+// day's row (`row`, stored forms; its page on `publisherHost`); a sidecar that already says it
+// is left alone, whether or not its photo has come yet. When several recorded days name the
+// same photo, its sidecars belong to the first of them: unless `firstDayOfPhoto`, a sidecar
+// that holds another recorded day of the same photo is left alone. A sidecar that cannot be
+// written is counted with its reason; nothing is raised.
+CaptionTally WriteDaySidecars(const WorkingPaths& paths, const QDate& day, const DayTexts& row,
+                              const QString& publisherHost, bool firstDayOfPhoto = false);
+
+// Writes the sidecars of every recorded day that are missing or out of date, as
+// WriteDaySidecars does; of days that share a photo, the first recorded one is written.
+// `stopRequested`, asked before each day, ends it early. Raises the store's errors.
+CaptionTally RepairSidecars(const WorkingPaths& paths, const QString& publisherHost,
+                            const std::function<bool()>& stopRequested = {});
