@@ -135,10 +135,18 @@ private:
     QList<QDate> m_recordedDays;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<CollectionPlanner> m_planner; // asks whether the next day is published yet
-    LineSink m_sink;                      // set for a run inside the window
+    LineSink m_sink;                              // set for a run inside the window
     bool m_inWindow = false;
-    bool m_hearingBoxes = false;   // the window's boxes are heard as lines (hearWindowBoxes)
-    bool m_terminal = false;       // standard output is a terminal: progress on one line
-    QString m_progressLine;        // the progress line on show, "" when none
+    bool m_hearingBoxes = false; // the window's boxes are heard as lines (hearWindowBoxes)
+    bool m_terminal = false;     // standard output is a terminal: progress on one line
+    QString m_progressLine;      // the progress line on show, "" when none
     QTimer* m_stallTimer = nullptr;
+    // Photo bytes arriving at the least pace count as progress for the stall guard.
+    QTimer* m_paceTimer = nullptr;
+    qint64 m_bytesSeen = 0;
+    // Says once in a while that the run waits to try photo files again.
+    QTimer* m_retryNoteTimer = nullptr;
+    bool m_downloadsPaused = false; // a pause of the downloads fails the run
+    void notePhotoPace();
+    void noteRetryWait();
 };
