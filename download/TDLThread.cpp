@@ -421,8 +421,9 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
                 why = failure(TFailReason::frRedirectLoop, int(status));
             } else if (code == CURLE_OPERATION_TIMEDOUT) {
                 why = failure(TFailReason::frTooSlow, int(status));
-                // The photo's time is used up: no further attempt in this run.
-                final = timeLeftMs <= 0;
+                // The photo's time is used up (curl may end a moment early, and less than a
+                // second is worth no new attempt): no further attempt in this run.
+                final = timeLeftMs < 1000;
             } else if (code == CURLE_PARTIAL_FILE) {
                 why = failure(TFailReason::frCutShort, int(status));
             } else if (code == CURLE_WRITE_ERROR) {
