@@ -116,7 +116,11 @@ void CollectRun::connectEngines()
     });
     // A page that could not be had is a day not collected; the report gives the cause.
     connect(&m_harvest, &HarvestEngine::PageGivenUp, this,
-            [this](const QUrl&, const QString& text) {
+            [this](const QUrl& url, const QString& text) {
+                // A publisher that cannot be reached for its day page will not serve its
+                // photos either: they stay queued rather than being tried for minutes.
+                if (m_harvest.PageUnreachable())
+                    m_downloads.GiveUpHost(url.toString());
                 m_tally.CountPageGivenUp();
                 m_givenUp << flatText(text);
                 harvestFailed(m_context.MessageText(Msg::ErrorCaption), text);
@@ -156,6 +160,39 @@ void CollectRun::connectEngines()
         if (m_phase == Phase::Downloads)
             m_stallTimer->start();
     });
+    // A transfer is progress only while its bytes come at the least pace.
+    m_paceTimer = new QTimer(this);
+    m_paceTimer->setInterval(qBound(1000, m_context.options().noProgressLimitMs / 4, 10000));
+    connect(m_paceTimer, &QTimer::timeout, this, &CollectRun::notePhotoPace);
+    // The pauses before photos are tried again can be long: the run says what it waits for.
+    m_retryNoteTimer = new QTimer(this);
+    m_retryNoteTimer->setInterval(m_context.options().retryNoteIntervalMs);
+    connect(m_retryNoteTimer, &QTimer::timeout, this, &CollectRun::noteRetryWait);
+    // Its cause is said once, by the engine; the run fails.
+    connect(&m_downloads, &DownloadEngine::DownloadsPaused, this,
+            [this] { m_downloadsPaused = true; });
+}
+
+void CollectRun::notePhotoPace()
+{
+    const qint64 bytes = m_downloads.BytesReceived();
+    const qint64 least =
+        m_downloads.downloadLimits.leastPaceBytesPerSecond * m_paceTimer->interval() / 1000;
+    if (m_phase == Phase::Downloads && bytes - m_bytesSeen >= least && m_stallTimer->isActive())
+        m_stallTimer->start();
+    m_bytesSeen = bytes;
+}
+
+void CollectRun::noteRetryWait()
+{
+    if (m_phase != Phase::Downloads)
+        return;
+    qint64 nextInMs = 0;
+    const int files = m_downloads.FilesWaitingToRetry(nextInMs);
+    if (files == 0)
+        return;
+    line(m_out, CountText(m_context, files, Msg::WaitingToRetryOne, Msg::WaitingToRetryMany)
+                    .arg((nextInMs + 999) / 1000));
 }
 
 void CollectRun::downloadsStalled()
@@ -173,12 +210,14 @@ void CollectRun::downloadsStalled()
 
 void CollectRun::harvestFailed(const QString& caption, const QString& text)
 {
-    // Inside the window, the window shows it in a box, which the command hears as this line.
-    if (!m_inWindow)
-        line(m_err, caption + u": "_s + flatText(text));
-    // A page given up once the harvest has ended is counted with the pages given up.
-    if (m_phase != Phase::Harvest)
+    // A failure of the harvest is listed once, with the run's other failures at its end; one
+    // that comes once the harvest has ended is said now. Inside the window, the window shows it
+    // in a box, which the command hears as its line.
+    if (m_phase != Phase::Harvest) {
+        if (!m_inWindow)
+            line(m_err, caption + u": "_s + flatText(text));
         return;
+    }
     m_harvestError = true;
     m_failures << flatText(text);
 }
@@ -221,6 +260,9 @@ void CollectRun::failed(const std::exception& e)
     if (m_failed)
         return;
     m_failed = true;
+    // The failures gathered so far are not listed at an end that does not come.
+    for (const QString& failure : std::as_const(m_failures))
+        line(m_err, u"failed: "_s + failure);
     m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::UnexpectedErrorCaption),
                       m_context.MessageText(Msg::UnexpectedError) + u"\r\n"_s + ErrorText(e));
     QCoreApplication::exit(1);
@@ -459,8 +501,9 @@ void CollectRun::startRepair()
     }
     line(m_out, u"repair: "_s + QString::number(missing.size()) + u" photo file(s) missing"_s);
     for (const MissingPhoto& photo : missing) {
-        line(m_out, u"missing "_s + (photo.large ? LargePhotoFolder : NormalPhotoFolder) +
-                        photo.fileName + u" ("_s + photo.day.toString(Qt::ISODate) + u')');
+        line(m_out, (photo.cut ? u"cut short "_s : u"missing "_s) +
+                        (photo.large ? LargePhotoFolder : NormalPhotoFolder) + photo.fileName +
+                        u" ("_s + photo.day.toString(Qt::ISODate) + u')');
         m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
     m_tally.CountFoundMissing(missing.size());
@@ -488,6 +531,9 @@ void CollectRun::waitForDownloads()
 {
     m_phase = Phase::Downloads;
     m_stallTimer->start();
+    m_bytesSeen = m_downloads.BytesReceived();
+    m_paceTimer->start();
+    m_retryNoteTimer->start();
     // The check runs from the event loop, after whatever the harvest has just queued.
     QTimer::singleShot(0, this, &CollectRun::checkDownloadsDone);
 }
@@ -530,6 +576,8 @@ void CollectRun::finish(bool interrupted)
     // An interrupted repair of the sidecars stops before its next day.
     if (m_captionRepair && m_captionRepair->isRunning())
         m_captionRepair.reset();
+    m_paceTimer->stop();
+    m_retryNoteTimer->stop();
     clearProgress();
     const QList<TDownloadInfo> entries = m_downloads.DownloadEntries();
     // Inside the window, the failures of the window's earlier runs are not this run's.
@@ -572,7 +620,7 @@ void CollectRun::finish(bool interrupted)
     line(m_out, u"elapsed: "_s + QString::number(m_clock.elapsed() / 1000.0, 'f', 1) + u" s"_s);
 
     const bool allWell = !interrupted && m_failures.isEmpty() && m_tally.days().failed == 0 &&
-                         photos.failed == 0 && !m_harvestError;
+                         photos.failed == 0 && !m_harvestError && !m_downloadsPaused;
     m_status = allWell ? 0 : 1;
     m_completed = !interrupted && !m_failed;
     emit Finished(m_status);

@@ -153,4 +153,12 @@ private:
     bool m_terminal = false;     // standard output is a terminal: progress on one line
     QString m_progressLine;      // the progress line on show, "" when none
     QTimer* m_stallTimer = nullptr;
+    // Photo bytes arriving at the least pace count as progress for the stall guard.
+    QTimer* m_paceTimer = nullptr;
+    qint64 m_bytesSeen = 0;
+    // Says once in a while that the run waits to try photo files again.
+    QTimer* m_retryNoteTimer = nullptr;
+    bool m_downloadsPaused = false; // a pause of the downloads fails the run
+    void notePhotoPace();
+    void noteRetryWait();
 };

@@ -133,7 +133,8 @@ void applyPageTimings(PodOptions& options)
          {std::pair{"POD_PAGE_TIME_LIMIT_MS", &options.pageTimeLimitMs},
           std::pair{"POD_PAGE_RETRY_PAUSE_MS", &options.pageRetryPauseMs},
           std::pair{"POD_NO_PROGRESS_LIMIT_MS", &options.noProgressLimitMs},
-          std::pair{"POD_COLLECT_INTERVAL_MS", &options.collectIntervalMs}}) {
+          std::pair{"POD_COLLECT_INTERVAL_MS", &options.collectIntervalMs},
+          std::pair{"POD_RETRY_NOTE_MS", &options.retryNoteIntervalMs}}) {
         bool ok = false;
         const int ms = qEnvironmentVariableIntValue(name, &ok);
         if (ok && ms > 0)
@@ -155,6 +156,11 @@ bool readDownloadOptions(const CommandLine& line, DownloadLimits& limits)
         limits.firstRetryPauseMs = pause;
         limits.maxRetryPauseMs = pause * 60;
     }
+    // The least pace of a photo, in KB/s, through the environment.
+    bool paceOk = false;
+    const int pace = qEnvironmentVariableIntValue("POD_LEAST_PACE_KBPS", &paceOk);
+    if (paceOk && pace > 0)
+        limits.leastPaceBytesPerSecond = qint64(pace) * 1024;
     if (!line.maxPhotoSize)
         return true;
     bool ok = false;

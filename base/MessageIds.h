@@ -104,6 +104,13 @@ inline constexpr int StatePaused = 61653;      // a waiting entry while download
 inline constexpr int QueueCountDetail = 61654; // "%1" downloading, "%2" waiting to retry
 inline constexpr int DownloadsPausedCaption = 61655;
 inline constexpr int DownloadsPausedText = 61656; // "%1" the answer, "%2" how many files
+// A photo folder that cannot be written: the failure ("%4" the folder and why), and the pause
+// it brings ("%1" that failure).
+inline constexpr int FailFolderNotWritable = 61800;
+inline constexpr int FolderPausedText = 61801;
+// An unattended run waiting to try photo files again: "%1" how many, "%2" seconds to the next.
+inline constexpr int WaitingToRetryOne = 61802;
+inline constexpr int WaitingToRetryMany = 61803;
 
 // Search.
 inline constexpr int ColumnNumber = 61101;

@@ -16,6 +16,8 @@ struct PodOptions
     // How long a run may go without anything happening (no page loaded, failed or read, no
     // photo attempt ended) before it ends itself, saying what it was waiting for.
     int noProgressLimitMs = 10 * 60 * 1000;
+    // How often an unattended run that waits to try photo files again says so.
+    int retryNoteIntervalMs = 60 * 1000;
     // The pause before a page that could not be read is loaded again.
     int pageRetryPauseMs = 3000;
     // How many day pages a harvest loads at once (1: one after the other).

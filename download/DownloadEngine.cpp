@@ -16,6 +16,7 @@
 #include "store/PodError.h"
 #include "store/RecordStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -243,6 +244,42 @@ bool DownloadEngine::DownloadsPausedNow() const
     return m_queue && m_queue->Paused();
 }
 
+int DownloadEngine::GiveUpHost(const QString& url)
+{
+    if (!m_queue || !ManageThread)
+        return 0;
+    const int held = m_queue->GiveUpHost(url);
+    ManageThread->NudgeWorkers();
+    UpdateStatus();
+    return held;
+}
+
+qint64 DownloadEngine::BytesReceived() const
+{
+    return m_queue ? m_queue->BytesReceived() : 0;
+}
+
+int DownloadEngine::FilesWaitingToRetry(qint64& nextInMs) const
+{
+    nextInMs = 0;
+    if (!m_queue)
+        return 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    int count = 0;
+    qint64 soonest = 0;
+    QMutexLocker lock(&m_queue->QueueLock);
+    for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
+        if (entry.State != TDownloadState::dsFetching || entry.RetryAtMs <= 0)
+            continue;
+        ++count;
+        if (soonest == 0 || entry.RetryAtMs < soonest)
+            soonest = entry.RetryAtMs;
+    }
+    if (count > 0)
+        nextInMs = qMax<qint64>(soonest - now, 0);
+    return count;
+}
+
 int DownloadEngine::QueueMissingPhotos()
 {
     if (!ManageThread)
@@ -335,10 +372,17 @@ void DownloadEngine::AnnouncePause()
     if (m_pauseAnnounced || !m_queue || !m_queue->Paused())
         return;
     m_pauseAnnounced = true;
+    // Workers waiting to try a file again give it back now rather than at the end of the wait.
+    if (ManageThread)
+        ManageThread->NudgeWorkers();
     const FetchFailure cause = m_queue->PauseCause();
-    const QString text = m_context.MessageText(Msg::DownloadsPausedText)
-                             .replace(u"%1"_s, FailureText(m_queueModel->Texts(), cause))
-                             .replace(u"%2"_s, QString::number(DownloadQueue::PauseAfterFailures));
+    const QString why = FailureText(m_queueModel->Texts(), cause);
+    const QString text =
+        cause.Reason == TFailReason::frFolderNotWritable
+            ? m_context.MessageText(Msg::FolderPausedText).replace(u"%1"_s, why)
+            : m_context.MessageText(Msg::DownloadsPausedText)
+                  .replace(u"%1"_s, why)
+                  .replace(u"%2"_s, QString::number(DownloadQueue::PauseAfterFailures));
     qWarning("pod: %s", qPrintable(text));
     emit DownloadsPaused(text);
 }

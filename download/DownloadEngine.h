@@ -52,8 +52,18 @@ public:
     // Puts every failed entry back to waiting, ends a pause of the downloads and wakes the
     // manager; returns how many entries went back.
     int RetryFailedDownloads();
-    // The downloads of this run are paused: one cause failed many files in a row.
+    // The downloads of this run are paused: one cause failed many files in a row, or a photo
+    // folder cannot be written.
     bool DownloadsPausedNow() const;
+    // The publisher at `url`'s host cannot be reached: its photos are not tried again in this
+    // run and stay queued (workers waiting to try one again give it back at once). Returns how
+    // many waiting files that holds back.
+    int GiveUpHost(const QString& url);
+    // Bytes of photos received so far by all workers together.
+    qint64 BytesReceived() const;
+    // The files whose worker waits to try them again, and the milliseconds until the soonest
+    // of those tries (0 when none waits).
+    int FilesWaitingToRetry(qint64& nextInMs) const;
     // Queues the files of recorded days that are missing or empty in the photo folders (as
     // --repair does); returns how many were queued. Raises when the store cannot be read.
     int QueueMissingPhotos();

@@ -1,5 +1,6 @@
 #include "download/DownloadQueue.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <utility>
 
@@ -35,8 +36,10 @@ quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName,
     entry.State = TDownloadState::dsWaiting;
     entry.RunsFailed = runsFailed;
     entry.SharedWithDay = sharedWithDay;
+    entry.Held = !m_hostsGivenUp.isEmpty() && m_hostsGivenUp.contains(HostKey(url));
     m_entries.append(entry);
-    ++m_waiting;
+    if (!entry.Held)
+        enterWaiting(m_entries.size() - 1);
     ++m_revision;
     ++m_keptRevision;
     return entry.Id;
@@ -111,7 +114,9 @@ bool DownloadQueue::Paused() const
 FetchFailure DownloadQueue::PauseCause() const
 {
     QMutexLocker lock(&QueueLock);
-    return m_paused ? m_streak.Cause() : FetchFailure();
+    if (!m_paused)
+        return FetchFailure();
+    return m_pauseCause.Reason != TFailReason::frNone ? m_pauseCause : m_streak.Cause();
 }
 
 int DownloadQueue::CountUnfinished() const
@@ -127,20 +132,41 @@ bool DownloadQueue::TakeOldestWaiting(TDownloadInfo& entry)
     QMutexLocker lock(&QueueLock);
     if (m_waiting == 0 || m_paused)
         return false;
-    for (qsizetype i = m_firstWaiting; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).State != TDownloadState::dsWaiting)
-            continue;
+    // A file that failed in earlier runs waits behind every file not tried yet, so that files
+    // the publisher no longer has never stand in front of new ones.
+    if (m_waitingFresh > 0)
+        return takeFrom(m_firstFresh, true, entry);
+    return takeFrom(m_firstWaiting, false, entry);
+}
+
+bool DownloadQueue::takeFrom(qsizetype& cursor, bool freshOnly, TDownloadInfo& entry)
+{
+    for (qsizetype i = cursor; i < m_entries.size(); ++i) {
         TDownloadInfo& found = m_entries[i];
+        if (found.State != TDownloadState::dsWaiting || found.Held ||
+            (freshOnly && found.RunsFailed > 0))
+            continue;
+        leaveState(found);
         found.State = TDownloadState::dsFetching;
-        --m_waiting;
         ++m_fetching;
-        m_firstWaiting = i + 1;
+        cursor = i + 1;
         ++m_revision;
         entry = found;
         return true;
     }
-    m_firstWaiting = m_entries.size();
+    cursor = m_entries.size();
     return false;
+}
+
+void DownloadQueue::enterWaiting(qsizetype index)
+{
+    const TDownloadInfo& entry = m_entries.at(index);
+    ++m_waiting;
+    m_firstWaiting = qMin(m_firstWaiting, index);
+    if (entry.RunsFailed == 0) {
+        ++m_waitingFresh;
+        m_firstFresh = qMin(m_firstFresh, index);
+    }
 }
 
 qsizetype DownloadQueue::indexOf(quint64 id) const
@@ -154,9 +180,13 @@ qsizetype DownloadQueue::indexOf(quint64 id) const
 
 void DownloadQueue::leaveState(const TDownloadInfo& entry)
 {
-    if (entry.State == TDownloadState::dsWaiting)
+    if (entry.State == TDownloadState::dsWaiting) {
+        if (entry.Held)
+            return;
         --m_waiting;
-    else if (entry.State == TDownloadState::dsFetching)
+        if (entry.RunsFailed == 0)
+            --m_waitingFresh;
+    } else if (entry.State == TDownloadState::dsFetching)
         --m_fetching;
 }
 
@@ -216,6 +246,8 @@ bool DownloadQueue::RemoveEntry(quint64 id)
     m_entries.removeAt(i);
     if (i < m_firstWaiting)
         --m_firstWaiting;
+    if (i < m_firstFresh)
+        --m_firstFresh;
     ++m_fetched;
     m_streak.Fetched();
     ++m_revision;
@@ -254,10 +286,52 @@ bool DownloadQueue::HoldEntry(quint64 id)
     entry.State = TDownloadState::dsWaiting;
     entry.Failure = FetchFailure();
     entry.RetryAtMs = 0;
-    ++m_waiting;
-    m_firstWaiting = qMin(m_firstWaiting, i);
+    entry.Held = !m_hostsGivenUp.isEmpty() && m_hostsGivenUp.contains(HostKey(entry.Url));
+    if (!entry.Held)
+        enterWaiting(i);
     ++m_revision;
     return true;
+}
+
+QString DownloadQueue::HostKey(const QString& url)
+{
+    const QUrl parsed(url);
+    const int port =
+        parsed.port(parsed.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+    return parsed.host().toLower() + u':' + QString::number(port);
+}
+
+int DownloadQueue::GiveUpHost(const QString& url)
+{
+    QMutexLocker lock(&QueueLock);
+    const QString host = HostKey(url);
+    m_hostsGivenUp.insert(host);
+    int held = 0;
+    for (TDownloadInfo& entry : m_entries) {
+        if (entry.State != TDownloadState::dsWaiting || entry.Held || HostKey(entry.Url) != host)
+            continue;
+        leaveState(entry);
+        entry.Held = true;
+        ++held;
+    }
+    ++m_revision;
+    return held;
+}
+
+bool DownloadQueue::HostGivenUp(const QString& url) const
+{
+    QMutexLocker lock(&QueueLock);
+    return !m_hostsGivenUp.isEmpty() && m_hostsGivenUp.contains(HostKey(url));
+}
+
+void DownloadQueue::PauseFor(const FetchFailure& cause)
+{
+    QMutexLocker lock(&QueueLock);
+    if (m_paused)
+        return;
+    m_paused = true;
+    m_pauseCause = cause;
+    ++m_revision;
 }
 
 int DownloadQueue::RetryFailed()
@@ -266,17 +340,24 @@ int DownloadQueue::RetryFailed()
     int retried = 0;
     if (m_paused) {
         m_paused = false;
+        m_pauseCause = FetchFailure();
         m_streak.Reset();
         ++m_revision;
     }
+    m_hostsGivenUp.clear();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         TDownloadInfo& entry = m_entries[i];
+        if (entry.State == TDownloadState::dsWaiting && entry.Held) {
+            entry.Held = false;
+            enterWaiting(i);
+            ++m_revision;
+            continue;
+        }
         if (entry.State != TDownloadState::dsFailed)
             continue;
         entry.State = TDownloadState::dsWaiting;
         entry.Failure = FetchFailure();
-        ++m_waiting;
-        m_firstWaiting = qMin(m_firstWaiting, i);
+        enterWaiting(i);
         ++retried;
     }
     if (retried > 0) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRecursiveMutex>
 #include <QSet>
+#include <atomic>
 
 // The queue of files to fetch, shared by the main thread, the manager and the workers.
 // Entries keep their order of arrival; a removal closes the gap. Every method takes QueueLock
@@ -43,8 +44,8 @@ public:
     // Entries in states waiting, fetching or failed: the ones a close would leave unfinished.
     int CountUnfinished() const;
 
-    // Hands out the oldest waiting entry: marks it fetching and copies it into `entry`.
-    // False when nothing waits.
+    // Hands out the oldest waiting entry, files never failed before those that failed in
+    // earlier runs: marks it fetching and copies it into `entry`. False when nothing waits.
     bool TakeOldestWaiting(TDownloadInfo& entry);
     // A worker's report on the entry numbered `id`: substituted or failed. False when no entry
     // has that number.
@@ -58,8 +59,24 @@ public:
     void NoteRetry(quint64 id, const FetchFailure& failure, qint64 retryAtMs);
     // The first of the recorded days that share the entry's file (a Julian day).
     void SetSharedWithDay(quint64 id, qint64 julianDay);
-    // A worker gives the entry numbered `id` back untried (the downloads paused): it waits again.
+    // A worker gives the entry numbered `id` back untried (the downloads paused, or its host
+    // given up): it waits again.
     bool HoldEntry(quint64 id);
+
+    // The host of `url` as the queue tells hosts apart ("host:port", lower case).
+    static QString HostKey(const QString& url);
+    // The publisher at `url`'s host cannot be reached: its entries are not handed out again in
+    // this run (they stay queued); returns how many waiting entries that holds back.
+    int GiveUpHost(const QString& url);
+    // Whether the host of `url` was given up in this run.
+    bool HostGivenUp(const QString& url) const;
+    // Pauses the downloads of this run at once, for a cause no other file can escape (a photo
+    // folder that cannot be written).
+    void PauseFor(const FetchFailure& cause);
+
+    // Bytes of photo bodies received so far, by every worker together.
+    void AddReceived(qint64 bytes) { m_bytesReceived.fetch_add(bytes, std::memory_order_relaxed); }
+    qint64 BytesReceived() const { return m_bytesReceived.load(std::memory_order_relaxed); }
 
     // When one cause has failed this many different files in a row, nothing fetched between.
     static constexpr int PauseAfterFailures = 20;
@@ -68,8 +85,8 @@ public:
     // What the publisher answered to the files that paused the downloads.
     FetchFailure PauseCause() const;
 
-    // Puts every failed entry back to waiting, its reason forgotten, and ends a pause; returns
-    // how many entries went back.
+    // Puts every failed entry back to waiting, its reason forgotten, ends a pause and takes
+    // back the hosts given up; returns how many entries went back.
     int RetryFailed();
     // How many entries have been fetched (and left the queue) since it was made.
     int Fetched() const;
@@ -94,6 +111,9 @@ private:
                          quint8 runsFailed, qint64 sharedWithDay);
     void leaveState(const TDownloadInfo& entry);
     void noteFinished(const TDownloadInfo& entry);
+    // A waiting entry counts as waiting (and as fresh, when it never failed before).
+    void enterWaiting(qsizetype index);
+    bool takeFrom(qsizetype& cursor, bool freshOnly, TDownloadInfo& entry);
 
     QList<TDownloadInfo> m_entries;
     // The files of the unfinished entries (size kind and name), so a file is queued once.
@@ -101,12 +121,18 @@ private:
     // No entry before this index is waiting: the hand-out starts looking here instead of at
     // the start, so a long queue is not rescanned on every pass.
     qsizetype m_firstWaiting = 0;
-    int m_waiting = 0;
+    // The same for the waiting entries that never failed in an earlier run.
+    qsizetype m_firstFresh = 0;
+    int m_waiting = 0;      // waiting and not held
+    int m_waitingFresh = 0; // of those, the ones that never failed in an earlier run
     int m_fetching = 0;
     int m_fetched = 0;
     QList<TDownloadInfo> m_finished; // fetched or substituted, not yet taken
     FailureStreak m_streak{PauseAfterFailures};
     bool m_paused = false;
+    FetchFailure m_pauseCause; // set when the pause did not come from a streak
+    QSet<QString> m_hostsGivenUp;
+    std::atomic<qint64> m_bytesReceived{0};
     quint64 m_revision = 0;
     quint64 m_keptRevision = 0;
 };

@@ -20,7 +20,8 @@ struct DownloadTexts
     QString stateName[4]; // waiting, fetching, failed, substituted
     QString countLabel;   // before the number of entries
     // Why a file failed, by TFailReason (index 0 unused); "%1" stands for the HTTP status and
-    // "%2" for the seconds a server asked to wait.
+    // "%2" for the seconds a server asked to wait, "%3" for the day a file belongs to, "%4" for the
+    // folder that cannot be written and why.
     QString failReason[qToUnderlying(TFailReason::frLastReason) + 1];
 };
 
@@ -34,6 +35,8 @@ constexpr int FailReasonMessage(TFailReason reason)
         return 61402;
     case TFailReason::frFileClash:
         return 61650;
+    case TFailReason::frFolderNotWritable:
+        return 61800;
     default:
         return 61009 + qToUnderlying(reason);
     }

@@ -7,7 +7,8 @@
 
 // Watches the files of a run fail: when one cause (reason and status) has failed `limit`
 // different files in a row, with nothing fetched in between, the publisher is taken to fail
-// everything and the run's downloads pause.
+// everything and the run's downloads pause. Files the publisher says do not exist (404, 410)
+// never count.
 class FailureStreak
 {
 public:

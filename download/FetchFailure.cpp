@@ -16,3 +16,8 @@ bool IsTransientFailure(const FetchFailure& failure)
         return false;
     }
 }
+
+bool IsNotFound(const FetchFailure& failure)
+{
+    return failure.Reason == TFailReason::frNotFound;
+}

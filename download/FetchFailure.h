@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // Why the last attempt at a file failed.
@@ -12,13 +13,14 @@ enum class TFailReason : quint8 {
     frTooSlow,           // the transfer crawled below the speed limit
     frRetryLater,        // 429 or 503 asking for a wait longer than the program waits
     frHttpStatus,        // any other error status
-    frNotFound,          // 404
+    frNotFound,          // 404 or 410: the publisher says the file does not exist
     frNetwork,           // the server could not be reached or the connection broke
     frNotSaved,          // the file could not be written or put in place
     frHostNotFound,      // the server's name could not be resolved
     frConnectionRefused, // the server did not take the connection
     frFileClash,         // another recorded day's photo is on disk under the name, other bytes
-    frLastReason = frFileClash
+    frFolderNotWritable, // no file can be made in the photo folder (Detail says which and why)
+    frLastReason = frFolderNotWritable
 };
 
 // A failure as the queue keeps it for the list and the unattended run's report.
@@ -28,6 +30,7 @@ struct FetchFailure
     int Status = 0;            // the HTTP status, where one was given
     qint64 RetryAfterSecs = 0; // frRetryLater: the wait the server asked for
     qint64 ClashDay = 0;       // frFileClash: the Julian day the file belongs to, 0 unknown
+    QString Detail;            // frFolderNotWritable: the folder and the system's reason
 
     bool operator==(const FetchFailure&) const = default;
 };
@@ -37,3 +40,6 @@ struct FetchFailure
 // not an image, 404, 410, any other 4xx, a body over the limit, a redirect loop or a file that
 // belongs to another day will be the same on the next attempt.
 bool IsTransientFailure(const FetchFailure& failure);
+// Whether the publisher said the file does not exist (404, 410): an answer about that file
+// alone, no sign of a publisher in trouble.
+bool IsNotFound(const FetchFailure& failure);

@@ -1,5 +1,6 @@
 #include "download/PhotoCheck.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -39,11 +40,44 @@ BodyVerdict CheckPhotoBody(const BodyFacts& body)
     const ImageFormat format = SniffImageFormat(body.head);
     if (format == ImageFormat::None)
         return BodyVerdict::NotImage;
-    if (body.declaredLength >= 0)
-        return body.size == body.declaredLength ? BodyVerdict::Photo : BodyVerdict::CutShort;
-    if (format == ImageFormat::Jpeg && !body.tail.endsWith("\xFF\xD9"))
+    if (body.declaredLength >= 0 && body.size != body.declaredLength)
         return BodyVerdict::CutShort;
-    return BodyVerdict::Photo;
+    return HasImageEnd(format, body.tail) ? BodyVerdict::Photo : BodyVerdict::CutShort;
+}
+
+bool HasImageEnd(ImageFormat format, const QByteArray& tail)
+{
+    switch (format) {
+    case ImageFormat::Jpeg: {
+        // Some cameras and editors pad a JPEG after its end marker with zero bytes.
+        qsizetype end = tail.size();
+        while (end > 0 && tail.at(end - 1) == '\0')
+            --end;
+        return tail.left(end).endsWith("\xFF\xD9");
+    }
+    case ImageFormat::Png:
+        return tail.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8));
+    case ImageFormat::Gif:
+        return tail.endsWith(';');
+    default:
+        return true;
+    }
+}
+
+bool PhotoFileIsCut(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    BodyFacts body;
+    body.head = file.read(ImageHeadBytes);
+    body.size = file.size();
+    if (!file.seek(std::max<qint64>(body.size - ImageTailBytes, 0)))
+        return false;
+    body.tail = file.read(ImageTailBytes);
+    if (SniffImageFormat(body.head) == ImageFormat::None)
+        return false;
+    return CheckPhotoBody(body) == BodyVerdict::CutShort;
 }
 
 int RetryPauseMs(int failures, int firstMs, int maxMs, double jitter)

@@ -1,6 +1,7 @@
 #include "download/PhotoRepair.h"
 
 #include "base/PhotoUrls.h"
+#include "download/PhotoCheck.h"
 #include "store/DateForms.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
@@ -15,10 +16,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isMissingOrEmpty(const QString& path)
+// Whether the file at `path` needs fetching: missing, empty or cut short; `cut` tells the last.
+bool needsFetching(const QString& path, bool& cut)
 {
     const QFileInfo info(path);
-    return !info.isFile() || info.size() == 0;
+    cut = false;
+    if (!info.isFile() || info.size() == 0)
+        return true;
+    cut = PhotoFileIsCut(path);
+    return cut;
 }
 
 } // namespace
@@ -44,10 +50,11 @@ QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& b
         const QString name = query.value(1).toString();
         if (!IsPlainPhotoFileName(name))
             continue;
-        if (isMissingOrEmpty(base.filePath(NormalPhotoFolder + name)))
-            missing.append({day, name, false});
-        if (isMissingOrEmpty(base.filePath(LargePhotoFolder + name)))
-            missing.append({day, name, true});
+        bool cut = false;
+        if (needsFetching(base.filePath(NormalPhotoFolder + name), cut))
+            missing.append({day, name, false, cut});
+        if (needsFetching(base.filePath(LargePhotoFolder + name), cut))
+            missing.append({day, name, true, cut});
     }
     return missing;
 }

@@ -5,17 +5,19 @@
 #include <QList>
 #include <QString>
 
-// One photo file of a recorded day that is missing or empty in the photo folders.
+// One photo file of a recorded day that is missing, empty or cut short in the photo folders.
 struct MissingPhoto
 {
     QDate day;
     QString fileName;
     bool large = false; // the large wallpaper (else the normal photo)
+    bool cut = false;   // on disk, but cut short (an image without its end)
 
     bool operator==(const MissingPhoto&) const = default;
 };
 
-// The photo files of every recorded day whose normal or large file is missing or empty under
+// The photo files of every recorded day whose normal or large file is missing, empty or cut short
+// (PhotoFileIsCut) under
 // `baseFolder` (the working folder), in date order, the normal file before the large one.
 // Days whose photo name is not a plain file name are skipped: no file could stand for them.
 // Raises StoreEngineError/StoreProviderError when the record store fails.

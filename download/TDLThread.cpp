@@ -9,11 +9,14 @@
 #include "store/PhotoFileName.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <curl/curl.h>
 #include <memory>
@@ -35,6 +38,7 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 struct BodySink
 {
     QFile* file = nullptr;
+    DownloadQueue* queue = nullptr; // counts the bytes received
     qint64 maxBytes = 0;
     qint64 size = 0;
     QByteArray head;
@@ -60,13 +64,16 @@ size_t writeToFile(char* data, size_t size, size_t count, void* target)
     }
     if (sink->head.size() < ImageHeadBytes)
         sink->head.append(data, std::min<qint64>(length, ImageHeadBytes - sink->head.size()));
-    if (length >= 2)
-        sink->tail = QByteArray(data + length - 2, 2);
-    else if (length == 1)
-        sink->tail = QByteArray(sink->tail.right(1)).append(data[0]);
+    if (length >= ImageTailBytes)
+        sink->tail = QByteArray(data + length - ImageTailBytes, ImageTailBytes);
+    else
+        sink->tail = QByteArray(sink->tail + QByteArray(data, length)).right(ImageTailBytes);
     const qint64 written = sink->file->write(data, length);
-    if (written > 0)
+    if (written > 0) {
         sink->size += written;
+        if (sink->queue)
+            sink->queue->AddReceived(written);
+    }
     return written < 0 ? 0 : size_t(written);
 }
 
@@ -181,6 +188,13 @@ void TDLThread::Stop()
     m_wake.wakeAll();
 }
 
+void TDLThread::Nudge()
+{
+    QMutexLocker lock(&m_mutex);
+    m_nudged = true;
+    m_wake.wakeAll();
+}
+
 void TDLThread::run()
 {
     Execute();
@@ -245,19 +259,49 @@ bool TDLThread::Pause(int ms)
     return !m_stopping;
 }
 
-bool TDLThread::WaitToRetry(int ms, const FetchFailure& why)
+bool TDLThread::WaitToRetry(int ms, const FetchFailure& why, const QString& url)
 {
     const quint64 id = EntryId();
     m_queue.NoteRetry(id, why, QDateTime::currentMSecsSinceEpoch() + ms);
     m_waitingToRetry = true;
     if (m_reported)
         m_reported();
-    const bool goOn = Pause(ms);
+    // A nudge ends the wait only when the entry is not to be tried again in this run.
+    bool goOn = true;
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        {
+            QMutexLocker lock(&m_mutex);
+            while (!m_stopping && !m_nudged && !deadline.hasExpired())
+                m_wake.wait(&m_mutex, deadline);
+            m_nudged = false;
+            goOn = !m_stopping;
+        }
+        if (!goOn || deadline.hasExpired() || m_queue.Paused() || m_queue.HostGivenUp(url))
+            break;
+    }
     m_waitingToRetry = false;
     m_queue.NoteRetry(id, FetchFailure(), 0);
     if (m_reported)
         m_reported();
     return goOn;
+}
+
+FetchFailure TDLThread::FolderFailure(const QString& folder, int tries, const QString& error) const
+{
+    QString path = QDir::cleanPath(folder);
+    FetchFailure why = failure(TFailReason::frFolderNotWritable);
+    // A folder this user may not write in, a read-only disk or a missing folder will not
+    // mend within the run; anything else (a full disk, too many open files) is tried again a
+    // few times first.
+    if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) {
+        why.Detail = path + u": "_s + qt_error_string(errno);
+        return why;
+    }
+    if (tries < MaxCreateTries)
+        return FetchFailure();
+    why.Detail = path + u": "_s + error;
+    return why;
 }
 
 TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
@@ -288,7 +332,11 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxPhotoBytes));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(limits.lowSpeedBytesPerSecond));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(limits.lowSpeedSeconds));
+    // All attempts at the photo share one time limit, so that a publisher trickling bytes
+    // just above the low-speed limit cannot hold a worker for hours.
+    qint64 timeLeftMs = PhotoTimeLimitMs(limits);
 
+    int createTries = 0;
     for (;;) {
         if (m_stopping)
             return Outcome::Abandoned;
@@ -296,12 +344,22 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
         // place only when complete; a photo already there is never emptied.
         QTemporaryFile part(partPattern(target));
         if (!part.open()) {
+            const FetchFailure folderFailure =
+                FolderFailure(folder, ++createTries, part.errorString());
+            if (folderFailure.Reason != TFailReason::frNone) {
+                // No file of the folder can be saved: the run's downloads pause and this one
+                // stays queued, untouched, for the next run.
+                m_queue.PauseFor(folderFailure);
+                m_queue.HoldEntry(EntryId());
+                return Outcome::Held;
+            }
             if (!Pause(CreateRetryMs))
                 return Outcome::Abandoned;
             continue;
         }
         BodySink sink;
         sink.file = &part;
+        sink.queue = &m_queue;
         sink.maxBytes = limits.maxPhotoBytes;
         const QByteArray urlBytes = url.toUtf8();
         curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
@@ -316,7 +374,11 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             part.resize(0);
             part.seek(0);
             sink.reset();
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(timeLeftMs, 1000)));
+            QElapsedTimer transfer;
+            transfer.start();
             const CURLcode code = curl_easy_perform(h);
+            timeLeftMs -= transfer.elapsed();
             curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
             if (m_stopping)
                 return Outcome::Abandoned;
@@ -353,7 +415,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             } else if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
                 why = failure(TFailReason::frTooLarge, int(status));
                 final = true;
-            } else if (status == 404) {
+            } else if (status == 404 || status == 410) {
                 why = failure(TFailReason::frNotFound, int(status));
                 notFound = true;
                 final = true;
@@ -361,6 +423,9 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
                 why = failure(TFailReason::frRedirectLoop, int(status));
             } else if (code == CURLE_OPERATION_TIMEDOUT) {
                 why = failure(TFailReason::frTooSlow, int(status));
+                // The photo's time is used up (curl may end a moment early, and less than a
+                // second is worth no new attempt): no further attempt in this run.
+                final = timeLeftMs < 1000;
             } else if (code == CURLE_PARTIAL_FILE) {
                 why = failure(TFailReason::frCutShort, int(status));
             } else if (code == CURLE_WRITE_ERROR) {
@@ -393,10 +458,11 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
                 break;
             // Drop the connection and wait before the next attempt.
             curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-            if (!WaitToRetry(pauseMs, why))
+            if (!WaitToRetry(pauseMs, why, url))
                 return Outcome::Abandoned;
-            // The downloads paused meanwhile: the entry waits for a later run, untried.
-            if (m_queue.Paused()) {
+            // The downloads paused meanwhile, or the publisher's host was given up: the entry
+            // waits for a later run, untried.
+            if (m_queue.Paused() || m_queue.HostGivenUp(url)) {
                 m_queue.HoldEntry(EntryId());
                 return Outcome::Held;
             }
@@ -406,7 +472,8 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             // Where several recorded days name the file, a photo already under the name is the
             // first day's: the same bytes need no second copy, and other bytes must not take
             // its place.
-            if (sharedWithDay != 0 && QFileInfo(target).size() > 0) {
+            // A file there that is cut short is no photo of anyone's: it is replaced.
+            if (sharedWithDay != 0 && QFileInfo(target).size() > 0 && !PhotoFileIsCut(target)) {
                 if (sameBytes(target, part))
                     return sizeKind == TSizeKind::skSmallForLarge ? Outcome::Substituted
                                                                   : Outcome::Fetched;

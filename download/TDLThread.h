@@ -36,11 +36,17 @@ public:
     // flight is aborted, leaving only its temporary file, which is deleted. Does not wait.
     void Stop();
     bool StopRequested() const { return m_stopping.load(); }
+    // Ends a wait to try again early, so that the worker sees at once that its entry's host was
+    // given up or the downloads paused (and otherwise waits on).
+    void Nudge();
 
     static constexpr int MaxAttempts = 10;
     // Attempts at a file whose failure another attempt is unlikely to mend.
     static constexpr int MaxPermanentAttempts = 2;
     static constexpr int CreateRetryMs = 5000;
+    // Tries at making the temporary file in a folder the worker may write in (a full disk may
+    // free up) before the folder counts as not writable.
+    static constexpr int MaxCreateTries = 3;
 
 protected:
     void run() override;
@@ -54,7 +60,10 @@ private:
     bool Pause(int ms);
     // Waits `ms` before the next attempt at the entry, showing it as retrying after `why`;
     // false when stopping.
-    bool WaitToRetry(int ms, const FetchFailure& why);
+    bool WaitToRetry(int ms, const FetchFailure& why, const QString& url);
+    // The folder `folder` (ending in "/") cannot take a new file after `tries` failed tries:
+    // the failure that says so, or none yet when another try may help.
+    FetchFailure FolderFailure(const QString& folder, int tries, const QString& error) const;
 
     DownloadQueue& m_queue;
     std::function<void()> m_reported;
@@ -74,4 +83,5 @@ private:
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_waitingToRetry{false};
     std::atomic<bool> m_stopping{false};
+    bool m_nudged = false; // guarded by m_mutex
 };

@@ -36,4 +36,7 @@ struct TDownloadInfo
     qint64 SharedWithDay = 0;
     // While a worker waits to try the file again: when, in ms since the epoch; 0 otherwise.
     qint64 RetryAtMs = 0;
+    // A waiting entry whose host was given up in this run: it is not handed out again before
+    // the next run (or a retry the user asks for), and stays queued.
+    bool Held = false;
 };

@@ -55,6 +55,12 @@ void TManageThread::Wake()
     m_wake.wakeAll();
 }
 
+void TManageThread::NudgeWorkers()
+{
+    for (auto& worker : Workers)
+        worker->Nudge();
+}
+
 void TManageThread::WakeIfSleeping()
 {
     if (m_sleeping)

@@ -45,6 +45,9 @@ public:
 
     // Wakes the manager; a wake that comes while it is busy makes its next sleep return at once.
     void Wake();
+    // Ends the waits of workers waiting to try an entry again, so that they see a pause or a
+    // host given up at once.
+    void NudgeWorkers();
     // Wakes the manager only when it sleeps.
     void WakeIfSleeping();
     // Bit i set: worker i is busy fetching (not only waiting to try again).

@@ -47,6 +47,8 @@ public:
 
     // A run is going on.
     bool isHarvesting() const { return m_harvesting; }
+    // The page given up last failed because the publisher could not be reached at all.
+    bool PageUnreachable() const { return m_pageUnreachable; }
     // What the current (or last) run was asked to do.
     const HarvestRequest& request() const { return m_request; }
     // The pause before a page that could not be read is loaded again (at most three times).

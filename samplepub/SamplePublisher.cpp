@@ -821,6 +821,12 @@ void SamplePublisher::answerWithFault(const PhotoFault& fault, const QByteArray&
         });
         return;
     }
+    case PhotoFault::CutWithLength: {
+        const QByteArray half = photo.left(photo.size() / 2);
+        res.status = 200;
+        res.set_content(half.constData(), size_t(half.size()), "image/jpeg");
+        return;
+    }
     case PhotoFault::Oversize: {
         const qint64 total = std::max<qint64>(fault.bytes, 4);
         res.status = 200;

@@ -112,6 +112,7 @@ public:
             RedirectLoop,     // 302 back to the same address
             RetryAfter,       // `status` with a Retry-After header of `retryAfter`
             Trickle,          // the photo, with its length, at `bytesPerSecond`
+            CutWithLength,    // the first half of the photo, announced as a whole (its length)
         };
         Kind kind = HtmlPage;
         int count = 1;

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,14 @@ SamplePublisher::PhotoFault photoFault(const QString& which)
     if (which == u"page"_s) {
         fault.kind = SamplePublisher::PhotoFault::HtmlPage;
         fault.count = 10;
+    } else if (which == u"cut once"_s || which == u"cut always"_s) {
+        // Half the photo, announced with that half's length.
+        fault.kind = SamplePublisher::PhotoFault::CutWithLength;
+        fault.count = which == u"cut once"_s ? 1 : 100;
+    } else if (which == u"trickle"_s) {
+        fault.kind = SamplePublisher::PhotoFault::Trickle;
+        fault.bytesPerSecond = 1500;
+        fault.count = 100;
     } else {
         fault.kind = SamplePublisher::PhotoFault::Oversize;
         fault.bytes = 3 << 20;
@@ -209,6 +218,9 @@ private slots:
     void setsTheNewestDaysWallpaper();
     void plantedLinksAndLookalikesUntouched();
     void smallWallpaperKeepsTheName();
+    void missingPhotosHoldNothingBack();
+    void unwritablePhotoFolderEndsTheRun();
+    void unreachablePublisherLeavesPhotosQueued();
 
 private:
     QStringList podArguments(const QStringList& extra) const;
@@ -443,6 +455,16 @@ void tst_Collect::photoFaults_data()
     QTest::newRow("a photo over the size limit")
         << u"oversize"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
         << QString(NormalServerFolder + name + u" (too large)"_s);
+    QTest::newRow("gone (410)") << u"gone"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
+                                << QString(NormalServerFolder + name + u" (not found)"_s);
+    QTest::newRow("half a photo with its length, then the photo")
+        << u"cut once"_s << 0 << u"photos: 10 fetched, 0 substituted, 0 failed"_s << QString();
+    QTest::newRow("half a photo with its length, every time")
+        << u"cut always"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
+        << QString(NormalServerFolder + name + u" (cut short)"_s);
+    QTest::newRow("a trickle past the photo's time")
+        << u"trickle"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
+        << QString(NormalServerFolder + name + u" (too slow)"_s);
 }
 
 void tst_Collect::photoFaults()
@@ -459,13 +481,18 @@ void tst_Collect::photoFaults()
         m_publisher->setMissingLarge(name, true);
     else if (fault == u"normal"_s)
         m_publisher->setMissingPath(NormalServerFolder + name);
-    else if (fault == u"page"_s || fault == u"oversize"_s)
-        m_publisher->setPhotoFault(NormalServerFolder + name, photoFault(fault));
-    else
+    else if (fault == u"gone"_s)
+        m_publisher->setTransientErrors(NormalServerFolder + name, 100, 410);
+    else if (fault == u"transient"_s)
         m_publisher->setTransientErrors(NormalServerFolder + name, 2, 503);
+    else
+        m_publisher->setPhotoFault(NormalServerFolder + name, photoFault(fault));
 
+    // A least pace of 400 KB/s gives a photo of at most 2 MB about 5 s in all.
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_LEAST_PACE_KBPS"_s, u"400"_s);
     PodProcess pod(
-        podArguments({u"--collect"_s, u"--retry-pause-ms=20"_s, u"--max-photo-size=2"_s}));
+        podArguments({u"--collect"_s, u"--retry-pause-ms=20"_s, u"--max-photo-size=2"_s}), setup);
     QVERIFY(pod.finish());
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), exitCode);
@@ -481,10 +508,16 @@ void tst_Collect::photoFaults()
     if (fault == u"large"_s) {
         QCOMPARE(ReadFileBytes(LargePhotoFolder + name),
                  m_publisher->photoBytes(SmallWallpaperServerFolder + name));
-    } else if (fault == u"transient"_s) {
-        QCOMPARE(m_publisher->requestCount(NormalServerFolder + name), 3);
+    } else if (fault == u"transient"_s || fault == u"cut once"_s) {
+        QCOMPARE(m_publisher->requestCount(NormalServerFolder + name),
+                 fault == u"transient"_s ? 3 : 2);
         verifyPhotosComplete(LastDay);
     } else {
+        // Each fault costs what it should: one ask for a file that does not exist, every
+        // attempt for a body cut short, one attempt that uses up the photo's time.
+        const QHash<QString, int> asked{{u"gone"_s, 1}, {u"cut always"_s, 10}, {u"trickle"_s, 1}};
+        if (asked.contains(fault))
+            QCOMPARE(m_publisher->requestCount(NormalServerFolder + name), asked.value(fault));
         // A photo that could not be fetched leaves no file under its name.
         const QString missing = (fault == u"both"_s ? LargePhotoFolder : NormalPhotoFolder) + name;
         QVERIFY(!QFile::exists(missing));
@@ -613,15 +646,18 @@ void tst_Collect::repairFetchesOnlyMissingPhotos()
         QVERIFY(first.finish());
         QCOMPARE(first.exitCode(), 0);
     }
-    const QList<std::pair<QString, QString>> removed = {
+    QList<std::pair<QString, QString>> removed = {
         {NormalPhotoFolder, NormalServerFolder + photoName(QDate(2001, 3, 13))},
         {LargePhotoFolder, LargeServerFolder + photoName(QDate(2001, 4, 22))},
         {NormalPhotoFolder, NormalServerFolder + photoName(QDate(2001, 4, 24))},
     };
     QVERIFY(QFile::remove(NormalPhotoFolder + photoName(QDate(2001, 3, 13))));
     QVERIFY(QFile::remove(LargePhotoFolder + photoName(QDate(2001, 4, 22))));
-    // An empty file counts as missing too.
+    // An empty file counts as missing too, and so does a photo cut short.
     QVERIFY(QFile::resize(NormalPhotoFolder + photoName(QDate(2001, 4, 24)), 0));
+    const QString cut = LargePhotoFolder + photoName(QDate(2001, 4, 23));
+    QVERIFY(QFile::resize(cut, QFileInfo(cut).size() / 2));
+    removed.append({LargePhotoFolder, LargeServerFolder + photoName(QDate(2001, 4, 23))});
 
     QHash<QString, int> expected = requestCounts(LastDay);
     for (const auto& [folder, path] : removed)
@@ -631,11 +667,13 @@ void tst_Collect::repairFetchesOnlyMissingPhotos()
     PodProcess repair(podArguments({u"--repair"_s}));
     QVERIFY(repair.finish());
     QCOMPARE(repair.exitCode(), 0);
-    QVERIFY2(repair.out().contains(u"repair: 3 photo file(s) missing"_s), qPrintable(repair.out()));
-    QVERIFY2(repair.out().contains(u"photos: 3 fetched, 0 substituted, 0 failed"_s),
+    QVERIFY2(repair.out().contains(u"repair: 4 photo file(s) missing"_s), qPrintable(repair.out()));
+    QVERIFY2(repair.out().contains(u"cut short "_s + cut + u" (2001-04-23)"_s),
+             qPrintable(repair.out()));
+    QVERIFY2(repair.out().contains(u"photos: 4 fetched, 0 substituted, 0 failed"_s),
              qPrintable(repair.out()));
     QCOMPARE(requestCounts(LastDay), expected);
-    QCOMPARE(m_publisher->totalRequests(), totalBefore + 3);
+    QCOMPARE(m_publisher->totalRequests(), totalBefore + 4);
     verifyPhotosComplete(LastDay);
 }
 
@@ -1378,6 +1416,130 @@ void tst_Collect::clockBehindThePublisher()
         MessageText(u"ENU"_s, 61605)
             .arg(today.addDays(2).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate));
     QVERIFY2(pod.errHasLine(u"failed:"_s, rule), qPrintable(pod.err()));
+}
+
+// Forty days whose photos the publisher does not have, then thirty good days: every good photo
+// comes in the first run, each asked for once, whatever the failures before them.
+void tst_Collect::missingPhotosHoldNothingBack()
+{
+    const QDate last(2001, 6, 28);
+    m_publisher->setLastDay(last);
+    const QList<QDate> days = SamplePublisher::archiveDays(last);
+    QCOMPARE(days.size(), 70);
+    const QList<QDate> missing = days.first(40);
+    const QList<QDate> good = days.mid(40);
+    for (const QDate& day : missing) {
+        m_publisher->setMissingPath(NormalServerFolder + photoName(day));
+        m_publisher->setMissingLarge(photoName(day), true);
+    }
+    const auto goodOnDisk = [&good] {
+        return std::all_of(good.cbegin(), good.cend(), [](const QDate& day) {
+            return QFile::exists(NormalPhotoFolder + photoName(day)) &&
+                   QFile::exists(LargePhotoFolder + photoName(day));
+        });
+    };
+    // As a daily timer runs it, until the good photos are in (or twenty runs).
+    int runs = 0;
+    while (!goodOnDisk() && runs < 20) {
+        ++runs;
+        PodProcess pod(podArguments({u"--collect"_s, u"--repair"_s, u"--retry-pause-ms=20"_s}));
+        QVERIFY(pod.finish(120000));
+        QCOMPARE(pod.exitCode(), 1);
+    }
+    qInfo("the good photos were all in after %d run(s)", runs);
+    QCOMPARE(runs, 1);
+    for (const QDate& day : good) {
+        QCOMPARE(m_publisher->requestCount(NormalServerFolder + photoName(day)), 1);
+        QCOMPARE(m_publisher->requestCount(LargeServerFolder + photoName(day)), 1);
+    }
+    for (const QDate& day : missing)
+        QCOMPARE(m_publisher->requestCount(NormalServerFolder + photoName(day)), 1);
+    // The missing ones stay queued, counted as failed once.
+    const QByteArray kept = ReadFileBytes(QueueFileName);
+    QCOMPARE(kept.count("\r\n"), 80);
+    QCOMPARE(kept.count("|1|\r\n"), 80);
+}
+
+// A photo folder the user cannot write in: the run says so once and ends failed, and the
+// photos stay queued. Run as a user other than root, who may write anywhere.
+void tst_Collect::unwritablePhotoFolderEndsTheRun()
+{
+    const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+    const bool asNobody = ::geteuid() == 0;
+    if (asNobody && setpriv.isEmpty())
+        QSKIP("needs setpriv to run as another user than root");
+    const QString normal = QDir::current().absoluteFilePath(NormalPhotoFolder);
+    PodProcess::Setup setup;
+    if (asNobody) {
+        // Everything belongs to nobody but the normal photos' folder.
+        QVERIFY(QDir().mkpath(u"home"_s));
+        QDirIterator it(u"."_s, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        QVERIFY(::chown(".", 65534, 65534) == 0);
+        while (it.hasNext())
+            QVERIFY(::chown(QFile::encodeName(it.next()).constData(), 65534, 65534) == 0);
+        QVERIFY(::chown(QFile::encodeName(normal).constData(), 0, 0) == 0);
+        QVERIFY(QFile::setPermissions(QDir::currentPath(), QFile::permissions(QDir::currentPath()) |
+                                                               QFileDevice::ExeOther |
+                                                               QFileDevice::ReadOther));
+        setup.program = setpriv;
+        setup.configHome = QDir::current().absoluteFilePath(u"home"_s);
+        setup.cacheHome = setup.configHome;
+        setup.variables.insert(u"HOME"_s, setup.configHome);
+        setup.variables.insert(u"XDG_RUNTIME_DIR"_s, QString());
+    }
+    QVERIFY(QFile::setPermissions(normal, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther));
+    QStringList arguments = podArguments({u"--collect"_s});
+    if (asNobody)
+        arguments = QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s,
+                                PodProcess::program()} +
+                    arguments;
+    QElapsedTimer clock;
+    clock.start();
+    PodProcess pod(arguments, setup);
+    QVERIFY(pod.finish(60000));
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(pod.exitCode(), 1);
+    const QString cause =
+        u"cannot write in "_s + QDir::cleanPath(normal) + u": Permission denied"_s;
+    QVERIFY2(pod.err().count(cause) == 1, qPrintable(pod.err()));
+    // Every normal photo is still queued, none counted as failed.
+    const QByteArray kept = ReadFileBytes(QueueFileName);
+    for (const QDate& day : SamplePublisher::archiveDays(LastDay)) {
+        const QByteArray entry =
+            (NormalServerFolder + photoName(day) + u'|' + photoName(day) + u"|0|\r\n"_s).toUtf8();
+        QVERIFY2(kept.contains(entry), kept.constData());
+    }
+    QCOMPARE(QDir(normal).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The publisher stopped with photos queued: its day page cannot be reached, so the photos are
+// not tried on and on; they stay queued and the run ends soon, its cause said once.
+void tst_Collect::unreachablePublisherLeavesPhotosQueued()
+{
+    QByteArray queued;
+    for (const QDate& day : SamplePublisher::archiveDays(LastDay)) {
+        for (const QString& folder : {NormalServerFolder, LargeServerFolder})
+            queued +=
+                (u"http://"_s + m_publisher->hostPort() + folder + photoName(day) + u'|' +
+                 photoName(day) + (folder == NormalServerFolder ? u"|0|\r\n"_s : u"|1|\r\n"_s))
+                    .toUtf8();
+    }
+    WriteTextFile(QueueFileName, queued);
+    const QStringList arguments = podArguments({u"--collect"_s});
+    m_publisher->stop();
+    QElapsedTimer clock;
+    clock.start();
+    PodProcess pod(arguments);
+    QVERIFY(pod.finish(60000));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(pod.exitCode(), 1);
+    QCOMPARE(ReadFileBytes(QueueFileName), queued);
+    const QString cause =
+        MessageText(u"ENU"_s, 61404).replace(u"%1"_s, MessageText(u"ENU"_s, 61402));
+    QVERIFY2(pod.err().count(cause) == 1, qPrintable(pod.err()));
 }
 
 QTEST_MAIN(tst_Collect)

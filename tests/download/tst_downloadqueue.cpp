@@ -97,6 +97,8 @@ private slots:
     void failureStreak_data();
     void failureStreak();
     void pausedQueueHandsNothingOut();
+    void failedBeforeWaitBehindNew();
+    void givenUpHostKeepsItsEntries();
     void enqueueNumbersAndOrders();
     void numberingRestartsWhenEmptied();
     void handOutMatchesPlainScan();
@@ -727,7 +729,9 @@ void tst_DownloadQueue::photoBody_data()
 
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01") + QByteArray(40, 'x') +
                             QByteArray("\xFF\xD9");
-    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR") + QByteArray(20, 'p');
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + QByteArray(20, 'p') +
+                           QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    const QByteArray gif = QByteArray("GIF89a") + QByteArray(20, 'g') + ';';
     const int photo = int(BodyVerdict::Photo);
     const int notImage = int(BodyVerdict::NotImage);
     const int cut = int(BodyVerdict::CutShort);
@@ -739,10 +743,15 @@ void tst_DownloadQueue::photoBody_data()
     QTest::newRow("jpeg, no length, cut")
         << QByteArray("image/jpeg") << jpeg.left(30) << qint64(-1) << cut;
     QTest::newRow("jpeg cut, length matches what came")
-        << QByteArray("image/jpeg") << jpeg.left(30) << qint64(30) << photo;
+        << QByteArray("image/jpeg") << jpeg.left(30) << qint64(30) << cut;
+    QTest::newRow("jpeg padded after its end marker")
+        << QByteArray("image/jpeg") << jpeg + QByteArray(6, '\0') << qint64(-1) << photo;
     QTest::newRow("png, no length") << QByteArray("image/png") << png << qint64(-1) << photo;
-    QTest::newRow("gif") << QByteArray("image/gif") << QByteArray("GIF89a....") << qint64(-1)
-                         << photo;
+    QTest::newRow("png without IEND, length matches")
+        << QByteArray("image/png") << png.left(36) << qint64(36) << cut;
+    QTest::newRow("gif") << QByteArray("image/gif") << gif << qint64(gif.size()) << photo;
+    QTest::newRow("gif without its trailer")
+        << QByteArray("image/gif") << gif.chopped(1) << qint64(-1) << cut;
     QTest::newRow("webp") << QByteArray("image/webp") << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16)
                           << qint64(-1) << photo;
     QTest::newRow("bmp") << QByteArray("image/bmp") << QByteArray("BM\x36\0\0\0", 6) << qint64(6)
@@ -774,7 +783,7 @@ void tst_DownloadQueue::photoBody()
     BodyFacts facts;
     facts.contentType = type;
     facts.head = body.left(ImageHeadBytes);
-    facts.tail = body.right(2);
+    facts.tail = body.right(ImageTailBytes);
     facts.size = body.size();
     facts.declaredLength = length;
     QCOMPARE(int(CheckPhotoBody(facts)), verdict);
@@ -847,6 +856,10 @@ void tst_DownloadQueue::failureStreak_data()
     QTest::newRow("a fetch between") << QString(10, u'f') + u'o' + QString(10, u'f') << false;
     QTest::newRow("another cause between") << QString(10, u'f') + u'g' + QString(10, u'f') << false;
     QTest::newRow("one file twice counts once") << u"s"_s + QString(18, u'f') + u's' << false;
+    // "n": a file the publisher says does not exist.
+    QTest::newRow("forty not found") << QString(40, u'n') << false;
+    QTest::newRow("not found between") << QString(10, u'f') + u'n' + QString(10, u'f') << false;
+    QTest::newRow("twenty after not found") << QString(30, u'n') + QString(20, u'f') << true;
 }
 
 void tst_DownloadQueue::failureStreak()
@@ -858,14 +871,19 @@ void tst_DownloadQueue::failureStreak()
     FetchFailure gone;
     gone.Reason = TFailReason::frHttpStatus;
     gone.Status = 410;
+    FetchFailure notFound;
+    notFound.Reason = TFailReason::frNotFound;
+    notFound.Status = 404;
     FailureStreak streak(20);
     int reachedAt = 0;
     for (int i = 0; i < events.size(); ++i) {
         const QChar event = events.at(i);
         if (event == u'o')
             streak.Fetched();
-        else if (streak.Failed(event == u's' ? u"same"_s : QString::number(i),
-                               event == u'g' ? gone : page))
+        else if (streak.Failed(event == u's' ? u"same"_s : QString::number(i), event == u'g' ? gone
+                                                                               : event == u'n'
+                                                                                   ? notFound
+                                                                                   : page))
             ++reachedAt;
     }
     QCOMPARE(reachedAt, reached ? 1 : 0);
@@ -895,6 +913,56 @@ void tst_DownloadQueue::pausedQueueHandsNothingOut()
     QCOMPARE(queue.RetryFailed(), 20);
     QVERIFY(!queue.Paused());
     QCOMPARE(queue.CountActive(), 25);
+}
+
+// Files that failed in earlier runs are handed out only when no file not tried yet waits,
+// whether those came first, later, or back from a worker.
+void tst_DownloadQueue::failedBeforeWaitBehindNew()
+{
+    DownloadQueue queue;
+    for (int i = 0; i < 3; ++i)
+        queue.Append(u"http://h/old"_s + QString::number(i), u"old"_s + QString::number(i),
+                     TSizeKind::skNormal, 1 + i);
+    queue.Append(u"http://h/new0"_s, u"new0"_s, TSizeKind::skNormal);
+    TDownloadInfo entry;
+    QVERIFY(queue.TakeOldestWaiting(entry));
+    QCOMPARE(entry.FileName, u"new0"_s);
+    queue.Append(u"http://h/new1"_s, u"new1"_s, TSizeKind::skNormal);
+    QVERIFY(queue.HoldEntry(entry.Id));
+    QStringList order;
+    while (queue.TakeOldestWaiting(entry))
+        order << entry.FileName;
+    QCOMPARE(order, (QStringList{u"new0"_s, u"new1"_s, u"old0"_s, u"old1"_s, u"old2"_s}));
+    QCOMPARE(queue.CountWaiting(), 0);
+    QCOMPARE(queue.CountFetching(), 5);
+}
+
+// A host given up holds its waiting entries and those given back or queued later; they stay
+// unfinished (kept for the next run) and a retry hands them out again.
+void tst_DownloadQueue::givenUpHostKeepsItsEntries()
+{
+    DownloadQueue queue;
+    queue.Append(u"http://down:81/a"_s, u"a"_s, TSizeKind::skNormal);
+    queue.Append(u"http://down:81/b"_s, u"b"_s, TSizeKind::skNormal);
+    queue.Append(u"http://up/c"_s, u"c"_s, TSizeKind::skNormal);
+    TDownloadInfo first;
+    QVERIFY(queue.TakeOldestWaiting(first));
+    QCOMPARE(queue.GiveUpHost(u"http://DOWN:81/day.html"_s), 1);
+    QVERIFY(queue.HostGivenUp(first.Url));
+    QVERIFY(!queue.HostGivenUp(u"http://down/a"_s));
+    QVERIFY(queue.HoldEntry(first.Id));
+    queue.Append(u"http://down:81/d"_s, u"d"_s, TSizeKind::skNormal);
+    QCOMPARE(queue.CountActive(), 1);
+    TDownloadInfo entry;
+    QVERIFY(queue.TakeOldestWaiting(entry));
+    QCOMPARE(entry.FileName, u"c"_s);
+    QVERIFY(!queue.TakeOldestWaiting(entry));
+    QVERIFY(queue.RemoveEntry(entry.Id));
+    QCOMPARE(queue.CountActive(), 0);
+    QCOMPARE(queue.CountUnfinished(), 3);
+    QVERIFY(QueueFileText(queue).contains("http://down:81/d|d|0|\r\n"));
+    queue.RetryFailed();
+    QCOMPARE(queue.CountWaiting(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadQueue)

@@ -353,10 +353,14 @@ void tst_DownloadThreads::stopDuringFolderRetry()
     rig.manager->start();
     const QString name = photoOf(15);
     rig.enqueue(name);
-    // The wallpaper arrives; the normal photo has nowhere to go and keeps waiting for its folder.
-    QTRY_COMPARE(rig.queue.Count(), 1);
-    QCOMPARE(rig.entry(0).State, TDownloadState::dsFetching);
-    QCOMPARE(rig.manager->BusyMask(), quint8(0x01));
+    // The normal photo has nowhere to go: the downloads pause at once, naming the folder, and
+    // the photo waits untried for the next run.
+    QTRY_VERIFY(rig.queue.Paused());
+    QCOMPARE(rig.queue.PauseCause().Reason, TFailReason::frFolderNotWritable);
+    QVERIFY2(
+        rig.queue.PauseCause().Detail.endsWith(u"pod/pictures/normal: No such file or directory"_s),
+        qPrintable(rig.queue.PauseCause().Detail));
+    QTRY_COMPARE(rig.entry(0).State, TDownloadState::dsWaiting);
     QCOMPARE(rig.publisher.requestCount(normalPath(name)), 0);
 
     QElapsedTimer clock;
@@ -365,7 +369,7 @@ void tst_DownloadThreads::stopDuringFolderRetry()
     // is for the benchmarks.
     QVERIFY(rig.manager->Stop(10000));
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(rig.entry(0).State, TDownloadState::dsFetching);
+    QCOMPARE(rig.entry(0).State, TDownloadState::dsWaiting);
 }
 
 using PhotoFault = SamplePublisher::PhotoFault;
