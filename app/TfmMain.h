@@ -151,9 +151,11 @@ private:
     // The queue list's and the tray's recovery actions.
     void RetryFailedDownloads();
     void RepairMissingPhotos();
-    RunTally m_runTally;        // what the harvest going on, or the last one, did
-    QString m_progressText;     // the harvest's progress while it runs
+    RunTally m_runTally;    // what the harvest going on, or the last one, did
+    QString m_progressText; // the harvest's progress while it runs
     QElapsedTimer m_lastDayNotice;
+    // The queue count the status bar shows (the close question names the same).
+    int m_shownToDo = 0;
 
     // ---- automatic collection and the wallpaper ----
     void setupCollectorAndWallpaper();

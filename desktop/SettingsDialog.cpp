@@ -30,7 +30,7 @@ SettingsDialog::SettingsDialog(UiContext& context, QWidget* parent)
     cbCollectAutomatically =
         named(new QCheckBox(context.MessageText(Msg::SettingsCollectAutomatically), this),
               "cbCollectAutomatically");
-    stNote = named(new QLabel(context.MessageText(Msg::SettingsTakeEffectAtStart), this), "stNote");
+    stNote = named(new QLabel(context.MessageText(Msg::SettingsHostAtNextStart), this), "stNote");
     stNote->setWordWrap(true);
     bbButtons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
                       "bbButtons");

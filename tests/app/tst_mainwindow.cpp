@@ -342,9 +342,12 @@ void tst_MainWindow::aboutPictureCentred_data()
     QTest::addColumn<QPoint>("expected");
     QTest::newRow("roomy") << QSize(900, 560) << QPoint(100, 79);
     QTest::newRow("odd room") << QSize(903, 505) << QPoint(101, 51);
-    // Smaller than the picture: negative offsets, truncated toward zero, so it is cut evenly.
-    QTest::newRow("narrow and low") << QSize(601, 301) << QPoint(-49, -50);
-    QTest::newRow("just smaller") << QSize(699, 401) << QPoint(0, 0);
+    // Centred in the tab it would reach the strip of links: centred above the strip.
+    QTest::newRow("low") << QSize(900, 470) << QPoint(100, 9);
+    // Lower than the picture and the strip: the picture is shown as high as the room above the
+    // strip (251 of 402, 437 wide); narrower than the picture, it is cut evenly at both sides.
+    QTest::newRow("narrow and low") << QSize(601, 301) << QPoint(82, 0);
+    QTest::newRow("narrower than the small picture") << QSize(401, 301) << QPoint(-18, 0);
 }
 
 void tst_MainWindow::aboutPictureCentred()
@@ -368,6 +371,9 @@ void tst_MainWindow::aboutPictureCentred()
     // The tab at given sizes.
     m_window->tsAbout->resize(tab);
     QTRY_COMPARE(m_window->tsAbout->iAbout->pos(), expected);
+    // Never under the links and the Settings button.
+    QVERIFY(m_window->tsAbout->iAbout->geometry().bottom() <
+            m_window->tsAbout->plABottom->geometry().top());
     resizeWindow(800, 600);
 
     // Showing the tab again leaves the picture as it was.
