@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 
@@ -75,6 +76,8 @@ void DatePicker::keyPressEvent(QKeyEvent* event)
         edit->selectedText() == edit->text()) {
         // Typing over the whole date: a new date, read once it is complete.
         m_wholeTyping = true;
+        // The date edit must not read the text on the way: it would take "2" for a date.
+        const QSignalBlocker quiet(edit);
         edit->setText(typed);
         edit->setCursorPosition(int(typed.size()));
         event->accept();
@@ -82,23 +85,28 @@ void DatePicker::keyPressEvent(QKeyEvent* event)
     }
     if (m_wholeTyping) {
         switch (event->key()) {
-        case Qt::Key_Escape:
+        case Qt::Key_Escape: {
             // The typing is dropped: the date as it was.
-            lineEdit()->clear();
+            const QSignalBlocker quiet(edit);
+            edit->clear();
             endWholeTyping();
             event->accept();
             return;
+        }
         case Qt::Key_Return:
         case Qt::Key_Enter:
             endWholeTyping();
             QDateEdit::keyPressEvent(event); // the date is complete: Enter's usual ending
             return;
-        case Qt::Key_Backspace:
+        case Qt::Key_Backspace: {
+            const QSignalBlocker quiet(edit);
             edit->backspace();
             event->accept();
             return;
+        }
         default:
             if (printable) {
+                const QSignalBlocker quiet(edit);
                 if (mayBeTypedDate(typed))
                     edit->insert(typed);
                 event->accept();

@@ -130,8 +130,10 @@ void PodStatusBar::sbPodResize()
     // allows; in less room they share it in that proportion, so that neither goes. The room is
     // what the first two panels and, during a run, the progress bar leave.
     const bool running = !pbHarvest->isHidden();
-    const int barExtra = running ? pbHarvest->width() - DesignedBarWidth : 0;
-    const int room = qMax(0, width() - ScaleByDpi(442 - 50) - barExtra);
+    const int others =
+        sbPanel[0]->width() + sbPanel[1]->width() + (running ? pbHarvest->width() : 0);
+    // The gaps between the panels and the size grip.
+    const int room = qMax(0, width() - others - ScaleByDpi(48));
     const int wanted = m_workersWidth + m_queueWidth;
     int queue = ScaleByDpi(50);
     int workers = room - queue;
