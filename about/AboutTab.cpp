@@ -76,20 +76,37 @@ AboutTab::AboutTab(UiContext& context, QWidget* parent) : QWidget(parent), m_con
 
 void AboutTab::tsAboutResize()
 {
-    // The strip of links along the bottom, and the picture centred in the whole tab; on a tab
-    // smaller than the picture the offsets become negative and it is cut evenly at both sides.
-    plABottom->setGeometry(0, height() - 50, width(), 50);
-    iAbout->move((width() - iAbout->width()) / 2, (height() - iAbout->height()) / 2);
+    // The strip of links along the bottom, and the picture centred in the tab. The links and
+    // the Settings button never lie on the picture: where the centred picture would reach the
+    // strip, it is centred in the room above the strip, and shown smaller when even that room
+    // is lower than the picture. A tab narrower than the picture cuts it evenly at both sides.
+    const int strip = 50;
+    plABottom->setGeometry(0, height() - strip, width(), strip);
+    const int room = qMax(1, height() - strip);
+    const QPixmap shown =
+        m_picture.isNull() || m_picture.height() <= room
+            ? m_picture
+            : m_picture.scaled(QSize(m_picture.width() * room / m_picture.height(), room),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (iAbout->pixmap().cacheKey() != shown.cacheKey()) {
+        iAbout->setPixmap(shown);
+        iAbout->resize(shown.size());
+    }
+    int top = (height() - iAbout->height()) / 2;
+    if (top + iAbout->height() > room)
+        top = (room - iAbout->height()) / 2;
+    iAbout->move((width() - iAbout->width()) / 2, top);
 }
 
 void AboutTab::ShowPicture()
 {
     // The picture speaks the language of the program's texts when there is one in it.
     const QString own = u":/about/about_"_s + m_context.LanguageCode.toLower() + u".png"_s;
-    const QPixmap picture(
+    m_picture = QPixmap(
         !m_context.LanguageCode.isEmpty() && QFile::exists(own) ? own : u":/about/about.png"_s);
-    iAbout->setPixmap(picture);
-    iAbout->resize(picture.size());
+    iAbout->setPixmap(m_picture);
+    iAbout->resize(m_picture.size());
+    tsAboutResize();
 }
 
 void AboutTab::tsAboutShow()

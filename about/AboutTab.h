@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class UiContext;
@@ -7,8 +8,8 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// The About tab (tsAbout): the program's picture centred in the tab, and the links to the
-// program's home page and its donation page along the bottom, with the Settings button between
+// The About tab (tsAbout): the program's picture centred above the strip of links, and the links to
+// the program's home page and its donation page along the bottom, with the Settings button between
 // them.
 class AboutTab : public QWidget
 {
@@ -46,4 +47,5 @@ private:
     void stHomeClick();
     void stDonateClick();
     UiContext& m_context;
+    QPixmap m_picture; // at its own size
 };

@@ -7,6 +7,7 @@
 #include "base/ArchiveCalendar.h"
 #include "base/CountText.h"
 #include "base/InstanceLock.h"
+#include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "base/RenderedPages.h"
@@ -45,22 +46,40 @@ QString storedPhotoName(const QDate& day, const QString& storePath)
     return QString();
 }
 
+QString withOwnWord(const QString& word, int number)
+{
+    const QString own = ShippedMessageText(number);
+    return own.isEmpty() || own == word ? word : word + u' ' + own;
+}
+
 // A text of several lines as one line of the report.
 QString flatText(QString text)
 {
     return text.replace(u"\r\n"_s, u" "_s);
 }
 
+// The outcome on a day line: the English word first, for scripts to match, then the word of
+// the user's language where it differs ("recorded", "recorded 已保存").
 QString outcomeText(RecordOutcome outcome)
 {
+    static const QString words[3] = {
+        withOwnWord(u"recorded"_s, Msg::TerminalRecorded),
+        withOwnWord(u"already recorded"_s, Msg::TerminalAlreadyRecorded),
+        withOwnWord(u"failed"_s, Msg::TerminalFailed)};
     switch (outcome) {
     case RecordOutcome::roRecorded:
-        return u"recorded"_s;
+        return words[0];
     case RecordOutcome::roAlreadyRecorded:
-        return u"already recorded"_s;
+        return words[1];
     default:
-        return u"failed"_s;
+        return words[2];
     }
+}
+
+// The line that nothing newer than `newest` is published yet, in the user's language.
+QString nothingNewerText(const QDate& newest)
+{
+    return ShippedMessageText(Msg::TerminalNothingNewer).arg(newest.toString(Qt::ISODate));
 }
 
 } // namespace
@@ -111,9 +130,8 @@ void CollectRun::connectEngines()
     connect(&m_harvest, &HarvestEngine::DayProcessed, this, &CollectRun::onDayProcessed);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &CollectRun::onHarvestStopped);
     connect(&m_harvest, &HarvestEngine::PageDateNote, this, &CollectRun::onPageDateNote);
-    connect(&m_harvest, &HarvestEngine::UpToDate, this, [this](const QDate& newest) {
-        line(m_out, u"no day after "_s + newest.toString(Qt::ISODate) + u" is published yet"_s);
-    });
+    connect(&m_harvest, &HarvestEngine::UpToDate, this,
+            [this](const QDate& newest) { line(m_out, nothingNewerText(newest)); });
     // A page that could not be had is a day not collected; the report gives the cause.
     connect(&m_harvest, &HarvestEngine::PageGivenUp, this,
             [this](const QUrl& url, const QString& text) {
@@ -401,7 +419,7 @@ void CollectRun::startHarvest()
         CollectionPlanner::Plan(m_options.from, QDate::currentDate(), m_context.paths.store());
     const QDate from = plan.startDay;
     if (!from.isValid() || (m_options.to.isValid() && from > m_options.to)) {
-        line(m_out, u"no day to harvest"_s);
+        line(m_out, ShippedMessageText(Msg::TerminalNoDayToHarvest));
         waitForDownloads();
         return;
     }
@@ -418,8 +436,7 @@ void CollectRun::startHarvest()
                     if (TerminationSignalCame() || m_phase == Phase::Done)
                         return;
                     if (status == 404) {
-                        line(m_out, u"no day after "_s + latest.toString(Qt::ISODate) +
-                                        u" is published yet"_s);
+                        line(m_out, nothingNewerText(latest));
                         waitForDownloads();
                         return;
                     }
@@ -617,7 +634,8 @@ void CollectRun::finish(bool interrupted)
         captions.Add(m_repairedCaptions);
         line(m_out, captions.SummaryLine());
     }
-    line(m_out, u"elapsed: "_s + QString::number(m_clock.elapsed() / 1000.0, 'f', 1) + u" s"_s);
+    line(m_out, ShippedMessageText(Msg::TerminalElapsed)
+                    .arg(QString::number(m_clock.elapsed() / 1000.0, 'f', 1)));
 
     const bool allWell = !interrupted && m_failures.isEmpty() && m_tally.days().failed == 0 &&
                          photos.failed == 0 && !m_harvestError && !m_downloadsPaused;

@@ -2,12 +2,18 @@
 
 #include "app/CollectRun.h"
 #include "base/ArchiveCalendar.h"
+#include "base/Language.h"
+#include "base/MessageIds.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
 #include "download/DownloadLimits.h"
 
 #include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -28,48 +34,85 @@ bool hasArgument(int argc, char** argv, const char* name)
     return false;
 }
 
-void addOptions(QCommandLineParser& parser)
+// A line of the terminal in the user's language.
+QString text(int number)
 {
-    parser.setApplicationDescription(
-        u"Collects a publisher's photo-of-the-day archive into the working folder (the "
-        "current directory when it is one, else the remembered one)."_s);
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption({u"publisher-host"_s,
-                      u"The publisher's web host for this run (default: the remembered one, "
-                      "else %1)."_s.arg(QLatin1StringView(PodOptions::DefaultPublisherHost)),
-                      u"host[:port]"_s});
+    return ShippedMessageText(number);
+}
+
+void printError(const QString& message)
+{
+    std::fprintf(stderr, "pod: %s\n", message.toLocal8Bit().constData());
+}
+
+// Qt's own words of the command line (the help's headings, the help and version options, the
+// parser's errors) in the user's language, where Qt has a translation for it.
+class QtParserWords
+{
+public:
+    QtParserWords()
+    {
+        m_loaded = m_translator.load(QLocale::system(), u"qtbase"_s, u"_"_s,
+                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    }
+    QString operator()(const char* source) const
+    {
+        const QString translated =
+            m_loaded ? m_translator.translate("QCommandLineParser", source) : QString();
+        return translated.isEmpty() ? QString::fromLatin1(source) : translated;
+    }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+// The parser's error in the user's language: its English sentences read back and said again
+// in Qt's translation.
+QString parserError(const QCommandLineParser& parser, const QtParserWords& qt)
+{
+    const QString error = parser.errorText();
+    for (const char* source : {"Unknown option '%1'.", "Unknown options: %1.",
+                               "Missing value after '%1'.", "Unexpected value after '%1'."}) {
+        const QStringList parts = QString::fromLatin1(source).split(u"%1"_s);
+        const QString pattern = QRegularExpression::escape(parts.value(0)) + u"(.*)"_s +
+                                QRegularExpression::escape(parts.value(1));
+        const QRegularExpressionMatch match =
+            QRegularExpression(u'^' + pattern + u'$').match(error);
+        if (match.hasMatch())
+            return qt(source).arg(match.captured(1));
+    }
+    return error;
+}
+
+void addOptions(QCommandLineParser& parser, const QtParserWords& qt)
+{
+    parser.setApplicationDescription(text(Msg::HelpDescription));
+    // The help and version options as Qt makes them, in the user's language.
+    parser.addOption({{u"h"_s, u"help"_s, u"?"_s}, qt("Displays help on commandline options.")});
+    QCommandLineOption helpAll(u"help-all"_s, qt("Displays help including Qt specific options."));
+    helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(helpAll);
+    parser.addOption({{u"v"_s, u"version"_s}, qt("Displays version information.")});
+    parser.addOption(
+        {u"publisher-host"_s,
+         text(Msg::HelpPublisherHost).arg(QLatin1StringView(PodOptions::DefaultPublisherHost)),
+         u"host[:port]"_s});
     parser.addOption({u"home-host"_s,
-                      u"The program's home-page host for this run (default: the remembered "
-                      "one, else %1)."_s.arg(QLatin1StringView(PodOptions::DefaultHomeHost)),
+                      text(Msg::HelpHomeHost).arg(QLatin1StringView(PodOptions::DefaultHomeHost)),
                       u"host[:port]"_s});
-    parser.addOption({u"folder"_s,
-                      u"The working folder for this run, wherever the program was started."_s,
-                      u"directory"_s});
-    parser.addOption({u"setup"_s, u"Make a ready working folder in the given directory and exit."_s,
-                      u"directory"_s});
-    parser.addOption({u"collect"_s,
-                      u"Without a window: harvest the days after the newest recorded one, fetch "
-                      "their photos, report and exit (0 all collected, 1 something failed, 2 bad "
-                      "usage or a failed start)."_s});
-    parser.addOption({u"repair"_s,
-                      u"Without a window: fetch the photos of recorded days whose files are "
-                      "missing or empty (after the harvest with --collect)."_s});
-    parser.addOption({u"set-wallpaper"_s,
-                      u"With --collect: set the newest day's photo as the desktop's wallpaper "
-                      "when the run recorded it."_s});
-    parser.addOption({u"from"_s, u"With --collect: the first day to harvest."_s, u"yyyy-MM-dd"_s});
-    parser.addOption({u"to"_s, u"With --collect: the last day to harvest."_s, u"yyyy-MM-dd"_s});
-    parser.addOption({u"start"_s, u"Start harvesting as soon as the window opens."_s});
+    parser.addOption({u"folder"_s, text(Msg::HelpFolder), u"directory"_s});
+    parser.addOption({u"setup"_s, text(Msg::HelpSetup), u"directory"_s});
+    parser.addOption({u"collect"_s, text(Msg::HelpCollect)});
+    parser.addOption({u"repair"_s, text(Msg::HelpRepair)});
+    parser.addOption({u"set-wallpaper"_s, text(Msg::HelpSetWallpaper)});
+    parser.addOption({u"from"_s, text(Msg::HelpFrom), u"yyyy-MM-dd"_s});
+    parser.addOption({u"to"_s, text(Msg::HelpTo), u"yyyy-MM-dd"_s});
+    parser.addOption({u"start"_s, text(Msg::HelpStart)});
     parser.addOption({u"pages"_s,
-                      u"How many day pages the harvest loads at once, from 1 (one after the "
-                      "other) to %1 (default %2)."_s.arg(MaxPagesInFlight)
-                          .arg(PodOptions().pagesInFlight),
+                      text(Msg::HelpPages).arg(MaxPagesInFlight).arg(PodOptions().pagesInFlight),
                       u"N"_s});
-    parser.addOption({u"max-photo-size"_s,
-                      u"With --collect or --repair: abandon a photo larger than this many "
-                      "megabytes (default 64)."_s,
-                      u"MB"_s});
+    parser.addOption({u"max-photo-size"_s, text(Msg::HelpMaxPhotoSize), u"MB"_s});
     // For tests: the first pause between the attempts at a photo (the longest is 60 times it).
     QCommandLineOption retryPause(u"retry-pause-ms"_s, u"First pause between attempts."_s, u"ms"_s);
     retryPause.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -77,16 +120,19 @@ void addOptions(QCommandLineParser& parser)
 }
 
 // The help: the options with their defaults, then examples.
-QString helpText(const QCommandLineParser& parser)
+QString helpText(const QCommandLineParser& parser, const QtParserWords& qt)
 {
     const QString examples =
-        u"\nExamples:\n"
-        "  pod --setup ~/photos && cd ~/photos && pod --publisher-host publisher.example:80\n"
-        "      make a working folder, then collect in the window\n"
-        "  cd ~/photos && pod --collect --repair --publisher-host publisher.example:80\n"
-        "      collect the new days and fetch missing photos without a window (daily timer)\n"_s;
-    // Read before the application exists, the help cannot know the program's own name.
+        u"\n"_s + text(Msg::HelpExamples) +
+        u"\n  pod --setup ~/photos && cd ~/photos && pod --publisher-host publisher.example:80\n"
+        "  cd ~/photos && pod --collect --repair --publisher-host publisher.example:80\n"_s;
+    // Read before the application exists, the help cannot know the program's own name. Its
+    // headings are Qt's: they are said in the user's language here.
     QString help = parser.helpText();
+    const QString usage = u"Usage: <executable_name> [options]"_s;
+    if (help.startsWith(usage))
+        help.replace(0, usage.size(), qt("Usage: %1").arg(u"pod "_s + qt("[options]")));
+    help.replace(u"\nOptions:\n"_s, u"\n"_s + qt("Options:") + u'\n');
     help.replace(u"<executable_name>"_s, u"pod"_s);
     return help + examples;
 }
@@ -117,10 +163,8 @@ QString chosenHost(const std::optional<QString>& option, const char* name,
                                                   : QString::fromLatin1(fallback);
     const QString host = NormalHostAndPort(given);
     if (host.isEmpty())
-        std::fprintf(
-            stderr, "pod: %s needs a web host with an optional port (host[:port]), not \"%s\"%s\n",
-            option ? qPrintable(u"--"_s + QString::fromLatin1(name)) : "the remembered host",
-            qPrintable(given), option ? "" : " (change it in Settings)");
+        printError(option ? text(Msg::UsageHost).arg(u"--"_s + QString::fromLatin1(name), given)
+                          : text(Msg::UsageRememberedHost).arg(given));
     return host;
 }
 
@@ -166,9 +210,7 @@ bool readDownloadOptions(const CommandLine& line, DownloadLimits& limits)
     bool ok = false;
     const qint64 megabytes = line.maxPhotoSize->toLongLong(&ok);
     if (!ok || megabytes < 1 || megabytes > 1024 * 1024) {
-        std::fprintf(stderr,
-                     "pod: --max-photo-size needs a whole number of megabytes, not \"%s\"\n",
-                     qPrintable(*line.maxPhotoSize));
+        printError(text(Msg::UsageMaxPhotoSize).arg(*line.maxPhotoSize));
         return false;
     }
     limits.maxPhotoBytes = megabytes * 1024 * 1024;
@@ -183,13 +225,14 @@ CommandLine ParseCommandLine(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    addOptions(parser);
+    const QtParserWords qt;
+    addOptions(parser, qt);
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(parserError(parser, qt));
     CommandLine line;
     if (parser.isSet(u"help"_s) || parser.isSet(u"help-all"_s)) {
         line.mode = CommandLine::Mode::Help;
-        line.message = helpText(parser);
+        line.message = helpText(parser, qt);
         return line;
     }
     if (parser.isSet(u"version"_s)) {
@@ -197,9 +240,10 @@ CommandLine ParseCommandLine(int argc, char** argv)
         return line;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usageError(u"unexpected argument "_s + parser.positionalArguments().constFirst());
+        return usageError(
+            text(Msg::UsageUnexpectedArgument).arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(u"set-wallpaper"_s) && !parser.isSet(u"collect"_s))
-        return usageError(u"--set-wallpaper goes with --collect"_s);
+        return usageError(text(Msg::UsageWallpaperWithCollect));
     line.setupFolder = parser.value(u"setup"_s);
     line.publisherHost = valueOf(parser, u"publisher-host"_s);
     line.homeHost = valueOf(parser, u"home-host"_s);
@@ -239,8 +283,7 @@ bool ReadRunOptions(const CommandLine& line, const PodSettings& settings, PodOpt
         bool ok = false;
         options.pagesInFlight = line.pages->toInt(&ok);
         if (!ok || options.pagesInFlight < 1 || options.pagesInFlight > MaxPagesInFlight) {
-            std::fprintf(stderr, "pod: --pages needs a number from 1 to %d, not \"%s\"\n",
-                         MaxPagesInFlight, qPrintable(*line.pages));
+            printError(text(Msg::UsagePagesNumber).arg(MaxPagesInFlight).arg(*line.pages));
             return false;
         }
     }
@@ -258,20 +301,17 @@ bool ReadCollectOptions(const CommandLine& line, const PodOptions& options, Coll
             continue;
         *date = QDate::fromString(**given, Qt::ISODate);
         if (!date->isValid()) {
-            std::fprintf(stderr, "pod: --%s needs a date as yyyy-MM-dd, not \"%s\"\n", name,
-                         qPrintable(**given));
+            printError(text(Msg::UsageDate).arg(QString::fromLatin1(name), **given));
             return false;
         }
     }
     if ((collect.from.isValid() || collect.to.isValid()) && !collect.collect) {
-        std::fprintf(stderr, "pod: --from and --to go with --collect\n");
+        printError(text(Msg::UsageDaysWithCollect));
         return false;
     }
     if (collect.from.isValid() && collect.to.isValid() && collect.from > collect.to) {
-        std::fprintf(stderr,
-                     "pod: --from %s is later than --to %s, so there is no day to harvest\n",
-                     qPrintable(collect.from.toString(Qt::ISODate)),
-                     qPrintable(collect.to.toString(Qt::ISODate)));
+        printError(text(Msg::UsageFromAfterTo)
+                       .arg(collect.from.toString(Qt::ISODate), collect.to.toString(Qt::ISODate)));
         return false;
     }
     if (!readDownloadOptions(line, limits))

@@ -91,9 +91,12 @@ int RunSetup(int argc, char** argv, const CommandLine& line)
     const QString& folder = line.setupFolder;
     try {
         const QStringList created = CreateWorkingFolder(folder);
+        const QString createdLine = ShippedMessageText(Msg::TerminalCreated);
         for (const QString& path : created)
-            std::printf("created %s\n", path.toLocal8Bit().constData());
-        std::printf("working folder ready: %s\n", folder.toLocal8Bit().constData());
+            std::printf("%s\n", createdLine.arg(path).toLocal8Bit().constData());
+        std::printf(
+            "%s\n",
+            ShippedMessageText(Msg::TerminalFolderReady).arg(folder).toLocal8Bit().constData());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
@@ -180,7 +183,9 @@ bool EnterWorkingFolder(const CommandLine& line, bool window)
     if (line.folder) {
         folder = *line.folder;
         if (!QFileInfo(folder).isDir()) {
-            std::fprintf(stderr, "pod: --folder needs a folder, not \"%s\"\n", qPrintable(folder));
+            std::fprintf(
+                stderr, "pod: %s\n",
+                ShippedMessageText(Msg::UsageFolder).arg(folder).toLocal8Bit().constData());
             return false;
         }
     } else {
@@ -205,9 +210,9 @@ bool EnterWorkingFolder(const CommandLine& line, bool window)
         }
         if (declined) {
             // The person who pressed Cancel reads a sentence in their language; the terminal
-            // keeps the line that says how to make a working folder.
+            // says the same.
             std::fprintf(stderr, "pod: %s\n",
-                         MissingLanguageFilesText(QDir::currentPath()).toLocal8Bit().constData());
+                         ShippedMessageText(Msg::NoWorkingFolderMade).toLocal8Bit().constData());
             TellOfferDeclined();
             return false;
         }

@@ -1,5 +1,8 @@
 #include "app/RunTally.h"
 
+#include "base/Language.h"
+#include "base/MessageIds.h"
+
 using namespace Qt::StringLiterals;
 
 void RunTally::Begin(const PhotoTally& photos, const QList<TDownloadInfo>& entries)
@@ -52,19 +55,21 @@ QList<TDownloadInfo> RunTally::FailedPhotos(const QList<TDownloadInfo>& entries,
 
 QString RunTally::DaysLine() const
 {
-    return u"days: "_s + QString::number(m_days.recorded) + u" recorded, "_s +
-           QString::number(m_days.already) + u" already recorded, "_s +
-           QString::number(m_days.failed) + u" failed"_s;
+    return ShippedMessageText(Msg::TerminalDaysLine)
+        .arg(m_days.recorded)
+        .arg(m_days.already)
+        .arg(m_days.failed);
 }
 
 QString RunTally::PhotosLine(const PhotoTally& photos, int kept) const
 {
-    QString text = u"photos: "_s + QString::number(photos.fetched) + u" fetched, "_s +
-                   QString::number(photos.substituted) + u" substituted, "_s +
-                   QString::number(photos.failed) + u" failed"_s;
+    QString text = ShippedMessageText(Msg::TerminalPhotosLine)
+                       .arg(photos.fetched)
+                       .arg(photos.substituted)
+                       .arg(photos.failed);
     if (kept > 0)
-        text += u", "_s + QString::number(kept) + u" kept for the next run"_s;
+        text += ShippedMessageText(Msg::TerminalPhotosKept).arg(kept);
     if (m_foundMissing > 0)
-        text += u" ("_s + QString::number(m_foundMissing) + u" found missing)"_s;
+        text += ShippedMessageText(Msg::TerminalPhotosFoundMissing).arg(m_foundMissing);
     return text;
 }

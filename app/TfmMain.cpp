@@ -127,7 +127,7 @@ bool TfmMain::FormCreate()
     tsGet->miRepairPhotos->setText(MessageText(Msg::RepairMissingPhotos));
 
     // Ready: the status line and the Get tab's layout.
-    sbPod->sbPanel[0]->setText(MessageText(Msg::Ready));
+    sbPod->SetPanelText(0, MessageText(Msg::Ready));
     tsGet->plGetTopResize();
     m_started = true;
     m_context.started = true;
@@ -272,7 +272,8 @@ void TfmMain::setupGetAndDownloads()
 
     m_context.seams.hiddenInTray = [this] { return m_tray->IsHiddenInTray(); };
 
-    connect(m_harvest.get(), &HarvestEngine::StatusText, sbPod->sbPanel[0], &QLabel::setText);
+    connect(m_harvest.get(), &HarvestEngine::StatusText, sbPod,
+            [this](const QString& text) { sbPod->SetPanelText(0, text); });
     connect(m_harvest.get(), &HarvestEngine::HarvestStarted, this, [this] {
         m_runEndPending = false;
         m_runTally.Begin(m_downloads->Tally());
@@ -342,6 +343,7 @@ void TfmMain::ShowDownloadStatus(const DownloadCounts& counts)
     }
     m_tray->tiPod->setToolTip(tip);
     sbPod->ShowDownloads(m_downloads->Texts(), counts);
+    m_shownToDo = counts.toDo;
 }
 
 void TfmMain::ShowHarvestProgress()
@@ -442,14 +444,24 @@ void TfmMain::RepairMissingPhotos()
 bool TfmMain::ConfirmUnfinishedDownloads()
 {
     // The entries counted are those the saved queue would hold: waiting, in flight, or failed
-    // in this run and to be tried again.
-    const int unfinished = m_downloads->UnfinishedDownloads();
-    if (unfinished > 0 &&
-        m_context.ShowBox(
-            QMessageBox::Question, MessageText(Msg::ConfirmCaption),
-            CountText(m_context, unfinished, Msg::StillToFetchOne, Msg::StillToFetchMany),
+    // in this run and to be tried again. The status bar is brought up to date first, so that
+    // the question and the queue count name the same number.
+    m_downloads->UpdateStatus();
+    const int unfinished = m_shownToDo;
+    const bool collecting = m_harvest->isHarvesting();
+    if (unfinished == 0 && !collecting) {
+        m_downloads->KeepUnfinishedDownloads();
+        return true;
+    }
+    QStringList lines;
+    if (collecting)
+        lines << MessageText(Msg::CloseWhileCollecting);
+    if (unfinished > 0)
+        lines << CountText(m_context, unfinished, Msg::StillToFetchOne, Msg::StillToFetchMany);
+    if (m_context.ShowBox(
+            QMessageBox::Question, MessageText(Msg::ConfirmCaption), lines.join(u"\r\n"_s),
             QMessageBox::Yes | QMessageBox::No,
-            {{QMessageBox::Yes, MessageText(Msg::FetchNextTime)},
+            {{QMessageBox::Yes, MessageText(unfinished > 0 ? Msg::FetchNextTime : Msg::CloseNow)},
              {QMessageBox::No, MessageText(Msg::KeepRunning)}}) != QMessageBox::Yes)
         return false;
     m_downloads->KeepUnfinishedDownloads();

@@ -160,6 +160,8 @@ private:
     RunTally m_runTally;                      // what the harvest going on, or the last one, did
     QString m_progressText;                   // the harvest's progress while it runs
     CatchUpNotice* m_catchUpNotice = nullptr; // tells a run's new days at its end
+    // The queue count the status bar shows (the close question names the same).
+    int m_shownToDo = 0;
 
     // ---- automatic collection and the wallpaper ----
     void setupCollectorAndWallpaper();

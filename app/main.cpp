@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     const CommandLine line = ParseCommandLine(argc, argv);
     switch (line.mode) {
     case CommandLine::Mode::UsageError:
-        std::fprintf(stderr, "pod: %s\n", qPrintable(line.message));
+        std::fprintf(stderr, "pod: %s\n", line.message.toLocal8Bit().constData());
         return line.exitStatus;
     case CommandLine::Mode::Help:
         std::fputs(line.message.toLocal8Bit().constData(), stdout);

@@ -1,6 +1,7 @@
 #include "base/Language.h"
 
 #include "base/IniFile.h"
+#include "base/WorkingFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,4 +135,16 @@ QString MessageText(const QString& code, int number)
 QString InterfaceText(const QString& code, int key)
 {
     return ReadIniString(LanguageFilePath(code), u"Interface"_s, QString::number(key), u"E"_s);
+}
+
+QString ShippedMessageText(int number)
+{
+    const QString source = WorkingFolderSource();
+    const QString code = LanguageCodeForLocale(QLocale::system()).toLower();
+    const QString english =
+        ReadIniString(source + u"language/enu.ini"_s, u"Message"_s, QString::number(number), {});
+    if (code.isEmpty())
+        return english;
+    return ReadIniString(source + u"language/"_s + code + u".ini"_s, u"Message"_s,
+                         QString::number(number), english);
 }

@@ -17,3 +17,8 @@ QString MessageText(const QString& code, int number);
 
 // A caption from section "Interface" by its key (a Tag number or 30000 for the title).
 QString InterfaceText(const QString& code, int key);
+
+// A message in the user's language (the system locale's) as the program ships it, English
+// where that language has none: for the terminal, and for the time before there is a working
+// folder to read the texts from. Empty when not even the English file has it.
+QString ShippedMessageText(int number);

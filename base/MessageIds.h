@@ -134,7 +134,6 @@ inline constexpr int SettingsHomeHost = 61303;
 inline constexpr int SettingsWorkingFolder = 61304;
 inline constexpr int SettingsChooseFolder = 61305;
 inline constexpr int SettingsCollectAutomatically = 61306;
-inline constexpr int SettingsTakeEffectAtStart = 61307;
 inline constexpr int SettingsEntry = 61308;
 inline constexpr int SettingsBadHost = 61309;
 inline constexpr int SettingsFolderTitle = 61310;
@@ -249,5 +248,54 @@ inline constexpr int SettingsWriteCaptions = 61850;
 inline constexpr int CaptionsWritten = 61851;
 inline constexpr int CaptionsNotWritten = 61852;
 inline constexpr int CaptionNotWrittenLog = 61853;
+
+// A changed host counts from the next Start, a changed working folder from the next program start.
+inline constexpr int SettingsHostAtNextStart = 61940;
+// The full-text search button's caption (its access key differs from the quick search's).
+inline constexpr int FullTextSearchButton = 61941;
+// The close question while a collection runs, and its answer when no photo is left to fetch.
+inline constexpr int CloseWhileCollecting = 61942;
+inline constexpr int CloseNow = 61943;
+
+// The terminal's lines. A day line starts with the day and an outcome word a script can match
+// (recorded, already recorded, failed); the word in the user's language follows where it differs.
+inline constexpr int TerminalRecorded = 61944;
+inline constexpr int TerminalAlreadyRecorded = 61945;
+inline constexpr int TerminalFailed = 61946;
+inline constexpr int TerminalNothingNewer = 61947;
+inline constexpr int TerminalNoDayToHarvest = 61948;
+inline constexpr int TerminalDaysLine = 61949;
+inline constexpr int TerminalPhotosLine = 61950;
+inline constexpr int TerminalPhotosKept = 61951;
+inline constexpr int TerminalPhotosFoundMissing = 61952;
+inline constexpr int TerminalElapsed = 61953;
+inline constexpr int TerminalCreated = 61954;
+inline constexpr int TerminalFolderReady = 61955;
+// Usage errors.
+inline constexpr int UsageUnexpectedArgument = 61956;
+inline constexpr int UsageWallpaperWithCollect = 61957;
+inline constexpr int UsageDaysWithCollect = 61979;
+inline constexpr int UsagePagesNumber = 61958;
+inline constexpr int UsageDate = 61959;
+inline constexpr int UsageFromAfterTo = 61960;
+inline constexpr int UsageHost = 61961;
+inline constexpr int UsageRememberedHost = 61962;
+inline constexpr int UsageMaxPhotoSize = 61963;
+inline constexpr int UsageFolder = 61964;
+// The help: what the program does, each option, the examples.
+inline constexpr int HelpDescription = 61965;
+inline constexpr int HelpPublisherHost = 61966;
+inline constexpr int HelpHomeHost = 61967;
+inline constexpr int HelpFolder = 61968;
+inline constexpr int HelpSetup = 61969;
+inline constexpr int HelpCollect = 61970;
+inline constexpr int HelpRepair = 61971;
+inline constexpr int HelpSetWallpaper = 61972;
+inline constexpr int HelpFrom = 61973;
+inline constexpr int HelpTo = 61974;
+inline constexpr int HelpStart = 61975;
+inline constexpr int HelpPages = 61976;
+inline constexpr int HelpMaxPhotoSize = 61977;
+inline constexpr int HelpExamples = 61978;
 
 } // namespace Msg

@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -79,6 +80,12 @@ void DesktopNotifier::Notify(const QString& title, const QString& text, const QD
             emit Unanswered(title, text, day);
             return;
         }
+        // Only the latest notices are remembered (the service numbers them upwards).
+        constexpr qsizetype KeptNotices = 64;
+        if (m_days.size() >= KeptNotices) {
+            const QList<uint> ids = m_days.keys();
+            m_days.remove(*std::min_element(ids.cbegin(), ids.cend()));
+        }
         m_days.insert(reply.value(), day);
     });
 }
@@ -93,7 +100,11 @@ void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey)
     emit Activated(day);
 }
 
-void DesktopNotifier::onNotificationClosed(uint id, uint)
+void DesktopNotifier::onNotificationClosed(uint id, uint reason)
 {
-    m_days.remove(id);
+    // A notice that expired may stay in the desktop's list of notices, where it can still be
+    // clicked: its day is kept. One the user dismissed, or that was closed, is gone for good.
+    constexpr uint Expired = 1;
+    if (reason != Expired)
+        m_days.remove(id);
 }

@@ -43,5 +43,5 @@ private:
     QString m_iconName;
     QString m_actionLabel;
     QImage m_icon;
-    QHash<uint, QDate> m_days; // the notices still shown, by the service's id
+    QHash<uint, QDate> m_days; // the notices that can still be clicked, by the service's id
 };

@@ -25,14 +25,7 @@ namespace {
 // working folder yet to read them from).
 QString offerText(int number)
 {
-    const QString source = WorkingFolderSource();
-    const QString code = LanguageCodeForLocale(QLocale::system()).toLower();
-    const QString english =
-        ReadIniString(source + u"language/enu.ini"_s, u"Message"_s, QString::number(number), {});
-    if (code.isEmpty())
-        return english;
-    return ReadIniString(source + u"language/"_s + code + u".ini"_s, u"Message"_s,
-                         QString::number(number), english);
+    return ShippedMessageText(number);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ SettingsDialog::SettingsDialog(UiContext& context, QWidget* parent)
               "cbCollectAutomatically");
     cbWriteCaptions = named(new QCheckBox(context.MessageText(Msg::SettingsWriteCaptions), this),
                             "cbWriteCaptions");
-    stNote = named(new QLabel(context.MessageText(Msg::SettingsTakeEffectAtStart), this), "stNote");
+    stNote = named(new QLabel(context.MessageText(Msg::SettingsHostAtNextStart), this), "stNote");
     stNote->setWordWrap(true);
     bbButtons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
                       "bbButtons");

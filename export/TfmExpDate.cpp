@@ -2,6 +2,7 @@
 
 #include "base/Language.h"
 #include "base/MessageIds.h"
+#include "widgets/DatePicker.h"
 #include "widgets/Resource.h"
 
 #include <QDateEdit>
@@ -15,11 +16,13 @@ namespace {
 
 QDateEdit* datePicker(QWidget* parent, const QString& name, const QRect& bounds)
 {
-    auto* picker = new QDateEdit(parent);
+    auto* picker = new DatePicker(parent);
     picker->setObjectName(name);
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(PickerDateFormat(QLocale::system()));
-    picker->setGeometry(bounds);
+    // The designed place, wide enough for the whole date in the font in use.
+    picker->setGeometry(
+        bounds.adjusted(0, 0, qMax(0, picker->sizeHint().width() - bounds.width()), 0));
     return picker;
 }
 
@@ -51,6 +54,8 @@ TfmExpDate::TfmExpDate(QWidget* parent)
     dtpE = datePicker(this, u"dtpE"_s, QRect(80, 40, 89, 21));
     Label1->setBuddy(dtpS);
     Label2->setBuddy(dtpE);
+    // Wider pickers widen the dialog by as much.
+    setFixedSize(179 + dtpS->width() - 89, 121);
 
     btOK = new QPushButton(this);
     btOK->setObjectName(u"btOK"_s);

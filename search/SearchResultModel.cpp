@@ -20,7 +20,8 @@ QList<SearchResultModel::Row> SearchResultModel::RowsOf(const QList<FoundDay>& d
 {
     QList<Row> rows;
     rows.reserve(days.size());
-    const QLocale locale;
+    // The date pickers' form: the user's locale, not the language of the texts.
+    const QLocale locale = QLocale::system();
     const QString dateFormat = PickerDateFormat(locale);
     for (const FoundDay& found : days) {
         Row row;

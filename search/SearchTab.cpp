@@ -74,7 +74,7 @@ void SearchTab::buildControls()
     stFS->setGeometry(408, 19, 78, 17);
     edFS = named(new QLineEdit(plSearchTop), "edFS");
     edFS->setGeometry(496, 16, 193, 21);
-    btnFS = named(new QPushButton(plSearchTop), "btnFS", 35003);
+    btnFS = named(new QPushButton(plSearchTop), "btnFS", Msg::FullTextSearchButton);
     btnFS->setGeometry(696, 13, 75, 25);
 
     plSearchResult = MakePanel(this, "plSearchResult");
@@ -260,8 +260,8 @@ void SearchTab::sizeColumns()
     const QScopedValueRollback sizing(m_sizingColumns, true);
     const QFontMetrics metrics = sgResult->fontMetrics();
     const int number = metrics.horizontalAdvance(u"00000"_s) + 12;
-    const int date = metrics.horizontalAdvance(
-                         QLocale().toString(QDate(2000, 12, 28), PickerDateFormat(QLocale()))) +
+    const int date = metrics.horizontalAdvance(QLocale::system().toString(
+                         QDate(2000, 12, 28), PickerDateFormat(QLocale::system()))) +
                      16;
     const int photo = metrics.horizontalAdvance(u"20001228_wallpaper_name.jpg"_s);
     sgResult->setColumnWidth(SearchResultModel::NumberColumn, number);

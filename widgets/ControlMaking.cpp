@@ -2,6 +2,7 @@
 
 #include "base/ArchiveCalendar.h"
 #include "base/MessageIds.h"
+#include "widgets/DatePicker.h"
 #include "widgets/Resource.h"
 #include "widgets/UiContext.h"
 
@@ -19,7 +20,7 @@ QFrame* MakePanel(QWidget* parent, const char* name, QFrame::Shadow shadow)
 
 QDateEdit* MakeDatePicker(QWidget* parent, const char* name)
 {
-    auto* picker = named(new QDateEdit(parent), name);
+    auto* picker = named(new DatePicker(parent), name);
     picker->setCalendarPopup(true);
     picker->setMinimumDate(FirstArchiveDay);
     picker->setMaximumDate(QDate::currentDate());

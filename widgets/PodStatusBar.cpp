@@ -13,7 +13,33 @@ namespace {
 
 const int DesignedBarWidth = 120;
 
+// The width a panel needs to show `text` whole: the text, the indent and the frame.
+int panelWidthFor(const QLabel* panel, const QString& text)
+{
+    return panel->fontMetrics().horizontalAdvance(text) + 2 * panel->indent() +
+           2 * panel->frameWidth() + 4;
+}
+
+// The widest of the texts a panel shows in turn.
+QString widestOf(const QLabel* panel, const QStringList& texts)
+{
+    QString widest;
+    for (const QString& text : texts) {
+        if (panel->fontMetrics().horizontalAdvance(text) >
+            panel->fontMetrics().horizontalAdvance(widest))
+            widest = text;
+    }
+    return widest;
+}
+
 } // namespace
+
+void PodStatusBar::SetPanelText(int index, const QString& text)
+{
+    // A text wider than its panel is cut at the panel's edge; the tool-tip has it whole.
+    sbPanel[index]->setText(text);
+    sbPanel[index]->setToolTip(text);
+}
 
 PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
 {
@@ -35,10 +61,8 @@ PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
     sbPanel[2]->setMaximumWidth(QWIDGETSIZE_MAX);
     sbPanel[2]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(sbPanel[2], 1);
-    // The queue count keeps its designed width but is not cut off in a wider font.
-    sbPanel[3]->setMinimumWidth(50);
-    sbPanel[3]->setMaximumWidth(QWIDGETSIZE_MAX);
-    sbPanel[3]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // The queue count: its designed width, wider once its texts are known (ShowDownloads).
+    sbPanel[3]->setFixedWidth(ScaleByDpi(50));
     addWidget(sbPanel[3]);
     // After the panels, so that they keep their places and widths.
     pbHarvest = new QProgressBar(this);
@@ -83,19 +107,46 @@ void PodStatusBar::HideProgress()
 
 void PodStatusBar::ShowDownloads(const DownloadTexts& texts, const DownloadCounts& counts)
 {
-    sbPanel[2]->setText(WorkerPanelText(texts, counts));
-    sbPanel[3]->setText(QueueCountText(texts, counts));
+    // Each panel is as wide as the widest text it can show, so that it keeps its width while
+    // the numbers and the workers' states change: all workers in the widest state; the queue
+    // count with as many digits as it has now (four at least) and the most workers that can
+    // download or wait at once.
+    const QString word = widestOf(sbPanel[2], {texts.idleWord, texts.busyWord, texts.waitingWord});
+    DownloadTexts widestTexts = texts;
+    widestTexts.idleWord = word;
+    const QString workersWidest = WorkerPanelText(widestTexts, 0, counts.workerCount);
+    const int digits = qMax(4, int(QString::number(counts.toDo).size()));
+    const int workers = qMax(1, counts.workerCount);
+    const QString queueWidest =
+        QueueCountText(texts, QString(digits, u'8').toInt(), workers, workers);
+    m_workersWidth = panelWidthFor(sbPanel[2], workersWidest);
+    m_queueWidth = qMax(ScaleByDpi(50), panelWidthFor(sbPanel[3], queueWidest));
+    SetPanelText(2, WorkerPanelText(texts, counts));
+    SetPanelText(3, QueueCountText(texts, counts));
     sbPodResize();
 }
 
 void PodStatusBar::sbPodResize()
 {
-    // During a run the workers' panel gives up what the progress bar and the queue count take
-    // beyond their designed widths, so that both stay whole; otherwise the designed widths hold.
+    // The workers' panel and the queue count are as wide as their widest texts where the room
+    // allows; in less room they share it in that proportion, so that neither goes. The room is
+    // what the first two panels and, during a run, the progress bar leave.
     const bool running = !pbHarvest->isHidden();
-    const int barExtra = running ? pbHarvest->width() - DesignedBarWidth : 0;
-    const int queueExtra = running ? qMax(0, sbPanel[3]->sizeHint().width() - 50) : 0;
-    sbPanel[2]->setMaximumWidth(qMax(0, width() - ScaleByDpi(442) - barExtra - queueExtra));
+    const int others =
+        sbPanel[0]->width() + sbPanel[1]->width() + (running ? pbHarvest->width() : 0);
+    // The gaps between the panels and the size grip.
+    const int room = qMax(0, width() - others - ScaleByDpi(48));
+    const int wanted = m_workersWidth + m_queueWidth;
+    int queue = ScaleByDpi(50);
+    int workers = room - queue;
+    if (wanted > 0) {
+        queue = room >= wanted ? m_queueWidth : int(qint64(room) * m_queueWidth / wanted);
+        workers = room >= wanted ? m_workersWidth : room - queue;
+    }
+    if (sbPanel[3]->width() != queue || sbPanel[3]->minimumWidth() != queue)
+        sbPanel[3]->setFixedWidth(qMax(0, queue));
+    if (sbPanel[2]->maximumWidth() != workers)
+        sbPanel[2]->setMaximumWidth(qMax(0, workers));
 }
 
 void PodStatusBar::resizeEvent(QResizeEvent* event)

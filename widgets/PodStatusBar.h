@@ -24,6 +24,9 @@ public:
     void HideProgress();
     // Shows the download workers (panel 2) and the queue count (panel 3) in `texts`' words.
     void ShowDownloads(const DownloadTexts& texts, const DownloadCounts& counts);
+    // Sets a panel's text, and its tool-tip: the panel keeps its width, so a text wider than
+    // the panel is cut at its edge and the tool-tip shows it whole.
+    void SetPanelText(int index, const QString& text);
 
     QLabel* sbPanel[4] = {nullptr, nullptr, nullptr, nullptr};
     // The harvest's progress, shown only while a harvest runs.
@@ -31,4 +34,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The widths of the workers' panel and the queue count for their widest texts; 0 until
+    // the texts are known.
+    int m_workersWidth = 0;
+    int m_queueWidth = 0;
 };

@@ -221,6 +221,8 @@ private slots:
     void missingPhotosHoldNothingBack();
     void unwritablePhotoFolderEndsTheRun();
     void unreachablePublisherLeavesPhotosQueued();
+    void terminalSpeaksTheUsersLanguage_data();
+    void terminalSpeaksTheUsersLanguage();
 
 private:
     QStringList podArguments(const QStringList& extra) const;
@@ -1540,6 +1542,79 @@ void tst_Collect::unreachablePublisherLeavesPhotosQueued()
     const QString cause =
         MessageText(u"ENU"_s, 61404).replace(u"%1"_s, MessageText(u"ENU"_s, 61402));
     QVERIFY2(pod.err().count(cause) == 1, qPrintable(pod.err()));
+}
+
+void tst_Collect::terminalSpeaksTheUsersLanguage_data()
+{
+    // The locale, then what the terminal shows in its language: a day line (its start stays
+    // the same in every language), the summary, the line when nothing newer is published, a
+    // usage error, the help, and the setup's lines.
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("collected");
+    QTest::addColumn<QString>("upToDate");
+    QTest::addColumn<QString>("usageError");
+    QTest::addColumn<QStringList>("help");
+    QTest::addColumn<QStringList>("setup");
+    QTest::newRow("English") << u"en_US.UTF-8"_s
+                             << QStringList{u"2001-04-24  recorded\n"_s,
+                                            u"days: 5 recorded, 0 already recorded, 0 failed\n"_s,
+                                            u"photos: 10 fetched, 0 substituted, 0 failed\n"_s,
+                                            u"elapsed: "_s}
+                             << u"no day after 2001-04-24 is published yet\n"_s
+                             << u"pod: --set-wallpaper goes with --collect\n"_s
+                             << QStringList{u"Usage: pod [options]"_s, u"Options:"_s,
+                                            u"Make a ready working folder"_s, u"Examples: "_s}
+                             << QStringList{u"created pod.mdb\n"_s, u"working folder ready: "_s};
+    QTest::newRow("Chinese") << u"zh_CN.UTF-8"_s
+                             << QStringList{u"2001-04-24  recorded 已保存\n"_s,
+                                            u"天数：已保存 5，原已保存 0，失败 0\n"_s,
+                                            u"照片：已下载 10，以小图代替 0，失败 0\n"_s,
+                                            u"用时："_s}
+                             << u"2001-04-24 之后的日子尚未发布\n"_s
+                             << u"pod: --set-wallpaper 只能与 --collect 一起使用\n"_s
+                             << QStringList{u"在给定目录中建立一个可用的工作文件夹"_s, u"示例："_s,
+                                            u"--publisher-host <host[:port]>"_s}
+                             << QStringList{u"已创建 pod.mdb\n"_s, u"工作文件夹已就绪："_s};
+}
+
+void tst_Collect::terminalSpeaksTheUsersLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, collected);
+    QFETCH(QString, upToDate);
+    QFETCH(QString, usageError);
+    QFETCH(QStringList, help);
+    QFETCH(QStringList, setup);
+    PodProcess::Setup inLocale;
+    inLocale.variables = {{u"LANG"_s, locale}, {u"LC_ALL"_s, locale}};
+
+    PodProcess first(podArguments({u"--collect"_s}), inLocale);
+    QVERIFY(first.finish());
+    QCOMPARE(first.result(), 0);
+    for (const QString& part : collected)
+        QVERIFY2(first.out().contains(part), qPrintable(part + u" in:\n"_s + first.out()));
+    PodProcess second(podArguments({u"--collect"_s}), inLocale);
+    QVERIFY(second.finish());
+    QCOMPARE(second.result(), 0);
+    QVERIFY2(second.out().contains(upToDate), qPrintable(second.out()));
+
+    PodProcess usage({u"--set-wallpaper"_s}, inLocale);
+    QVERIFY(usage.finish());
+    QCOMPARE(usage.result(), 2);
+    QCOMPARE(usage.err(), usageError);
+
+    PodProcess helpRun({u"--help"_s}, inLocale);
+    QVERIFY(helpRun.finish());
+    QCOMPARE(helpRun.result(), 0);
+    for (const QString& part : help)
+        QVERIFY2(helpRun.out().contains(part), qPrintable(part + u" in:\n"_s + helpRun.out()));
+
+    QTemporaryDir made;
+    PodProcess setupRun({u"--setup"_s, made.filePath(u"photos"_s)}, inLocale);
+    QVERIFY(setupRun.finish());
+    QCOMPARE(setupRun.result(), 0);
+    for (const QString& part : setup)
+        QVERIFY2(setupRun.out().contains(part), qPrintable(part + u" in:\n"_s + setupRun.out()));
 }
 
 QTEST_MAIN(tst_Collect)

@@ -22,9 +22,9 @@ Q_DECLARE_METATYPE(Join)
 namespace {
 
 // Caption keys: the application title and the Tags of both windows' controls.
-const int InterfaceKeys[] = {30000, 32000, 32001, 32002, 32003, 32004, 32101, 32102, 32103,
-                             32104, 32105, 32106, 32107, 32201, 32202, 32301, 32302, 33000,
-                             33001, 33002, 33003, 34001, 34002, 35001, 35002, 35003, 61540};
+const int InterfaceKeys[] = {30000, 32000, 32001, 32002, 32003, 32004, 32101, 32102, 32103, 32104,
+                             32105, 32106, 32107, 32201, 32202, 32301, 32302, 33000, 33001, 33002,
+                             33003, 34001, 34002, 35001, 35002, 35003, 61540, 61941};
 
 // Every message number the program looks up, including the refused second copy (60106) and
 // the unreadable day page (60404).
@@ -34,13 +34,17 @@ const int MessageKeys[] = {
     60601, 60602, 60603, 60604, 60701, 60702, 60703, 60801, 60802, 60803, 60804, 60901, 60902,
     61001, 61002, 61003, 61004, 61005, 61006, 61007, 61008, 61009, 61010, 61011, 61012, 61013,
     61014, 61015, 61016, 61017, 61018, 61019, 61101, 61102, 61103, 61104, 61105, 61201, 61301,
-    61302, 61303, 61304, 61305, 61306, 61307, 61308, 61309, 61310, 61311, 61312, 61313, 61314,
-    61350, 61351, 61352, 61353, 61354, 61355, 61356, 61357, 61358, 61359, 61360, 61361, 61362,
-    61363, 61364, 61401, 61402, 61403, 61404, 61405, 61406, 61410, 61411, 61412, 61413, 61414,
-    61415, 61420, 61421, 61440, 61441, 61442, 61443, 61501, 61502, 61503, 61504, 61510, 61511,
-    61512, 61513, 61520, 61521, 61522, 61523, 61524, 61525, 61526, 61527, 61528, 61529, 61750,
-    61751, 61780, 61781, 61782, 61783, 61784, 61785, 61786, 61787, 61788, 61789, 61790, 61791,
-    61792, 61900, 61901, 61902, 61903};
+    61302, 61303, 61304, 61305, 61306, 61308, 61309, 61310, 61311, 61312, 61313, 61314, 61350,
+    61351, 61352, 61353, 61354, 61355, 61356, 61357, 61358, 61359, 61360, 61361, 61362, 61363,
+    61364, 61401, 61402, 61403, 61404, 61405, 61406, 61410, 61411, 61412, 61413, 61414, 61415,
+    61420, 61421, 61440, 61441, 61442, 61443, 61501, 61502, 61503, 61504, 61510, 61511, 61512,
+    61513, 61520, 61521, 61522, 61523, 61524, 61525, 61526, 61527, 61528, 61529, 61750, 61751,
+    61780, 61781, 61782, 61783, 61784, 61785, 61786, 61787, 61788, 61789, 61790, 61791, 61792,
+    61800, 61801, 61802, 61803, 61810, 61840, 61841, 61850, 61851, 61852, 61853, 61870, 61871,
+    61900, 61901, 61902, 61903, 61940, 61942, 61943, 61944, 61945, 61946, 61947, 61948, 61949,
+    61950, 61951, 61952, 61953, 61954, 61955, 61956, 61957, 61958, 61959, 61960, 61961, 61962,
+    61963, 61964, 61965, 61966, 61967, 61968, 61969, 61970, 61971, 61972, 61973, 61974, 61975,
+    61976, 61977, 61978, 61979};
 
 const QStringList LanguageFiles = {u"language/enu.ini"_s, u"language/chs.ini"_s};
 
@@ -61,6 +65,8 @@ private slots:
     void joinedTexts_data();
     void joinedTexts();
     void startAndStopCaptionsDiffer();
+    void searchButtonsHaveTheirOwnAccessKeys_data();
+    void searchButtonsHaveTheirOwnAccessKeys();
     void setupFilesAreUtf8_data();
     void setupFilesAreUtf8();
     void templateShowsDay_data();
@@ -116,6 +122,7 @@ void TestLanguageFiles::joinedTexts_data()
         {"Interface", 32106, Join::AccessKey}, {"Interface", 32107, Join::AccessKey},
         {"Interface", 32301, Join::AccessKey}, {"Interface", 32302, Join::AccessKey},
         {"Interface", 33003, Join::AccessKey}, {"Interface", 35003, Join::AccessKey},
+        {"Interface", 61941, Join::AccessKey},
     };
     for (const QString& file : LanguageFiles) {
         for (const auto& rule : rules) {
@@ -159,6 +166,28 @@ void TestLanguageFiles::startAndStopCaptionsDiffer()
         QVERIFY2(readText(file, u"Interface"_s, 32106) != readText(file, u"Interface"_s, 32107),
                  qPrintable(file));
     }
+}
+
+void TestLanguageFiles::searchButtonsHaveTheirOwnAccessKeys_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString& file : LanguageFiles)
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+void TestLanguageFiles::searchButtonsHaveTheirOwnAccessKeys()
+{
+    // The quick and the full-text search sit side by side: one key each, or Alt+key only
+    // moves the focus between them.
+    QFETCH(QString, file);
+    WorkingFolderFixture folder;
+    const auto accessKey = [&](int key) {
+        const QString text = readText(file, u"Interface"_s, key);
+        const qsizetype amp = text.indexOf(u'&');
+        return amp >= 0 && amp + 1 < text.size() ? text.at(amp + 1).toUpper() : QChar();
+    };
+    QVERIFY(!accessKey(35003).isNull());
+    QVERIFY(accessKey(35003) != accessKey(61941));
 }
 
 void TestLanguageFiles::setupFilesAreUtf8_data()

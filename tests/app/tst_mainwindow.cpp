@@ -285,7 +285,6 @@ void tst_MainWindow::layoutRules_data()
     row("edFile width", "edFile", Measure::Width, "plViewTop", 199, true, 784, 585);
     row("cbKeep left", "cbKeep", Measure::Left, "plViewBottom", 160, true, 784, 624);
     row("stDonate left", "stDonate", Measure::Left, "plABottom", 294, true, 784, 490);
-    row("status panel 2", "sbPanel2", Measure::Width, "sbPod", 442, true, 792, 350);
 }
 
 void tst_MainWindow::layoutRules()
@@ -309,7 +308,16 @@ void tst_MainWindow::layoutRules()
     }
     if (page != m_window->pcMain)
         showTab(page);
-    const int gap = scaled ? ScaleByDpi(distance) : distance;
+    // A date picker wider than designed, so that its whole date shows, moves the controls its
+    // panel's rule places left by as much.
+    int extra = 0;
+    if (reference == u"plGetTop"_s || reference == u"plViewTop"_s) {
+        const auto* picker = m_window->findChild<QDateEdit*>(
+            reference == u"plGetTop"_s ? u"dtpGet"_s : u"dtpView"_s);
+        QVERIFY(picker);
+        extra = qMax(0, picker->sizeHint().width() - ScaleByDpi(81));
+    }
+    const int gap = (scaled ? ScaleByDpi(distance) : distance) + extra;
 
     // The rule holds at the window's first size, and everything it names follows a window
     // 200 pixels wider by exactly 200 pixels.
@@ -329,7 +337,7 @@ void tst_MainWindow::layoutRules()
     // At 96 dpi the rule gives back the designed bounds for the designed width.
     if (ScaleByDpi(100) == 100) {
         panel->resize(designWidth, panel->height());
-        QTRY_COMPARE(measure(name, what), designValue);
+        QTRY_COMPARE(measure(name, what), designValue - extra);
     }
     // Let the layouts place the panel again.
     resizeWindow(800, 600);
@@ -342,9 +350,12 @@ void tst_MainWindow::aboutPictureCentred_data()
     QTest::addColumn<QPoint>("expected");
     QTest::newRow("roomy") << QSize(900, 560) << QPoint(100, 79);
     QTest::newRow("odd room") << QSize(903, 505) << QPoint(101, 51);
-    // Smaller than the picture: negative offsets, truncated toward zero, so it is cut evenly.
-    QTest::newRow("narrow and low") << QSize(601, 301) << QPoint(-49, -50);
-    QTest::newRow("just smaller") << QSize(699, 401) << QPoint(0, 0);
+    // Centred in the tab it would reach the strip of links: centred above the strip.
+    QTest::newRow("low") << QSize(900, 470) << QPoint(100, 9);
+    // Lower than the picture and the strip: the picture is shown as high as the room above the
+    // strip (251 of 402, 437 wide); narrower than the picture, it is cut evenly at both sides.
+    QTest::newRow("narrow and low") << QSize(601, 301) << QPoint(82, 0);
+    QTest::newRow("narrower than the small picture") << QSize(401, 301) << QPoint(-18, 0);
 }
 
 void tst_MainWindow::aboutPictureCentred()
@@ -368,6 +379,9 @@ void tst_MainWindow::aboutPictureCentred()
     // The tab at given sizes.
     m_window->tsAbout->resize(tab);
     QTRY_COMPARE(m_window->tsAbout->iAbout->pos(), expected);
+    // Never under the links and the Settings button.
+    QVERIFY(m_window->tsAbout->iAbout->geometry().bottom() <
+            m_window->tsAbout->plABottom->geometry().top());
     resizeWindow(800, 600);
 
     // Showing the tab again leaves the picture as it was.
@@ -661,14 +675,15 @@ void tst_MainWindow::controlsAndImages()
     QVERIFY(!m_window->windowIcon().isNull());
     QCOMPARE(m_window->minimumSize(), QSize(800, 600));
 
-    // The status panels 250, 20, stretching, 50 (wider only when its text needs it).
+    // The status panels: 250 and 20; the workers and the queue count as wide as the widest
+    // texts they can show, side by side within the status bar.
     QCOMPARE(m_window->sbPod->sbPanel[0]->width(), 250);
     QCOMPARE(m_window->sbPod->sbPanel[1]->width(), 20);
+    QLabel* workers = m_window->sbPod->sbPanel[2];
     QLabel* queue = m_window->sbPod->sbPanel[3];
-    QCOMPARE(queue->minimumWidth(), 50);
-    queue->setText(u"Queue: 123456"_s);
-    QTRY_VERIFY(queue->width() >= qMax(50, queue->sizeHint().width()));
-    QTRY_COMPARE(m_window->sbPod->sbPanel[2]->width(), m_window->sbPod->width() - ScaleByDpi(442));
+    QVERIFY(queue->minimumWidth() >= 50);
+    QTRY_VERIFY(queue->geometry().right() < m_window->sbPod->width());
+    QTRY_VERIFY(workers->geometry().right() < queue->geometry().left());
 }
 
 void tst_MainWindow::viewTabShowResetsTrayTip()

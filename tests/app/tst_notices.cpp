@@ -97,18 +97,25 @@ QDBusConnection tst_Notices::connect(const QString& name)
 void tst_Notices::clickShowsTheDay_data()
 {
     // What the service sends: the action's key, and whether the notice was closed first.
+    // The reason a closed notice gives (1 expired, 2 dismissed by the user), 0 for none; and
+    // whether the window was restored from the tray (and showed the View tab) before the click.
     QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("closedFirst");
+    QTest::addColumn<uint>("closedFirst");
+    QTest::addColumn<bool>("restoredFirst");
     QTest::addColumn<bool>("shows");
-    QTest::newRow("click") << u"default"_s << false << true;
-    QTest::newRow("another action") << u"other"_s << false << false;
-    QTest::newRow("closed, then a late click") << u"default"_s << true << false;
+    QTest::newRow("click") << u"default"_s << 0u << false << true;
+    QTest::newRow("another action") << u"other"_s << 0u << false << false;
+    QTest::newRow("dismissed, then a late click") << u"default"_s << 2u << false << false;
+    QTest::newRow("expired, clicked in the desktop's list") << u"default"_s << 1u << false << true;
+    QTest::newRow("window restored before the click") << u"default"_s << 0u << true << true;
+    QTest::newRow("window restored, expired, then a click") << u"default"_s << 1u << true << true;
 }
 
 void tst_Notices::clickShowsTheDay()
 {
     QFETCH(QString, action);
-    QFETCH(bool, closedFirst);
+    QFETCH(uint, closedFirst);
+    QFETCH(bool, restoredFirst);
     QFETCH(bool, shows);
     const QDate day(2001, 4, 22);
     WorkingFolderFixture folder;
@@ -146,8 +153,14 @@ void tst_Notices::clickShowsTheDay()
         QCOMPARE(notice.actions.value(1), window->MessageText(61751));
         QVERIFY(notice.hints.contains(u"image-data"_s));
 
-        if (closedFirst)
-            service.send(u"NotificationClosed"_s, 101, QVariant::fromValue(uint(2)));
+        if (restoredFirst) {
+            // Back from the tray by its icon, on the View tab showing the newest day of then.
+            window->tray()->miRestoreClick();
+            window->pcMain->setCurrentWidget(window->tsView);
+            QTRY_COMPARE(window->tsView->dtpView->date(), QDate(2001, 4, 23));
+        }
+        if (closedFirst > 0)
+            service.send(u"NotificationClosed"_s, 101, QVariant::fromValue(closedFirst));
         service.send(u"ActionInvoked"_s, 101, action);
         if (shows) {
             QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), WaitMs);

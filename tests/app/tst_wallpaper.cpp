@@ -5,8 +5,8 @@
 #include "desktop/PodTray.h"
 #include "desktop/WallpaperSetter.h"
 #include "store/RecordStore.h"
-#include "support/SessionBus.h"
 #include "support/ContextFixture.h"
+#include "support/SessionBus.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 #include "view/ViewTab.h"
@@ -232,6 +232,7 @@ private slots:
     void desktopTools();
     void viewerAndHelpHandOffs_data();
     void viewerAndHelpHandOffs();
+    void failedOpeningLeavesQtQuiet();
     void withoutTool_data();
     void withoutTool();
     void windowSetsTheDaysPhoto_data();
@@ -498,6 +499,34 @@ void tst_Wallpaper::viewerAndHelpHandOffs()
     QCOMPARE(arguments.size(), 1);
     QCOMPARE(QUrl(arguments.first()).toLocalFile(), photo);
     QVERIFY(!QFile::exists(u"PWNED"_s));
+}
+
+namespace {
+QStringList recordedWarnings;
+void recordWarning(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    recordedWarnings << text;
+}
+} // namespace
+
+void tst_Wallpaper::failedOpeningLeavesQtQuiet()
+{
+    // Nothing opens the address (no opener on the path; the offscreen platform opens nothing
+    // at all): the program's box says so, and Qt's own line about it is not printed as well.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_opener.path().toUtf8());
+    QFile::remove(m_opener.filePath(u"xdg-open"_s));
+    recordedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    UiSeams seams;
+    const bool opened = seams.openUrl(
+        QUrl::fromLocalFile(QDir::current().absoluteFilePath(u"nothing-opens-this.jpg"_s)));
+    // Other messages still reach the handler that was there.
+    qWarning("after the opening");
+    qInstallMessageHandler(previous);
+    qputenv("PATH", path);
+    QVERIFY(!opened);
+    QCOMPARE(recordedWarnings, QStringList{u"after the opening"_s});
 }
 
 void tst_Wallpaper::withoutTool_data()

@@ -63,6 +63,7 @@ private slots:
     void statusBarWordsTheNumbers();
     void closeQuestionSavesAndNextStartResumes();
     void closeWithoutUnfinishedAsksNothing();
+    void closeQuestionDuringAHarvest();
     void queueFileThatCannotBeWritten();
     void retryAndRepairFromTheWindow();
     void retryingEntryIsShownAsWaiting();
@@ -203,9 +204,27 @@ void tst_DownloadWindow::statusBarWordsTheNumbers()
     counts.downloading = downloading;
     counts.retrying = retrying;
     PodStatusBar bar;
+    bar.resize(2000, 24);
+    // Made as wide as the widest text first: what the numbers and states change later does
+    // not move the panels.
+    DownloadCounts first;
+    first.workerCount = counts.workerCount;
+    bar.ShowDownloads(texts, first);
+    const int workersWidth = bar.sbPanel[2]->maximumWidth();
+    const int queueWidth = bar.sbPanel[3]->width();
     bar.ShowDownloads(texts, counts);
     QTEST(bar.sbPanel[2]->text(), "workers");
     QTEST(bar.sbPanel[3]->text(), "count");
+    QCOMPARE(bar.sbPanel[2]->maximumWidth(), workersWidth);
+    QCOMPARE(bar.sbPanel[3]->width(), queueWidth);
+    // Each text is whole in its panel, and in the panel's tool-tip.
+    for (const QLabel* panel : {bar.sbPanel[2], bar.sbPanel[3]}) {
+        const int needed = panel->fontMetrics().horizontalAdvance(panel->text()) +
+                           2 * (panel->indent() + panel->frameWidth());
+        QVERIFY2(needed <= (panel == bar.sbPanel[2] ? workersWidth : queueWidth),
+                 qPrintable(panel->text()));
+        QCOMPARE(panel->toolTip(), panel->text());
+    }
 }
 
 void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
@@ -291,6 +310,40 @@ void tst_DownloadWindow::closeWithoutUnfinishedAsksNothing()
     QVERIFY(w->FormCloseQuery());
     QVERIFY(boxes().isEmpty());
     QVERIFY(!QFile::exists(QueueFileName));
+}
+
+void tst_DownloadWindow::closeQuestionDuringAHarvest()
+{
+    auto w = startWindow();
+    QVERIFY(w);
+    // A harvest goes on (its first page held back) and photos wait behind slow ones.
+    m_publisher->setPathDelayMs(SamplePublisher::dayPagePath(FirstDay), 60000);
+    HarvestRequest harvest;
+    harvest.firstPage = QUrl(DayPageUrl(FirstDay, m_publisher->hostPort()));
+    w->harvest().Start(harvest);
+    QTRY_VERIFY(w->harvest().isHarvesting());
+
+    // Nothing to fetch yet: the question says that the collection is still running.
+    answer(QMessageBox::No);
+    QVERIFY(!w->FormCloseQuery());
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0].text, w->MessageText(61942));
+    QCOMPARE(boxes()[0].buttonTexts, (QList<std::pair<QMessageBox::StandardButton, QString>>{
+                                         {QMessageBox::Yes, w->MessageText(61943)},
+                                         {QMessageBox::No, w->MessageText(61786)}}));
+
+    // Eight files queued at once, more than the workers take: the question names the number
+    // the status bar's queue count shows at that moment.
+    m_publisher->setDelayMs(20000);
+    for (int day = 1; day <= 4; ++day)
+        w->downloads().EnqueuePhoto(photoOf(day));
+    QVERIFY(!w->FormCloseQuery());
+    QCOMPARE(boxes().size(), 2);
+    const QString count = w->sbPod->sbPanel[3]->text();
+    const QString shown = count.mid(w->MessageText(61008).size()).section(u' ', 0, 0);
+    QCOMPARE(shown, u"8"_s);
+    QCOMPARE(boxes()[1].text, w->MessageText(61942) + u"\r\n"_s + w->MessageText(61784).arg(shown));
+    w->harvest().Stop();
 }
 
 void tst_DownloadWindow::queueFileThatCannotBeWritten()

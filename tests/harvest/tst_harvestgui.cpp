@@ -15,12 +15,14 @@
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
 #include "widgets/PodStatusBar.h"
+#include "widgets/Resource.h"
 #include "widgets/UiContext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -224,6 +226,8 @@ private slots:
     void escapeFromTheGap();
     void typedDates_data();
     void typedDates();
+    void pastedDates_data();
+    void pastedDates();
     void unattendedRunBuildsNoWidget();
     void pagesAheadGiveTheSameResult();
     void stopWithPagesAheadRecordsNothingAfter();
@@ -756,6 +760,19 @@ void tst_HarvestGui::typedDates_data()
     QTest::newRow("after today") << QDate(today.year() - 1, today.month(), 1)
                                  << QDateTimeEdit::YearSection << QString::number(today.year() + 3)
                                  << today << false;
+    // Typed over the whole selected date (NoSection: all selected), the text is one new date.
+    QTest::newRow("whole date") << QDate(2007, 5, 1) << QDateTimeEdit::NoSection << u"2003-02-10"_s
+                                << QDate(2003, 2, 10) << false;
+    QTest::newRow("whole date, digits only") << QDate(2007, 5, 1) << QDateTimeEdit::NoSection
+                                             << u"20030210"_s << QDate(2003, 2, 10) << false;
+    QTest::newRow("whole date in the picker's form")
+        << QDate(2007, 5, 1) << QDateTimeEdit::NoSection
+        << QDate(2004, 12, 9).toString(PickerDateFormat(QLocale::system())) << QDate(2004, 12, 9)
+        << false;
+    QTest::newRow("whole date, typed wrong") << QDate(2007, 5, 1) << QDateTimeEdit::NoSection
+                                             << u"2003-13-45"_s << QDate(2007, 5, 1) << false;
+    QTest::newRow("whole date before the archive") << QDate(2007, 5, 1) << QDateTimeEdit::NoSection
+                                                   << u"1999-01-01"_s << FirstArchiveDay << false;
 }
 
 void tst_HarvestGui::typedDates()
@@ -776,7 +793,10 @@ void tst_HarvestGui::typedDates()
     rig.boxes().clear();
 
     picker->setFocus();
-    picker->setSelectedSection(section);
+    if (section == QDateTimeEdit::NoSection)
+        picker->selectAll();
+    else
+        picker->setSelectedSection(section);
     QTest::keyClicks(picker, typed);
     QTest::keyClick(picker, Qt::Key_Return);
     QCOMPARE(picker->date(), shown);
@@ -784,6 +804,35 @@ void tst_HarvestGui::typedDates()
     QCOMPARE(rig.boxes().size(), refused ? 1 : 0);
     if (refused)
         QCOMPARE(rig.boxes()[0].text, rig.message(60102));
+}
+
+void tst_HarvestGui::pastedDates_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QDate>("shown");
+    QTest::newRow("a date") << u"2003-02-10"_s << QDate(2003, 2, 10);
+    QTest::newRow("with blanks and a line end") << u" 2004-01-05\n"_s << QDate(2004, 1, 5);
+    QTest::newRow("no date") << u"Photo of the day"_s << QDate(2007, 5, 1);
+}
+
+void tst_HarvestGui::pastedDates()
+{
+    // A pasted date replaces the whole date, wherever the cursor is.
+    QFETCH(QString, pasted);
+    QFETCH(QDate, shown);
+    TabRig rig;
+    QVERIFY(rig.create());
+    GetTab& tab = rig.tab();
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QDateEdit* picker = tab.dtpGet;
+    picker->setDate(QDate(2007, 5, 1));
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::MonthSection);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keySequence(picker, QKeySequence::Paste);
+    QCOMPARE(picker->date(), shown);
+    QCOMPARE(tab.edURL->text(), rig.url(shown));
 }
 
 void tst_HarvestGui::escapeFromTheGap()

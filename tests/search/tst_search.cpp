@@ -291,6 +291,19 @@ private slots:
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     }
 
+    void datesInThePickersForm()
+    {
+        // The texts' language may differ from the user's locale (a locale without a language
+        // file reads the English one): the dates still take the form the pickers show.
+        const QLocale textsLocale;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TfmMain& w = m_window->window();
+        search(QuickClick, u"harbour"_s);
+        const QString shown = cell(0, 1);
+        QLocale::setDefault(textsLocale);
+        QCOMPARE(shown, Day1.toString(w.tsView->dtpView->displayFormat()));
+    }
+
     void searchesTheWorkingFolderWhereverTheProcessIs()
     {
         // The days are read from the working folder the window's context names, also while
