@@ -1365,7 +1365,8 @@ void tst_Collect::clockAndThePublisher()
     // Timers and time limits keep the real steady clock.
     setup.variables.insert(u"FAKETIME_DONT_FAKE_MONOTONIC"_s, u"1"_s);
     PodProcess pod(podArguments({u"--collect"_s}), setup);
-    QVERIFY(pod.finish());
+    // The library slows the program's start and end down.
+    QVERIFY(pod.finish(3 * RunTimeoutMs));
     QVERIFY2(pod.result() == exitCode, qPrintable(pod.out() + pod.err()));
     QVERIFY2(pod.out().contains(days + u'\n'), qPrintable(pod.out() + pod.err()));
     for (const QDate& day : {QDate(2026, 3, 10), QDate(2026, 3, 11), QDate(2026, 3, 12)})
@@ -1435,10 +1436,10 @@ void tst_Collect::pagesThatGoNowhere()
 void tst_Collect::folderNameThatIsNoText_data()
 {
     QTest::addColumn<QString>("script"); // $0 the program, $1 the folder's bytes (printf form)
-    QTest::newRow("--setup") << uR"(exec "$0" --setup "$(printf "$1")")"_s;
-    QTest::newRow("--folder") << uR"(exec "$0" --collect --folder "$(printf "$1")")"_s;
+    QTest::newRow("--setup") << uR"sh(exec "$0" --setup "$(printf "$1")")sh"_s;
+    QTest::newRow("--folder") << uR"sh(exec "$0" --collect --folder "$(printf "$1")")sh"_s;
     QTest::newRow("run inside it")
-        << uR"(d="$(printf "$1")"; mkdir "$d" && cd "$d" && exec "$0" --collect)"_s;
+        << uR"sh(d="$(printf "$1")"; mkdir "$d" && cd "$d" && exec "$0" --collect)sh"_s;
 }
 
 void tst_Collect::folderNameThatIsNoText()
