@@ -415,8 +415,10 @@ void CollectRun::startRun()
 
 void CollectRun::startHarvest()
 {
+    // The newest day the publisher can have is today somewhere on Earth, which may be
+    // tomorrow (or the day after) here.
     const CollectionPlan plan =
-        CollectionPlanner::Plan(m_options.from, QDate::currentDate(), m_context.paths.store());
+        CollectionPlanner::Plan(m_options.from, NewestDateOnEarth(), m_context.paths.store());
     const QDate from = plan.startDay;
     if (!from.isValid() || (m_options.to.isValid() && from > m_options.to)) {
         line(m_out, ShippedMessageText(Msg::TerminalNoDayToHarvest));

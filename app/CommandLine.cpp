@@ -9,6 +9,7 @@
 #include "download/DownloadLimits.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -219,11 +220,36 @@ bool readDownloadOptions(const CommandLine& line, DownloadLimits& limits)
 
 } // namespace
 
+bool KeepsItsBytes(const QByteArray& path)
+{
+    return QFile::encodeName(QFile::decodeName(path)) == path;
+}
+
+QString PathBytesText(const QByteArray& path)
+{
+    QString text;
+    for (const char byte : path) {
+        const uchar value = uchar(byte);
+        if (value >= 0x20 && value < 0x7f)
+            text += QLatin1Char(byte);
+        else
+            text += u"\\x"_s + QString::number(value, 16).rightJustified(2, u'0');
+    }
+    return text;
+}
+
 CommandLine ParseCommandLine(int argc, char** argv)
 {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
+        // An argument that is no text in the system's encoding would name another folder (its
+        // odd bytes each read as U+FFFD): refused, never replaced.
+        if (i > 0 && !KeepsItsBytes(QByteArray(argv[i])))
+            return usageError(u"the argument \"%1\" is not text in this system's encoding, so "
+                              "pod cannot name it as it is; rename the folder, or run pod with "
+                              "a locale (LANG) that reads it"_s.arg(PathBytesText(argv[i])));
         arguments << QString::fromLocal8Bit(argv[i]);
+    }
     QCommandLineParser parser;
     const QtParserWords qt;
     addOptions(parser, qt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -27,6 +28,13 @@ struct CommandLine
 
 // More pages at once would only weigh on the publisher.
 constexpr int MaxPagesInFlight = 16;
+
+// True when the system's bytes for a path read back as themselves once taken as text
+// (QFile::decodeName, then encodeName): a name that is no text in the system's encoding does
+// not, and would be taken for another path.
+bool KeepsItsBytes(const QByteArray& path);
+// A path's bytes as a line may show them: bytes that are no text as \xNN.
+QString PathBytesText(const QByteArray& path);
 
 // Reads the options; the checks that need no application object are made here.
 CommandLine ParseCommandLine(int argc, char** argv);

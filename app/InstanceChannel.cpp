@@ -1,11 +1,15 @@
 #include "app/InstanceChannel.h"
 
+#include "base/InstanceLock.h"
 #include "desktop/LocalPeer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +17,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int ConnectTimeoutMs = 2000;
+// The longest path a local socket can have: sockaddr_un's sun_path less its closing zero.
+constexpr qsizetype MaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
+
+bool FitsSocketPath(const QString& path)
+{
+    return QFile::encodeName(path).size() <= MaxSocketPathBytes;
+}
 constexpr int PollMs = 200;
 // The window's answers are report lines; anything longer is not one.
 constexpr qint64 MaxAnswerBytes = 1024 * 1024;
@@ -94,7 +105,24 @@ QString InstanceServerName(const QString& folder, QString* problem)
         info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     const QByteArray hash =
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return place + u"/pod-"_s + QString::fromLatin1(hash);
+    const QString name = u"/pod-"_s + QString::fromLatin1(hash);
+    // A long XDG_RUNTIME_DIR or TMPDIR leaves no room for the name in a socket's path: then
+    // the program's own folder in the temporary folder, or in /tmp, in that order (both ends
+    // of the channel go the same way).
+    const QString first = place + name;
+    if (FitsSocketPath(first))
+        return first;
+    for (const QString& parent : {QDir::tempPath(), u"/tmp"_s}) {
+        const QString other = PrivateFolderIn(parent);
+        if (!other.isEmpty() && FitsSocketPath(other + name))
+            return other + name;
+    }
+    if (problem)
+        *problem = u"its path %1 is %2 bytes long, more than the %3 a local socket's path may "
+                   "have; a shorter XDG_RUNTIME_DIR or TMPDIR gives it a place"_s.arg(first)
+                       .arg(QFile::encodeName(first).size())
+                       .arg(MaxSocketPathBytes);
+    return QString();
 }
 
 QByteArray ChannelLine(const QJsonObject& message)
@@ -149,6 +177,18 @@ bool ActivateRunningWindow(const QString& folder)
 std::optional<int> RelayCollectToWindow(const QString& folder, const CollectOptions& options,
                                         FILE* out, FILE* err)
 {
+    QString problem;
+    if (InstanceServerName(folder, &problem).isEmpty()) {
+        // With no place for the window's socket, a window that holds the folder cannot be
+        // reached: that is what to tell, not merely that another copy uses the folder.
+        InstanceLock lock(QDir(folder).filePath(u"pod.lock"_s));
+        if (lock.tryLock() == InstanceLock::Result::HeldByOther) {
+            print(err, u"pod: another copy of the program is using this working folder, and if "
+                       "it is a window, this run cannot reach it: the window's socket has no "
+                       "place (%1)"_s.arg(problem));
+            return 2;
+        }
+    }
     const std::optional<int> status = exchange(
         folder, CollectRequest(options),
         [out, err](const QJsonObject& answer) {

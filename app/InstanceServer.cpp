@@ -2,11 +2,14 @@
 
 #include "app/CollectRun.h"
 #include "app/InstanceChannel.h"
+#include "base/MessageIds.h"
+#include "base/ProcessLog.h"
 #include "desktop/LocalPeer.h"
 #include "download/DownloadEngine.h"
 #include "harvest/HarvestEngine.h"
 #include "widgets/UiContext.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -49,11 +52,31 @@ bool InstanceServer::listen(const QString& folder)
                      "pod: no safe place for the window's socket (%s); a second start "
                      "will not find this window\n",
                      qPrintable(problem));
+        LogUnplacedSocket(problem);
         return false;
     }
     // The folder is this user's alone: what has the name is a socket of a copy that ended.
     QLocalServer::removeServer(name);
-    return m_server->listen(name);
+    if (m_server->listen(name))
+        return true;
+    std::fprintf(stderr,
+                 "pod: the window's socket %s: %s; a second start will not find this "
+                 "window\n",
+                 qPrintable(name), qPrintable(m_server->errorString()));
+    LogUnplacedSocket(name + u": "_s + m_server->errorString());
+    return false;
+}
+
+void InstanceServer::LogUnplacedSocket(const QString& cause)
+{
+    try {
+        AppendLogLine(m_context.LogPath,
+                      m_context.MessageText(Msg::InstanceSocketUnplaced).arg(cause) + u"  "_s +
+                          LogTimeStamp(QDateTime::currentDateTime()),
+                      m_context.MessageText(Msg::LogNotCreated));
+    } catch (const std::exception&) {
+        // Standard error has it already.
+    }
 }
 
 void InstanceServer::onConnection()

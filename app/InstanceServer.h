@@ -38,6 +38,8 @@ signals:
     void activateRequested();
 
 private:
+    // Tells in the log that a second start will not find this window, and why.
+    void LogUnplacedSocket(const QString& cause);
     void onConnection();
     void onRequest(QLocalSocket* socket);
     // Answers a request that does not start a run, then closes the connection.

@@ -28,8 +28,10 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -83,12 +85,30 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
         std::abort();
 }
 
+// A folder whose path is no text in the system's encoding would be named as another one (its
+// odd bytes each read as U+FFFD), and its files looked for there: false, with the reason on
+// standard error, when the current folder is one.
+bool CurrentFolderKeepsItsBytes()
+{
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here) || KeepsItsBytes(QByteArray(here)))
+        return true;
+    std::fprintf(stderr,
+                 "pod: the working folder's path \"%s\" is not text in this system's encoding, "
+                 "so pod cannot name it as it is; rename the folder, or run pod with a locale "
+                 "(LANG) that reads it\n",
+                 PathBytesText(QByteArray(here)).toLocal8Bit().constData());
+    return false;
+}
+
 } // namespace
 
 int RunSetup(int argc, char** argv, const CommandLine& line)
 {
     QCoreApplication app(argc, argv);
     const QString& folder = line.setupFolder;
+    if (QDir::isRelativePath(folder) && !CurrentFolderKeepsItsBytes())
+        return 2;
     try {
         const QStringList created = CreateWorkingFolder(folder);
         const QString createdLine = ShippedMessageText(Msg::TerminalCreated);
@@ -179,6 +199,8 @@ void PrepareUnattendedRun()
 
 bool EnterWorkingFolder(const CommandLine& line, bool window)
 {
+    if (!line.folder && !CurrentFolderKeepsItsBytes())
+        return false;
     QString folder;
     if (line.folder) {
         folder = *line.folder;
@@ -221,7 +243,7 @@ bool EnterWorkingFolder(const CommandLine& line, bool window)
         std::fprintf(stderr, "pod: cannot enter the working folder %s\n", qPrintable(folder));
         return false;
     }
-    return true;
+    return CurrentFolderKeepsItsBytes();
 }
 
 int RunCollect(PodApplication& app, const CommandLine& line, const PodOptions& options)

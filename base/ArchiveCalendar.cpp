@@ -10,6 +10,13 @@ bool IsInArchiveGap(const QDate& day)
     return day > FirstArchiveDay && day < ArchiveResumeDay;
 }
 
+QDate NewestDateOnEarth(const QDateTime& nowUtc)
+{
+    // The easternmost time zone is 14 hours ahead of UTC.
+    constexpr int EasternmostOffsetSeconds = 14 * 3600;
+    return nowUtc.toUTC().addSecs(EasternmostOffsetSeconds).date();
+}
+
 QDate NextHarvestDate(const QDate& day, const QDate& today)
 {
     QDate n = day.addDays(1);

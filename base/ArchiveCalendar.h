@@ -3,12 +3,17 @@
 #include "store/ArchiveDays.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 // The publisher's archive calendar (its first days are in store/ArchiveDays.h).
 
 // True for the days of the gap (14 March to 20 April 2001).
 bool IsInArchiveGap(const QDate& day);
+
+// The newest date a publisher anywhere can have a page for: the date that is already today
+// somewhere on Earth, which is the date at UTC+14 (the easternmost time zone) at `nowUtc`.
+QDate NewestDateOnEarth(const QDateTime& nowUtc = QDateTime::currentDateTimeUtc());
 
 // The day to fetch after `day`: the next calendar day, past the gap, never later than `today`.
 QDate NextHarvestDate(const QDate& day, const QDate& today = QDate::currentDate());

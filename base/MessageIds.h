@@ -201,6 +201,13 @@ inline constexpr int WaitingForPage = 61607;
 inline constexpr int WaitingForPhotos = 61608;
 inline constexpr int CauseNoDate = 61609;
 
+// A page dated on a day that has begun nowhere on Earth; a next-day link that goes back; the
+// window's socket for a second start that has no place.
+inline constexpr int CauseDatedBeforeItsDay = 61820;
+inline constexpr int PageLinksBack = 61821;
+inline constexpr int PageLinksBackTo = 61822;
+inline constexpr int InstanceSocketUnplaced = 61823;
+
 // A window start where no graphical session can be reached.
 inline constexpr int NoGraphicalSession = 61750;
 // The action of a notice: bring the window back (on the notice's day).

@@ -44,7 +44,12 @@ QString PrivateSocketFolder(QString* problem)
             info.st_uid == ::geteuid() && (info.st_mode & 077) == 0)
             return QDir::cleanPath(runtime);
     }
-    const QString own = QDir::tempPath() + u"/pod-runtime-"_s + QString::number(::geteuid());
+    return PrivateFolderIn(QDir::tempPath(), problem);
+}
+
+QString PrivateFolderIn(const QString& parent, QString* problem)
+{
+    const QString own = parent + u"/pod-runtime-"_s + QString::number(::geteuid());
     // mkdir neither follows a link nor takes over an existing name; what exists is checked.
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
         if (problem)

@@ -11,6 +11,9 @@
 // with mode 0700 and checked (a real folder, not a link, owned by this user, closed to others).
 // Empty when neither is safe; `problem` then says why.
 QString PrivateSocketFolder(QString* problem = nullptr);
+// The program's own folder for sockets in `parent` (made and checked as above); empty when it
+// is not safe, `problem` then says why.
+QString PrivateFolderIn(const QString& parent, QString* problem = nullptr);
 
 // The user id of the process at the other end of the connected local socket `descriptor`
 // (SO_PEERCRED); nothing when the system cannot tell.

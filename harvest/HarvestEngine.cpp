@@ -261,13 +261,14 @@ void HarvestEngine::Start(const HarvestRequest& request)
     m_pageUnreachable = false;
     m_pageStopped = false;
     m_sentFiles.clear();
+    m_readPages.clear();
     m_firstDay = DayOfPageUrl(url.toString());
     m_archiveEnd = QDate();
     m_runClock.start();
     // Starting at the day after the newest recorded one, a missing page means nothing new.
     // A store that cannot be read shows up when the first day is recorded.
     const std::optional<CollectionPlan> plan =
-        CollectionPlanner::TryPlan(QDate(), QDate::currentDate(), m_context.paths.store());
+        CollectionPlanner::TryPlan(QDate(), NewestDateOnEarth(), m_context.paths.store());
     m_newestRecorded = plan && plan->startsAfterNewest && plan->startDay == m_firstDay
                            ? plan->newestRecorded
                            : QDate();
@@ -369,6 +370,9 @@ HarvestEngine::AheadPage* HarvestEngine::AheadOf(TGetPage* page)
 
 void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info)
 {
+    // A refresh the page asked for itself was refused: the page stays as it was read.
+    if (page->isRefusedNavigationReport(info))
+        return;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_loadsInProgress[page] = true;
@@ -656,6 +660,30 @@ void HarvestEngine::HarvestLeftTheSite(const QUrl& url)
     StopHarvest();
 }
 
+bool HarvestEngine::EndsOnLinkBack(const QUrl& url, const QDate& day, const QUrl& next)
+{
+    // The days are the ones the addresses name; a page whose address names none counts as the
+    // day it was recorded under.
+    const QDate urlDay = DayOfPageUrl(url.toString());
+    const QDate from = urlDay.isValid() ? urlDay : day;
+    const QDate to = DayOfPageUrl(next.toString());
+    if (!(to.isValid() && to <= from) && !m_readPages.contains(next))
+        return false;
+    // Followed, such a link would walk the same days (and fetch their photos) again and again.
+    const QString text = to.isValid()
+                             ? m_context.MessageText(Msg::PageLinksBack)
+                                   .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate))
+                             : m_context.MessageText(Msg::PageLinksBackTo)
+                                   .arg(from.toString(Qt::ISODate), next.toString());
+    if (m_request.logDays)
+        AppendLogLine(m_context.LogPath,
+                      text + u"  "_s + LogTimeStamp(QDateTime::currentDateTime()),
+                      m_context.MessageText(Msg::LogNotCreated));
+    emit HarvestLeftSite(next, text);
+    StopHarvest();
+    return true;
+}
+
 void HarvestEngine::RetryUnreadablePage(const QUrl& url)
 {
     m_loadTimer->stop();
@@ -702,9 +730,10 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     const std::optional<DayPageTexts> page = ReadDayPageTexts(snapshot);
     const QDate claimed = page ? ReadDateText(page->dateText) : QDate();
     const QDate today = QDate::currentDate();
-    const RecordedDay recorded = claimed.isValid()
-                                     ? DayToRecord(claimed, DayOfPageUrl(url.toString()), today)
-                                     : RecordedDay();
+    const QDate newestPossible = NewestDateOnEarth();
+    const RecordedDay recorded =
+        claimed.isValid() ? DayToRecord(claimed, DayOfPageUrl(url.toString()), newestPossible)
+                          : RecordedDay();
     if (!recorded.day.isValid()) {
         // Said as precisely as the page allows: too large to read, no day in it, or a date the
         // computer's clock rules out.
@@ -715,8 +744,8 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
             m_pageCause = m_context.MessageText(Msg::CauseNotADayPage);
         else if (claimed.isValid())
             m_pageCause =
-                m_context.MessageText(Msg::CauseDatedAfterTomorrow)
-                    .arg(claimed.toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate));
+                m_context.MessageText(Msg::CauseDatedBeforeItsDay)
+                    .arg(claimed.toString(Qt::ISODate), newestPossible.toString(Qt::ISODate));
         else
             m_pageCause = m_context.MessageText(Msg::CauseNoDate).arg(page->dateText.left(80));
         m_pageUnreachable = false;
@@ -727,6 +756,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     const QDate day = recorded.day;
     m_pageRetries = 0;
     ++m_daysInRun;
+    m_readPages.insert(url);
     const DayTexts row = StoredDayTexts(*page);
 
     // Show the day and propose the next one.
@@ -831,7 +861,8 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 
     // Follow the next-day link, or end at the archive's last day.
     if (!next.isEmpty()) {
-        FollowLink(QUrl(next));
+        if (!EndsOnLinkBack(url, day, QUrl(next)))
+            FollowLink(QUrl(next));
         return;
     }
     // A quiet run ends without telling.

@@ -108,8 +108,9 @@ signals:
     // run stood still for the no-progress limit (the run has ended). `text` says which and why,
     // in the user's language.
     void PageGivenUp(const QUrl& url, const QString& text);
-    // The page of the run was to go to `url`, off the publisher's site; the load was refused
-    // and the run ends after this. `text` says so and names the address.
+    // The page of the run was to go to `url`, off the publisher's site or back to a day the run
+    // has passed (its next-day link goes back); the load was refused and the run ends after
+    // this. `text` says so and names the address or the days.
     void HarvestLeftSite(const QUrl& url, const QString& text);
     // A day could not be recorded: the store refused the row (the run goes on) or the row could
     // not be written (the run ends after this). `caption` and `text` say which and why, in the
@@ -182,6 +183,9 @@ private:
     void wbGetLoadingChanged(const QWebEngineLoadingInfo& info);
     void PageLoadTimedOut();
     void HarvestLeftTheSite(const QUrl& url);
+    // True when following `next` from the page `url` (recorded as `day`) would go back to a
+    // day the run has passed: the run then ends, telling why.
+    bool EndsOnLinkBack(const QUrl& url, const QDate& day, const QUrl& next);
     void NoteClaimedDate(const QDate& day, const QString& claimedText);
     void RecordPage(const QUrl& url, const PageSnapshot& snapshot);
     void RetryUnreadablePage(const QUrl& url);
@@ -223,6 +227,7 @@ private:
     bool m_pageUnreachable = false; // ... because the publisher could not be reached
     bool m_pageStopped = false;     // ... because the browser ended its load without a page
     QSet<QUrl> m_sentFiles;         // pages of this run answered with a file (refused)
+    QSet<QUrl> m_readPages;         // pages of this run read into a day
     QHash<const TGetPage*, bool> m_loadsInProgress; // a page's load has begun and not ended
     QHash<const TGetPage*, int> m_stopsAsked;       // stops the harvest asked for, not yet reported
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it

@@ -62,9 +62,9 @@ QString PhotoFileNameOf(const QString& href)
     return href.mid(href.lastIndexOf(u'/') + 1);
 }
 
-RecordedDay DayToRecord(const QDate& claimed, const QDate& addressDay, const QDate& today)
+RecordedDay DayToRecord(const QDate& claimed, const QDate& addressDay, const QDate& newestPossible)
 {
-    const QDate latestPossible = today.addDays(1);
+    const QDate latestPossible = newestPossible;
     if (claimed > latestPossible) {
         if (addressDay.isValid() && addressDay <= latestPossible)
             return {addressDay, true};

@@ -38,16 +38,17 @@ QString NextDayLink(const PageSnapshot& page);
 QString PhotoFileNameOf(const QString& href);
 
 // The day a page is recorded under, from the date the page claims and the day its address
-// names (invalid when the address names none). No page can be dated later than tomorrow: such
-// a claim gives way to the address's day, and without one (or when that day is just as
-// impossible) the page is unreadable (an invalid day). `noted` is set when the recorded day is
-// not the page's claim, or when the claim lies more than one day from the address's day.
+// names (invalid when the address names none). No page can be dated after `newestPossible` (the
+// date that is today somewhere on Earth): such a claim gives way to the address's day, and
+// without one (or when that day is just as impossible) the page is unreadable (an invalid day).
+// `noted` is set when the recorded day is not the page's claim, or when the claim lies more
+// than one day from the address's day.
 struct RecordedDay
 {
     QDate day;
     bool noted = false;
 };
-RecordedDay DayToRecord(const QDate& claimed, const QDate& addressDay, const QDate& today);
+RecordedDay DayToRecord(const QDate& claimed, const QDate& addressDay, const QDate& newestPossible);
 
 // The longest text a day keeps, in characters: far above any real day's texts (a few hundred).
 inline constexpr qsizetype MaxDayTextChars = 64 * 1024;

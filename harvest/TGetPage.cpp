@@ -1,9 +1,17 @@
 #include "harvest/TGetPage.h"
 
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+namespace {
+
+// Refused navigations whose reports may still come; more are not waited for.
+constexpr qsizetype MaxRefusedWaiting = 4;
+
+} // namespace
 
 QWebEngineProfile* TGetPage::makeProfile(QObject* owner)
 {
@@ -48,10 +56,44 @@ void TGetPage::readSnapshot(SnapshotReady ready)
                   });
 }
 
-bool TGetPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+bool TGetPage::isRefusedNavigationReport(const QWebEngineLoadingInfo& info)
+{
+    if (m_refused.isEmpty() || info.url() != m_refused.first())
+        return false;
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        if (m_refusedStarted)
+            return false;
+        m_refusedStarted = true;
+        return true;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_refused.removeFirst();
+        m_refusedStarted = false;
+        return true;
+    default:
+        // A load of that address that ran to its end was not the refused one after all.
+        m_refused.removeFirst();
+        m_refusedStarted = false;
+        return false;
+    }
+}
+
+bool TGetPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     if (!isMainFrame)
         return false;
+    // The browser reports a page's own refresh or script navigation as a redirect made by the
+    // document (a publisher's redirect of a request is part of that request and not asked
+    // about). Followed, a page that reloads itself would never be read.
+    if (type == NavigationTypeRedirect) {
+        // Bounded: a page that asks again and again while no report comes keeps the last few.
+        if (m_refused.size() >= MaxRefusedWaiting) {
+            m_refused.removeFirst();
+            m_refusedStarted = false;
+        }
+        m_refused.append(url);
+        return false;
+    }
     return !m_filter || m_filter(url);
 }
 

@@ -2,15 +2,19 @@
 
 #include "harvest/PageSnapshot.h"
 
+#include <QList>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <functional>
 
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
 // The page behind the Get tab's browser. It loads the publisher's pages as plain documents:
-// the page's own scripts, images, plug-ins, pop-ups and the HTTP cache are off. Every
-// main-frame navigation (the program's own loads included) is put to the navigation filter
-// first; frames are never loaded.
+// the page's own scripts, images, plug-ins, pop-ups and the HTTP cache are off. A page is
+// loaded once and read as it came: a navigation the document starts by itself (a refresh, a
+// script) is refused. Every other main-frame navigation (the program's own loads and the
+// user's clicks) is put to the navigation filter first; frames are never loaded.
 class TGetPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -26,6 +30,10 @@ public:
 
     void setNavigationFilter(NavigationFilter filter) { m_filter = std::move(filter); }
 
+    // True for the browser's report of a navigation this page refused because the document
+    // started it (a load that starts and stops at once): it tells nothing of the page's load.
+    bool isRefusedNavigationReport(const QWebEngineLoadingInfo& info);
+
     // Reads the loaded document into a snapshot; `ready` runs later, on the main thread, and
     // not at all when the page is gone before the result arrives.
     void readSnapshot(SnapshotReady ready);
@@ -36,4 +44,7 @@ protected:
 
 private:
     NavigationFilter m_filter;
+    // The addresses of navigations refused as the document's own, whose reports are to come.
+    QList<QUrl> m_refused;
+    bool m_refusedStarted = false; // the first of them has been reported started
 };

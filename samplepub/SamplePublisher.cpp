@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -233,6 +234,23 @@ QByteArray notFoundPage()
         u"<h2>Not Found</h2>\n<p>The page you asked for is not in our archive.</p>\n"_s);
 }
 
+// Fills `text` left-aligned and centred top to bottom in `box` (cut at its edges) with the
+// painter's brush. The letters are drawn as outlines, never from a glyph cache: large letters
+// drawn from a cache come out with pixels that depend on what the drawing thread drew before,
+// and a photo must be the same bytes every time it is made.
+void drawTextOutline(QPainter& p, const QRectF& box, const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    const qreal baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    QPainterPath outline;
+    outline.addText(box.left(), baseline, font, text);
+    p.save();
+    p.setClipRect(box);
+    p.setPen(Qt::NoPen);
+    p.drawPath(outline);
+    p.restore();
+}
+
 // A day's photo: a sky-to-ground scene in the day's own colours with its date and title on it.
 QByteArray makePhoto(const SampleDay& day, const PhotoSize& size)
 {
@@ -282,17 +300,14 @@ QByteArray makePhoto(const SampleDay& day, const PhotoSize& size)
         QFont font(u"Sans Serif"_s);
         font.setPixelSize(qMax(10, int(h * 0.075)));
         font.setBold(true);
-        p.setFont(font);
-        p.setPen(Qt::white);
+        p.setBrush(Qt::white);
         const qreal margin = w * 0.03;
-        p.drawText(band.adjusted(margin, h * 0.02, -margin, -band.height() / 2),
-                   Qt::AlignLeft | Qt::AlignVCenter, day.title);
+        drawTextOutline(p, band.adjusted(margin, h * 0.02, -margin, -band.height() / 2), font,
+                        day.title);
         font.setBold(false);
         font.setPixelSize(qMax(8, int(h * 0.05)));
-        p.setFont(font);
-        p.drawText(band.adjusted(margin, band.height() / 2, -margin, -h * 0.02),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   usLongDate(day.date) + u"  ·  "_s + QString::fromLatin1(size.label));
+        drawTextOutline(p, band.adjusted(margin, band.height() / 2, -margin, -h * 0.02), font,
+                        usLongDate(day.date) + u"  ·  "_s + QString::fromLatin1(size.label));
     }
     p.end();
 
@@ -1131,6 +1146,17 @@ void SamplePublisher::answerWithPageFault(const PageFault& fault, const QByteArr
         if (fault.status == 401)
             res.set_header("WWW-Authenticate", "Basic realm=\"archive\"");
         const QByteArray body = simplePage(u"Refused"_s, u"<h2>Not for you</h2>\n"_s);
+        res.set_content(body.constData(), size_t(body.size()), "text/html; charset=utf-8");
+        return;
+    }
+    case PageFault::Refresh:
+    case PageFault::ScriptReload: {
+        QByteArray body = page;
+        body.replace("<head>\n",
+                     fault.kind == PageFault::Refresh
+                         ? QByteArray("<head>\n<meta http-equiv=\"refresh\" content=\"0\">\n")
+                         : QByteArray("<head>\n<script>location.reload();</script>\n"));
+        res.status = 200;
         res.set_content(body.constData(), size_t(body.size()), "text/html; charset=utf-8");
         return;
     }

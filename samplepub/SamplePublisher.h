@@ -128,11 +128,13 @@ public:
     struct PageFault
     {
         enum Kind {
-            Attachment,  // the page with "Content-Disposition: attachment"
-            OctetStream, // the page as application/octet-stream
-            NoContent,   // 204 No Content
-            Status,      // `status` (401, 403, ...) with a short HTML page
-            DeepNesting, // a small page of `depth` nested SPANs around `textBytes` of text
+            Attachment,   // the page with "Content-Disposition: attachment"
+            OctetStream,  // the page as application/octet-stream
+            NoContent,    // 204 No Content
+            Status,       // `status` (401, 403, ...) with a short HTML page
+            DeepNesting,  // a small page of `depth` nested SPANs around `textBytes` of text
+            Refresh,      // the page, refreshing itself at once (<meta http-equiv="refresh">)
+            ScriptReload, // the page, with a script that loads it again at once
         };
         Kind kind = Attachment;
         int status = 401;

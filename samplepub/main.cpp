@@ -62,6 +62,15 @@ int main(int argc, char** argv)
     parser.addOption({u"nested-day"_s,
                       u"Serve this day's page as a small page of deeply nested SPANs."_s,
                       u"yyyy-MM-dd"_s});
+    parser.addOption({u"refresh-day"_s,
+                      u"Serve this day's page refreshing itself at once (a meta refresh)."_s,
+                      u"yyyy-MM-dd"_s});
+    parser.addOption({u"script-reload-day"_s,
+                      u"Serve this day's page with a script that loads it again at once."_s,
+                      u"yyyy-MM-dd"_s});
+    parser.addOption({u"back-link-day"_s,
+                      u"Make this day's next-day link point back to the archive day before it."_s,
+                      u"yyyy-MM-dd"_s});
     parser.addOption({u"delay-ms"_s, u"Wait this long before every response."_s, u"ms"_s, u"0"_s});
     parser.addOption({u"page-delay-ms"_s,
                       u"Wait this long (besides --delay-ms) before every day page's response."_s,
@@ -109,15 +118,43 @@ int main(int argc, char** argv)
     publisher.setPageDelayMs(pageDelay);
     // A server of its own may run for the whole archive and longer: it keeps totals only.
     publisher.setKeepRequestLog(false);
-    if (parser.isSet(u"nested-day"_s)) {
-        const QDate nested = QDate::fromString(parser.value(u"nested-day"_s), Qt::ISODate);
-        if (!nested.isValid()) {
-            std::fprintf(stderr, "pod-samplepub: --nested-day wants a date (yyyy-MM-dd)\n");
+    // The faults given by day, each on that day's page.
+    const auto dayOption = [&](const QString& name, QDate* day) {
+        if (!parser.isSet(name))
+            return true;
+        *day = QDate::fromString(parser.value(name), Qt::ISODate);
+        if (day->isValid())
+            return true;
+        std::fprintf(stderr, "pod-samplepub: --%s wants a date (yyyy-MM-dd)\n", qPrintable(name));
+        return false;
+    };
+    const auto pageFault = [&](const QString& name, SamplePublisher::PageFault::Kind kind) {
+        QDate day;
+        if (!dayOption(name, &day))
+            return false;
+        if (day.isValid()) {
+            SamplePublisher::PageFault fault;
+            fault.kind = kind;
+            publisher.setPageFault(SamplePublisher::dayPagePath(day), fault);
+        }
+        return true;
+    };
+    if (!pageFault(u"nested-day"_s, SamplePublisher::PageFault::DeepNesting) ||
+        !pageFault(u"refresh-day"_s, SamplePublisher::PageFault::Refresh) ||
+        !pageFault(u"script-reload-day"_s, SamplePublisher::PageFault::ScriptReload))
+        return 2;
+    QDate backDay;
+    if (!dayOption(u"back-link-day"_s, &backDay))
+        return 2;
+    if (backDay.isValid()) {
+        const QList<QDate> days = SamplePublisher::archiveDays(lastDay);
+        const qsizetype at = days.indexOf(backDay);
+        if (at < 1) {
+            std::fprintf(stderr, "pod-samplepub: --back-link-day wants an archive day after "
+                                 "its first\n");
             return 2;
         }
-        SamplePublisher::PageFault fault;
-        fault.kind = SamplePublisher::PageFault::DeepNesting;
-        publisher.setPageFault(SamplePublisher::dayPagePath(nested), fault);
+        publisher.setNextLinkHref(backDay, SamplePublisher::dayPagePath(days.at(at - 1)));
     }
     const QString address = parser.value(u"address"_s);
     if (!publisher.start(quint16(port), address)) {

@@ -208,7 +208,12 @@ private slots:
     void rendererKilledDuringTheRun();
     void runThatStandsStillEndsItself_data();
     void runThatStandsStillEndsItself();
-    void clockBehindThePublisher();
+    void clockAndThePublisher_data();
+    void clockAndThePublisher();
+    void pagesThatGoNowhere_data();
+    void pagesThatGoNowhere();
+    void folderNameThatIsNoText_data();
+    void folderNameThatIsNoText();
     void unreadableLockFile_data();
     void unreadableLockFile();
     void unusableStore_data();
@@ -1395,29 +1400,151 @@ void tst_Collect::runThatStandsStillEndsItself()
     QVERIFY(!QFile::exists(u"pod.lock"_s));
 }
 
-// The computer's clock two days behind the publisher's: the days it can date are recorded, and
-// the page it cannot is refused naming the rule and the dates.
-void tst_Collect::clockBehindThePublisher()
+// The computer's clock set (libfaketime) to one moment, 11:00 UTC on 11 March 2026, seen from
+// the far west (UTC-12, where it is still the 10th) and the far east (UTC+14, already the
+// 12th): the publisher may have any day that has begun somewhere on Earth, the 12th, wherever
+// the computer is; a page dated the 13th is refused naming the rule and the dates.
+void tst_Collect::clockAndThePublisher_data()
 {
-    const QDate today = QDate::currentDate();
-    m_publisher->setLastDay(today.addDays(2));
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("localTime");
+    QTest::addColumn<QDate>("publisherNewest");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("days");
+    const QDate mar12(2026, 3, 12);
+    const QDate mar13(2026, 3, 13);
+    QTest::newRow("west, the newest day on Earth")
+        << u"Etc/GMT+12"_s << u"2026-03-10 23:00:00"_s << mar12 << 0
+        << u"days: 3 recorded, 0 already recorded, 0 failed"_s;
+    QTest::newRow("west, a day begun nowhere")
+        << u"Etc/GMT+12"_s << u"2026-03-10 23:00:00"_s << mar13 << 1
+        << u"days: 3 recorded, 0 already recorded, 1 failed"_s;
+    QTest::newRow("east, a day begun nowhere")
+        << u"Etc/GMT-14"_s << u"2026-03-12 01:00:00"_s << mar13 << 1
+        << u"days: 3 recorded, 0 already recorded, 1 failed"_s;
+}
+
+void tst_Collect::clockAndThePublisher()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, localTime);
+    QFETCH(QDate, publisherNewest);
+    QFETCH(int, exitCode);
+    QFETCH(QString, days);
+    const QString faketime = u"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"_s;
+    if (!QFile::exists(faketime))
+        QSKIP("needs libfaketime");
+    m_publisher->setLastDay(publisherNewest);
     {
         StoreConnection connection;
         connection.open();
-        InsertDay(connection, {u"t"_s, {}, {}, {}, {}, {}, {}, u"x.jpg"_s}, today.addDays(-1));
+        InsertDay(connection, {u"t"_s, {}, {}, {}, {}, {}, {}, u"x.jpg"_s}, QDate(2026, 3, 9));
     }
     PodProcess::Setup setup;
     setup.variables.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    setup.variables.insert(u"TZ"_s, zone);
+    setup.variables.insert(u"LD_PRELOAD"_s, faketime);
+    setup.variables.insert(u"FAKETIME"_s, u'@' + localTime);
+    // Timers and time limits keep the real steady clock.
+    setup.variables.insert(u"FAKETIME_DONT_FAKE_MONOTONIC"_s, u"1"_s);
     PodProcess pod(podArguments({u"--collect"_s}), setup);
+    // The library slows the program's start and end down.
+    QVERIFY(pod.finish(3 * RunTimeoutMs));
+    QVERIFY2(pod.result() == exitCode, qPrintable(pod.out() + pod.err()));
+    QVERIFY2(pod.out().contains(days + u'\n'), qPrintable(pod.out() + pod.err()));
+    for (const QDate& day : {QDate(2026, 3, 10), QDate(2026, 3, 11), QDate(2026, 3, 12)})
+        QVERIFY(IsDateRecorded(day));
+    QVERIFY(!IsDateRecorded(QDate(2026, 3, 13)));
+    if (publisherNewest > QDate(2026, 3, 12)) {
+        const QString rule = MessageText(u"ENU"_s, 61820).arg(u"2026-03-13"_s, u"2026-03-12"_s);
+        QVERIFY2(pod.errHasLine(u"failed:"_s, rule), qPrintable(pod.err()));
+    }
+}
+
+// Day pages that would keep `pod --collect` where it is, one page at a time and with pages
+// loaded ahead: a page that refreshes itself is asked for once and read as it came; a next-day
+// link back to the day before ends the run with its cause and exit 1. Nothing is fetched twice.
+void tst_Collect::pagesThatGoNowhere_data()
+{
+    QTest::addColumn<bool>("back"); // the next-day link goes back, else the page refreshes
+    QTest::addColumn<QString>("pages");
+    QTest::newRow("refresh, one at a time") << false << u"1"_s;
+    QTest::newRow("refresh, pages ahead") << false << u"4"_s;
+    QTest::newRow("link back, one at a time") << true << u"1"_s;
+    QTest::newRow("link back, pages ahead") << true << u"4"_s;
+}
+
+void tst_Collect::pagesThatGoNowhere()
+{
+    QFETCH(bool, back);
+    QFETCH(QString, pages);
+    // 13 March and 21 to 29 April: the fault on the 28th, past the days read one by one.
+    const QDate last(2001, 4, 29);
+    const QDate day(2001, 4, 28);
+    const QDate before(2001, 4, 27);
+    m_publisher->setLastDay(last);
+    if (back) {
+        m_publisher->setNextLinkHref(day, SamplePublisher::dayPagePath(before));
+    } else {
+        SamplePublisher::PageFault refresh;
+        refresh.kind = SamplePublisher::PageFault::Refresh;
+        m_publisher->setPageFault(SamplePublisher::dayPagePath(day), refresh);
+    }
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_NO_PROGRESS_LIMIT_MS"_s, u"20000"_s);
+    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, pages}), setup);
     QVERIFY(pod.finish());
-    QVERIFY2(pod.out().contains(u"days: 2 recorded, 0 already recorded, 1 failed\n"_s),
-             qPrintable(pod.out() + pod.err()));
-    QVERIFY(IsDateRecorded(today));
-    QVERIFY(IsDateRecorded(today.addDays(1)));
-    const QString rule =
-        MessageText(u"ENU"_s, 61605)
-            .arg(today.addDays(2).toString(Qt::ISODate), today.addDays(1).toString(Qt::ISODate));
-    QVERIFY2(pod.errHasLine(u"failed:"_s, rule), qPrintable(pod.err()));
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.exitCode() == (back ? 1 : 0), qPrintable(pod.out() + pod.err()));
+    const QList<QDate> days = SamplePublisher::archiveDays(last);
+    const qsizetype read = back ? days.indexOf(day) + 1 : days.size();
+    QVERIFY2(pod.out().contains(u"days: %1 recorded, 0 already recorded, 0 failed\n"_s.arg(read)),
+             qPrintable(pod.out()));
+    for (qsizetype i = 0; i < read; ++i) {
+        const QString page = SamplePublisher::dayPagePath(days.at(i));
+        QVERIFY2(m_publisher->requestCount(page) == 1, qPrintable(page));
+        QVERIFY(m_publisher->requestCount(NormalServerFolder + photoName(days.at(i))) <= 1);
+    }
+    if (back) {
+        const QString cause = MessageText(u"ENU"_s, 61821).arg(u"2001-04-28"_s, u"2001-04-27"_s);
+        QVERIFY2(pod.errHasLine(u"failed:"_s, cause), qPrintable(pod.err()));
+        QVERIFY(!IsDateRecorded(last));
+    }
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+// A folder name whose bytes are no text in the locale (UTF-8 here): `pod --setup` with it, and a
+// run inside such a folder, are refused with exit 2 naming the bytes; no other folder is made
+// in its place. The bytes reach the program through the shell, as a user's would.
+void tst_Collect::folderNameThatIsNoText_data()
+{
+    QTest::addColumn<QString>("script"); // $0 the program, $1 the folder's bytes (printf form)
+    QTest::newRow("--setup") << uR"sh(exec "$0" --setup "$(printf "$1")")sh"_s;
+    QTest::newRow("--folder") << uR"sh(exec "$0" --collect --folder "$(printf "$1")")sh"_s;
+    QTest::newRow("run inside it")
+        << uR"sh(d="$(printf "$1")"; mkdir "$d" && cd "$d" && exec "$0" --collect)sh"_s;
+}
+
+void tst_Collect::folderNameThatIsNoText()
+{
+    QFETCH(QString, script);
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    PodProcess::Setup setup;
+    setup.folder = parent.path();
+    setup.program = u"/bin/sh"_s;
+    PodProcess pod({u"-c"_s, script, PodProcess::program(), u"bytes\\377\\376"_s}, setup);
+    QVERIFY(pod.finish());
+    QVERIFY2(pod.result() == 2, qPrintable(pod.out() + pod.err()));
+    QVERIFY2(pod.err().contains(u"\"bytes\\xff\\xfe\" is not text in this system's encoding"_s) ||
+                 pod.err().contains(u"/bytes\\xff\\xfe\" is not text in this system's encoding"_s),
+             qPrintable(pod.err()));
+    // Nothing but the folder the shell made, and nothing in it.
+    const QStringList made = QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(made.size() <= 1, qPrintable(made.join(u' ')));
+    for (const QString& name : made)
+        QVERIFY(QDir(parent.path() + u'/' + name)
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 // Forty days whose photos the publisher does not have, then thirty good days: every good photo

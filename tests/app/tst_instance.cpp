@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -138,6 +139,7 @@ private slots:
     void handedOverRangeOfRecordedDays();
     void collectRefusedWhileTheWindowCollects_data();
     void collectRefusedWhileTheWindowCollects();
+    void socketFoldersTooLong();
 
 private:
     QTemporaryDir m_config;
@@ -666,6 +668,50 @@ void tst_Instance::collectRefusedWhileTheWindowCollects()
         QVERIFY(first->finishWithEvents() && first->endedNormally());
         QCOMPARE(first->exitCode(), 0);
     }
+}
+
+// $XDG_RUNTIME_DIR and $TMPDIR both so long that no socket's path fits in them (a socket's path
+// has at most 107 bytes): the window listens in the program's own folder in /tmp instead, and
+// `pod --collect` with the same variables hands its run to it.
+void tst_Instance::socketFoldersTooLong()
+{
+    QTemporaryDir base;
+    const QString runtime = base.path() + u'/' + QString(100, u'r');
+    const QString temp = base.path() + u'/' + QString(100, u't');
+    QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(temp));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner));
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        if (oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+
+    SamplePublisher publisher(QDate(2001, 4, 22));
+    QVERIFY(publisher.start());
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+    const QString name = InstanceServerName(folder.path());
+    QVERIFY2(name.startsWith(u"/tmp/pod-runtime-"_s), qPrintable(name));
+    QSignalSpy days(&window->harvest(), &HarvestEngine::DayProcessed);
+
+    PodProcess collect({u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-21"_s},
+                       beside(folder.path(), m_config.path(),
+                              {{u"XDG_RUNTIME_DIR"_s, runtime}, {u"TMPDIR"_s, temp}}));
+    QVERIFY(collect.finishWithEvents() && collect.endedNormally());
+    QVERIFY2(collect.exitCode() == 0, qPrintable(collect.out() + collect.err()));
+    // The window's own harvest ran the day.
+    QCOMPARE(days.size(), 1);
+    QVERIFY2(collect.out().contains(u"2001-04-21  recorded\n"_s), qPrintable(collect.out()));
 }
 
 int main(int argc, char** argv)

@@ -55,6 +55,8 @@ private slots:
     void hostAndPort();
     void dayOfPageUrl_data();
     void dayOfPageUrl();
+    void newestDateOnEarth_data();
+    void newestDateOnEarth();
     void dayToRecord_data();
     void dayToRecord();
     void readsDayPage();
@@ -258,6 +260,29 @@ void tst_HarvestCore::dayOfPageUrl()
     QCOMPARE(DayOfPageUrl(url), day);
 }
 
+void tst_HarvestCore::newestDateOnEarth_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDate>("newest");
+    const auto utc = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::UTC);
+    };
+    QTest::newRow("UTC morning: still the same day at UTC+14") << utc(13, 9, 59) << Today;
+    QTest::newRow("10:00 UTC: the next day begins at UTC+14") << utc(13, 10, 0) << Today.addDays(1);
+    QTest::newRow("UTC evening") << utc(13, 23, 59) << Today.addDays(1);
+    // The same moment, told in the far west (UTC-12, still the 12th there).
+    QTest::newRow("a time in another zone")
+        << QDateTime(QDate(2026, 12, 12), QTime(23, 0), Qt::OffsetFromUTC, -12 * 3600)
+        << Today.addDays(1);
+}
+
+void tst_HarvestCore::newestDateOnEarth()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QDate, newest);
+    QCOMPARE(NewestDateOnEarth(now), newest);
+}
+
 void tst_HarvestCore::dayToRecord_data()
 {
     QTest::addColumn<QDate>("claimed");
@@ -269,9 +294,10 @@ void tst_HarvestCore::dayToRecord_data()
     QTest::newRow("claim is the address's day") << apr22 << apr22 << apr22 << false;
     QTest::newRow("one day apart") << apr22 << apr22.addDays(1) << apr22 << false;
     QTest::newRow("no day in the address") << apr22 << QDate() << apr22 << false;
-    QTest::newRow("tomorrow is possible") << Today.addDays(1) << Today << Today.addDays(1) << false;
+    QTest::newRow("the newest date on Earth is possible")
+        << Today.addDays(1) << Today << Today.addDays(1) << false;
     QTest::newRow("years ahead, address's day instead") << ahead << apr22 << apr22 << true;
-    QTest::newRow("the day after tomorrow") << Today.addDays(2) << Today << Today << true;
+    QTest::newRow("a day begun nowhere") << Today.addDays(2) << Today << Today << true;
     QTest::newRow("years ahead, no day in the address") << ahead << QDate() << QDate() << false;
     QTest::newRow("years ahead, address ahead as well") << ahead << ahead << QDate() << false;
     QTest::newRow("far from the address, in the past")
@@ -284,7 +310,8 @@ void tst_HarvestCore::dayToRecord()
     QFETCH(QDate, addressDay);
     QFETCH(QDate, day);
     QFETCH(bool, noted);
-    const RecordedDay recorded = DayToRecord(claimed, addressDay, Today);
+    // The newest date on Earth is the day after Today here.
+    const RecordedDay recorded = DayToRecord(claimed, addressDay, Today.addDays(1));
     QCOMPARE(recorded.day, day);
     if (day.isValid())
         QCOMPARE(recorded.noted, noted);

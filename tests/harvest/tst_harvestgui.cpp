@@ -235,6 +235,8 @@ private slots:
     void failingPageAmongPagesAhead();
     void busyPublisherHalvesPagesAhead_data();
     void busyPublisherHalvesPagesAhead();
+    void pagesThatGoNowhere_data();
+    void pagesThatGoNowhere();
     void upToDateEndsAtOnce();
     void endBoxSaysWhatTheRunDid();
     void unreachablePublisherNamesTheCause();
@@ -1192,6 +1194,67 @@ int main(int argc, char** argv)
 }
 
 #include "tst_harvestgui.moc"
+
+// Day pages that would keep the run where it is: a page that reloads itself is read once as it
+// came, and a next-day link back to a day already passed ends the run naming both days. Each
+// with one page at a time and with pages loaded ahead (the fault lies past the days loaded one
+// by one).
+void tst_HarvestGui::pagesThatGoNowhere_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("pages");
+    for (const int pages : {1, 4}) {
+        const char* const ahead = pages > 1 ? "pages ahead" : "one at a time";
+        QTest::addRow("refresh to itself, %s", ahead) << u"refresh"_s << pages;
+        QTest::addRow("script that reloads, %s", ahead) << u"script"_s << pages;
+        QTest::addRow("next link to the day before, %s", ahead) << u"back"_s << pages;
+        QTest::addRow("next link to itself, %s", ahead) << u"itself"_s << pages;
+    }
+}
+
+void tst_HarvestGui::pagesThatGoNowhere()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, pages);
+    Rig rig(LongLastDay);
+    const QDate day{2001, 4, 28};
+    const QDate before{2001, 4, 27};
+    SamplePublisher::PageFault refresh;
+    refresh.kind = fault == u"script"_s ? SamplePublisher::PageFault::ScriptReload
+                                        : SamplePublisher::PageFault::Refresh;
+    if (fault == u"back"_s)
+        rig.publisher.setNextLinkHref(day, SamplePublisher::dayPagePath(before));
+    else if (fault == u"itself"_s)
+        rig.publisher.setNextLinkHref(day, SamplePublisher::dayPagePath(day));
+    else
+        rig.publisher.setPageFault(SamplePublisher::dayPagePath(day), refresh);
+    QVERIFY(rig.create());
+    TfmMain& w = rig.window();
+    w.harvest().pagesInFlight = pages;
+    QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 60000);
+    QCOMPARE(rig.boxes().size(), 1);
+    QVERIFY(rig.idle());
+
+    QList<QDate> read = longDays();
+    if (fault == u"back"_s || fault == u"itself"_s) {
+        const QDate to = fault == u"back"_s ? before : day;
+        QCOMPARE(rig.boxes()[0].text,
+                 rig.message(61821).arg(day.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+        QCOMPARE(rig.logLines().last().left(rig.logLines().last().lastIndexOf(u"  "_s)),
+                 rig.boxes()[0].text);
+        read = longDaysBefore(day.addDays(1));
+    } else {
+        QVERIFY2(rig.hasBox(60403), qPrintable(rig.boxes()[0].text));
+    }
+    // Every day page the run read was asked for once: nothing was loaded again.
+    for (const QDate& d : read)
+        QVERIFY2(rig.pageRequests(d) == 1, qPrintable(d.toString(Qt::ISODate)));
+    QList<QStringList> expected;
+    for (const QDate& d : read)
+        expected.append(expectedRow(d));
+    QCOMPARE(rig.rows(), expected);
+}
 
 void tst_HarvestGui::upToDateEndsAtOnce()
 {

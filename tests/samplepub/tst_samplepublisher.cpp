@@ -111,6 +111,7 @@ private slots:
     void statuses();
     void photos_data();
     void photos();
+    void photosAreTheSameOnEveryThread();
     void lastModifiedSetting();
     void archiveTexts();
     void missingAndTransient();
@@ -244,6 +245,49 @@ void tst_SamplePublisher::photos()
     QCOMPARE(fetch(*pub, path).body, r.body);
     const QString other = SamplePublisher::dayFor(QDate(2001, 4, 21)).photoFileName;
     QVERIFY(fetch(*pub, u"/pod/pictures/"_s + folder + u'/' + other).body != r.body);
+}
+
+void tst_SamplePublisher::photosAreTheSameOnEveryThread()
+{
+    // Two publishers (each with a cache of its own) draw the same large photos at once on two
+    // threads, in opposite orders, while a third draws the other sizes: every photo comes out
+    // with the same bytes, and the same as drawn on the main thread.
+    const QDate last(2001, 7, 9);
+    const QList<QDate> days = SamplePublisher::archiveDays(last);
+    QVERIFY(days.size() >= 80);
+    SamplePublisher first(last);
+    SamplePublisher second(last);
+    SamplePublisher third(last);
+    const auto path = [](const QString& folder, const QDate& day) -> QString {
+        return u"/pod/pictures/"_s + folder + u'/' + SamplePublisher::dayFor(day).photoFileName;
+    };
+    QList<QByteArray> forward(days.size());
+    QList<QByteArray> backward(days.size());
+    std::thread a([&] {
+        for (qsizetype i = 0; i < days.size(); ++i)
+            forward[i] = first.photoBytes(path(u"lg_wallpaper"_s, days.at(i)));
+    });
+    std::thread b([&] {
+        for (qsizetype i = days.size() - 1; i >= 0; --i)
+            backward[i] = second.photoBytes(path(u"lg_wallpaper"_s, days.at(i)));
+    });
+    std::thread c([&] {
+        for (const QDate& day : days) {
+            third.photoBytes(path(u"normal"_s, day));
+            third.photoBytes(path(u"sm_wallpaper"_s, day));
+        }
+    });
+    a.join();
+    b.join();
+    c.join();
+    QStringList differing;
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        QVERIFY(!forward.at(i).isEmpty());
+        if (forward.at(i) != backward.at(i) ||
+            (i % 10 == 0 && third.photoBytes(path(u"lg_wallpaper"_s, days.at(i))) != forward.at(i)))
+            differing << days.at(i).toString(Qt::ISODate);
+    }
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
 }
 
 void tst_SamplePublisher::lastModifiedSetting()
