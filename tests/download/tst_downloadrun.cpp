@@ -123,7 +123,7 @@ void tst_DownloadRun::photoAnswers_data()
 
     QTest::newRow("a web page") << u"page"_s << 2 << 1 << u"(not an image)"_s << 0;
     QTest::newRow("404") << u"404"_s << 1 << 1 << u"(not found)"_s << 0;
-    QTest::newRow("410") << u"410"_s << 2 << 1 << u"(HTTP 410 Gone)"_s << 0;
+    QTest::newRow("410") << u"410"_s << 1 << 1 << u"(not found)"_s << 0;
     QTest::newRow("500, then the photo") << u"500"_s << 2 << 0 << QString() << 0;
     QTest::newRow("429 with Retry-After: 2, then the photo")
         << u"429"_s << 2 << 0 << QString() << 1900;

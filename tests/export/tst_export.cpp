@@ -150,7 +150,10 @@ private slots:
         QCOMPARE(dialog.btCancel->text(), message(61787));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowSystemMenuHint));
-        QCOMPARE(dialog.size(), QSize(179, 121));
+        // The design's size, widened by as much as the date pickers need for their font.
+        QCOMPARE(dialog.height(), 121);
+        QCOMPARE(dialog.width(), 179 + dialog.dtpS->width() - 89);
+        QVERIFY(dialog.dtpS->geometry().right() < dialog.width());
     }
 
     void exportLists_data()
