@@ -63,18 +63,6 @@ bool isStoredText(int field)
     return field != DateField && field != PhotoField;
 }
 
-// The text the user reads of a stored text; one that does not read back is taken as stored.
-QString shownForSearch(const QString& stored)
-{
-    if (!stored.contains(u'#'))
-        return stored;
-    try {
-        return DecodeFieldText(stored);
-    } catch (const PodError&) {
-        return stored;
-    }
-}
-
 bool isAscii(const QString& text)
 {
     for (const QChar ch : text) {
@@ -131,7 +119,7 @@ static QList<FoundDay> scanDays(StoreConnection& connection, SearchKind kind, co
             if (value.isNull())
                 continue;
             const QString raw = value.toString();
-            found = holds(isStoredText(field) ? shownForSearch(raw) : raw, folded, foldedIsAscii);
+            found = holds(isStoredText(field) ? DecodedOrStored(raw) : raw, folded, foldedIsAscii);
         }
         if (!found)
             continue;

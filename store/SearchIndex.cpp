@@ -87,18 +87,6 @@ void mix(quint64& hash, const QString& text)
     hash = (hash ^ 0x10000ULL) * prime;
 }
 
-// The text the user reads of a stored text; one that does not read back is taken as stored.
-QString shownForSearch(const QString& stored)
-{
-    if (!stored.contains(u'#'))
-        return stored;
-    try {
-        return DecodeFieldText(stored);
-    } catch (const PodError&) {
-        return stored;
-    }
-}
-
 QString foldedOrNull(const QString& text)
 {
     return text.isNull() ? QString() : SearchFolded(text);
@@ -259,7 +247,7 @@ IndexedRow IndexedRowOf(const DayTexts& stored)
         {SearchedWhere, &stored.Where}, {SearchedWhen, &stored.When},
         {SearchedWho, &stored.Who},     {SearchedRelated, &stored.Related}};
     for (const auto& [column, text] : storedTexts)
-        row.folded[column] = text->isNull() ? QString() : SearchFolded(shownForSearch(*text));
+        row.folded[column] = text->isNull() ? QString() : SearchFolded(DecodedOrStored(*text));
     // A search that finds the day shows its date, title and description read back, in this
     // order; the first that does not read back is what the user is told.
     for (const QString* shown : {&stored.Date, &stored.Title, &stored.Disc}) {

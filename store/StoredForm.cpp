@@ -48,3 +48,14 @@ QString DecodeFieldText(const QString& text)
     }
     return QString::fromUtf8(bytes);
 }
+
+QString DecodedOrStored(const QString& stored)
+{
+    if (!stored.contains(u'#'))
+        return stored;
+    try {
+        return DecodeFieldText(stored);
+    } catch (const PodError&) {
+        return stored;
+    }
+}

@@ -11,3 +11,7 @@ QString EncodeFieldText(const QString& text);
 // three characters at the end converts those; anything that is not a number from 0 to 255
 // raises PodError (a conversion error).
 QString DecodeFieldText(const QString& text);
+
+// The text the user reads of a stored text, as searches compare it; one that does not read back
+// is taken as stored.
+QString DecodedOrStored(const QString& stored);
