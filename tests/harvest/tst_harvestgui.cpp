@@ -958,7 +958,8 @@ QHash<QString, QByteArray> photoFiles()
     QHash<QString, QByteArray> files;
     for (const QString& folder : {u"pod/pictures/normal/"_s, u"pod/pictures/lg_wallpaper/"_s}) {
         for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-            if (!name.endsWith(u".part"_s))
+            // Files on their way end in ".part"; the captions beside the photos in ".xmp".
+            if (!name.endsWith(u".part"_s) && !name.endsWith(u".xmp"_s))
                 files.insert(folder + name, ReadFileBytes(folder + name));
         }
     }
