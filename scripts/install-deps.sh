@@ -5,7 +5,7 @@ packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6sql6-sqlite libgl-dev
   libcurl4-openssl-dev libcpp-httplib-dev libexiv2-dev
   qt6-translations-l10n dbus-daemon
-  xvfb xauth fonts-noto-cjk fonts-dejavu-core locales desktop-file-utils)
+  libfaketime xvfb xauth fonts-noto-cjk fonts-dejavu-core locales desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
