@@ -434,12 +434,20 @@ void HarvestEngine::PageLoadingChanged(TGetPage* page, const QWebEngineLoadingIn
     ahead->state = ok ? AheadPage::State::Loaded : AheadPage::State::Failed;
     if (IsBusyStatus(httpStatus))
         PublisherBusy(info.url());
-    // The publisher has no page for that day yet: the day before it ends the run.
-    if (const QDate missing = DayOfPageUrl(ahead->url.toString());
-        httpStatus == 404 && missing.isValid() &&
-        (!m_archiveEnd.isValid() || missing.addDays(-1) < m_archiveEnd)) {
-        m_archiveEnd = missing.addDays(-1);
-        emit ProgressChanged(progress());
+    ahead->notPublished = httpStatus == 404;
+    // The publisher has no page for a day yet: the day before it ends the run, once every page
+    // ahead of it is in (loads end in any order, and a later day's answer alone says nothing
+    // of the days before it).
+    for (const AheadPage& earlier : m_ahead) {
+        if (earlier.state == AheadPage::State::Loaded)
+            continue;
+        const QDate missing = DayOfPageUrl(earlier.url.toString());
+        if (earlier.notPublished && missing.isValid() &&
+            (!m_archiveEnd.isValid() || missing.addDays(-1) < m_archiveEnd)) {
+            m_archiveEnd = missing.addDays(-1);
+            emit ProgressChanged(progress());
+        }
+        break;
     }
     LoadAhead();
 }

@@ -137,7 +137,8 @@ private:
         bool answered = false; // the publisher's answer is in; the browser is still at it
         enum class State { Loading, Loaded, Failed, Refused } state = State::Loading;
         QUrl refusedUrl;
-        QString cause; // why it failed, as the user reads it
+        QString cause;             // why it failed, as the user reads it
+        bool notPublished = false; // the publisher answered 404: no page for that day yet
     };
 
     // Ends the run: nothing more is read, recorded or followed until the next Start.
