@@ -12,6 +12,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const int DesignedBarWidth = 120;
+// The state panel's designed width; narrower only when the window has no room for it.
+const int StatePanelWidth = 250;
 
 // The width a panel needs to show `text` whole: the text, the indent and the frame.
 int panelWidthFor(const QLabel* panel, const QString& text)
@@ -46,7 +48,7 @@ PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
     named(this, "sbPod");
     // Panels 250, 20, stretching, 50 wide. Panel 2 takes its width from sbPodResize as a
     // maximum, so that the window can still be made smaller.
-    const int widths[4] = {250, 20, 350, 50};
+    const int widths[4] = {StatePanelWidth, 20, 350, 50};
     for (int i = 0; i < 4; ++i) {
         sbPanel[i] = new QLabel(this);
         sbPanel[i]->setObjectName(u"sbPodPanel"_s + QString::number(i));
@@ -57,9 +59,11 @@ PodStatusBar::PodStatusBar(QWidget* parent) : QStatusBar(parent)
     }
     addWidget(sbPanel[0]);
     addWidget(sbPanel[1]);
+    // Its text never widens it past what sbPodResize gives it (a label's own smallest width is
+    // its text's), so a long workers' line cannot push the panels after it out of the window.
     sbPanel[2]->setMinimumWidth(0);
     sbPanel[2]->setMaximumWidth(QWIDGETSIZE_MAX);
-    sbPanel[2]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sbPanel[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(sbPanel[2], 1);
     // The queue count: its designed width, wider once its texts are known (ShowDownloads).
     sbPanel[3]->setFixedWidth(ScaleByDpi(50));
@@ -90,9 +94,7 @@ void PodStatusBar::ShowProgress(int done, int toGo, const QString& timeLeft, con
     // panels beside it stay put while the numbers change.
     QString widest = format;
     widest.replace(u"%v"_s, QString::number(maximum)).replace(u"%m"_s, QString::number(maximum));
-    const int wanted = pbHarvest->fontMetrics().horizontalAdvance(widest) + 24;
-    if (wanted > pbHarvest->width())
-        pbHarvest->setFixedWidth(wanted);
+    m_barWidth = qMax(m_barWidth, pbHarvest->fontMetrics().horizontalAdvance(widest) + 24);
     pbHarvest->setToolTip(text);
     pbHarvest->show();
     sbPodResize();
@@ -101,7 +103,7 @@ void PodStatusBar::ShowProgress(int done, int toGo, const QString& timeLeft, con
 void PodStatusBar::HideProgress()
 {
     pbHarvest->hide();
-    pbHarvest->setFixedWidth(DesignedBarWidth);
+    m_barWidth = DesignedBarWidth;
     sbPodResize();
 }
 
@@ -128,16 +130,29 @@ void PodStatusBar::ShowDownloads(const DownloadTexts& texts, const DownloadCount
 
 void PodStatusBar::sbPodResize()
 {
-    // The workers' panel and the queue count are as wide as their widest texts where the room
-    // allows; in less room they share it in that proportion, so that neither goes. The room is
-    // what the first two panels and, during a run, the progress bar leave.
+    // Everything stays inside the status bar, however large the font: the progress bar takes
+    // the width its text needs where the room allows and otherwise what the first panels and
+    // the smallest queue count leave (its text is then cut; the tool-tip has it whole); the
+    // state panel gives up room only when even that is not enough. The workers' panel and the
+    // queue count are as wide as their widest texts where the room allows; in less room they
+    // share it in that proportion, so that neither goes.
     const bool running = !pbHarvest->isHidden();
-    const int others =
-        sbPanel[0]->width() + sbPanel[1]->width() + (running ? pbHarvest->width() : 0);
-    // The gaps between the panels and the size grip.
-    const int room = qMax(0, width() - others - ScaleByDpi(48));
+    const int gaps = ScaleByDpi(48); // between the panels, and the size grip
+    const int smallestQueue = ScaleByDpi(50);
+    const int inside = qMax(0, width() - gaps);
+    int state = StatePanelWidth;
+    int bar = 0;
+    if (running) {
+        bar = qMin(m_barWidth, qMax(0, inside - state - sbPanel[1]->width() - smallestQueue));
+        state = qMin(state, qMax(0, inside - sbPanel[1]->width() - bar - smallestQueue));
+        if (pbHarvest->width() != bar || pbHarvest->minimumWidth() != bar)
+            pbHarvest->setFixedWidth(bar);
+    }
+    if (sbPanel[0]->width() != state || sbPanel[0]->minimumWidth() != state)
+        sbPanel[0]->setFixedWidth(state);
+    const int room = qMax(0, inside - state - sbPanel[1]->width() - bar);
     const int wanted = m_workersWidth + m_queueWidth;
-    int queue = ScaleByDpi(50);
+    int queue = smallestQueue;
     int workers = room - queue;
     if (wanted > 0) {
         queue = room >= wanted ? m_queueWidth : int(qint64(room) * m_queueWidth / wanted);

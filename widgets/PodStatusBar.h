@@ -40,4 +40,7 @@ private:
     // the texts are known.
     int m_workersWidth = 0;
     int m_queueWidth = 0;
+    // The progress bar's width for its widest text in this run (it never shrinks during a
+    // run, so the panels beside it stay put while the numbers change).
+    int m_barWidth = 120;
 };

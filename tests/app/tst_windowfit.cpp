@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -74,6 +76,46 @@ void tst_WindowFit::fitsTheScreen()
     const QRect status(window.sbPod->mapTo(&window, QPoint(0, 0)), window.sbPod->size());
     QVERIFY(inside.contains(status));
     QCOMPARE(window.sbPod->isVisible(), true);
+
+    // During a run the progress bar joins the panels; with a long text (a large font, another
+    // language) everything still lies inside the status bar, side by side, and the bar's
+    // tool-tip has the whole text.
+    PodStatusBar& bar = *window.sbPod;
+    const QSize smallest = window.size();
+    const auto insideTheBar = [&bar](QWidget* widget) {
+        return QRect(widget->mapTo(&bar, QPoint(0, 0)), widget->size());
+    };
+    const QString longTexts[] = {u"about 1 h 6 min left"_s, u"约 1 小时 6 分钟剩余"_s,
+                                 QString(60, u'W')};
+    for (const QString& timeLeft : longTexts) {
+        bar.ShowProgress(19, 9370, timeLeft, u"19 / 9370 "_s + timeLeft);
+        QTRY_VERIFY(bar.pbHarvest->isVisible());
+        // The window does not have to grow for it (on a real screen it could not).
+        QVERIFY2(bar.minimumSizeHint().width() <= bar.width(),
+                 qPrintable(u"the status bar needs "_s +
+                            QString::number(bar.minimumSizeHint().width()) + u" of "_s +
+                            QString::number(bar.width())));
+        QCOMPARE(window.size(), smallest);
+        QTRY_VERIFY2(inside.contains(QRect(bar.mapTo(&window, QPoint(0, 0)), bar.size())),
+                     qPrintable(u"the status bar is "_s + QString::number(bar.width()) +
+                                u" wide in a window "_s + QString::number(inside.width())));
+        QWidget* const inOrder[] = {bar.sbPanel[0], bar.sbPanel[1], bar.sbPanel[2], bar.sbPanel[3],
+                                    bar.pbHarvest};
+        QTRY_VERIFY2(bar.rect().contains(insideTheBar(bar.pbHarvest)),
+                     qPrintable(u"the progress bar ends at "_s +
+                                QString::number(insideTheBar(bar.pbHarvest).right()) +
+                                u" in a status bar "_s + QString::number(bar.width()) +
+                                u" wide"_s));
+        for (int i = 1; i < 5; ++i) {
+            QTRY_VERIFY2(insideTheBar(inOrder[i - 1]).right() < insideTheBar(inOrder[i]).left() ||
+                             inOrder[i]->width() == 0,
+                         qPrintable(inOrder[i]->objectName() + u" overlaps "_s +
+                                    inOrder[i - 1]->objectName()));
+        }
+        QCOMPARE(bar.pbHarvest->toolTip(), u"19 / 9370 "_s + timeLeft);
+        bar.HideProgress();
+    }
+    QCOMPARE(bar.sbPanel[0]->width(), 250);
 }
 
 int main(int argc, char** argv)
