@@ -197,12 +197,15 @@ struct TableSpan
     bool operator==(const TableSpan&) const = default;
 };
 
-TableSpan spanOf(const QSqlDatabase& db, const QString& sql)
+TableSpan spanOf(const QSqlDatabase& db, const QString& countSql, const QString& lastSql)
 {
-    QSqlQuery query(db);
-    if (!query.exec(sql) || !query.next())
-        return {};
-    return {query.value(0).toLongLong(), query.value(1).toLongLong()};
+    const auto number = [&db](const QString& sql) -> qint64 {
+        QSqlQuery query(db);
+        if (!query.exec(sql) || !query.next())
+            return -1;
+        return query.value(0).toLongLong();
+    };
+    return {number(countSql), number(lastSql)};
 }
 
 } // namespace
@@ -298,6 +301,12 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
             throw;
         }
     }
+    // A small index beside the texts, so that counting them (every search checks the count)
+    // reads a few pages instead of every text; a store indexed without it gains it here.
+    exec(db, u"CREATE INDEX IF NOT EXISTS PodSearchTextSource ON PodSearchText(Source)"_s);
+    // Likewise the texts that do not read back, which every search looks for: usually none.
+    exec(db, u"CREATE INDEX IF NOT EXISTS PodSearchTextUnreadable ON PodSearchText(Id) "
+             u"WHERE Unreadable IS NOT NULL"_s);
 
     // What the index holds, by rowid: the checksum of the row it was made from.
     QHash<qint64, qint64> indexed;
@@ -412,10 +421,14 @@ bool IsSearchIndexInStep(const QSqlDatabase& db)
 {
     if (!StepRegistry::instance().has(db.databaseName()))
         return false;
-    const TableSpan pod = spanOf(db, u"select count(*), coalesce(max(rowid), 0) from POD"_s);
-    const TableSpan index =
-        spanOf(db, u"select count(*), coalesce(max(Id), 0) from PodSearchText"_s);
-    return pod.count >= 0 && pod == index;
+    // Counted apart from the newest rowid: a count alone is read from the smallest index of the
+    // table (the days' dates, the texts' checksums), while the two together would read every
+    // row, about 80 ms at 100,000 days for every search.
+    const TableSpan pod =
+        spanOf(db, u"select count(*) from POD"_s, u"select coalesce(max(rowid), 0) from POD"_s);
+    const TableSpan index = spanOf(db, u"select count(*) from PodSearchText"_s,
+                                   u"select coalesce(max(Id), 0) from PodSearchText"_s);
+    return pod.count >= 0 && pod.last >= 0 && pod == index;
 }
 
 void ForgetSearchIndexInStep(const QString& path)
