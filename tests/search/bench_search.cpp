@@ -5,6 +5,10 @@
 //   bench_search search FOLDER      full-text searches in the Search tab: the count and first
 //                                   screen, the window's longest pause meanwhile, against the
 //                                   scan that reads every row
+//   bench_search record FOLDER DAYS records DAYS days one by one, each in its own transaction as
+//                                   the harvest does, into a store with the search index and
+//                                   into one without, in turn (three rounds): what the index
+//                                   adds to recording a day
 #include "app/PodApplication.h"
 #include "base/WorkingFolder.h"
 #include "samplepub/SamplePublisher.h"
@@ -145,6 +149,63 @@ int search(const QString& folder)
     return 0;
 }
 
+// The sample publisher's first `count` days as the harvest stores them.
+QList<std::pair<QDate, DayTexts>> sampleDays(int count)
+{
+    QList<QDate> days;
+    for (QDate last(2026, 12, 31); days.size() < count; last = last.addYears(50))
+        days = SamplePublisher::archiveDays(last);
+    QList<std::pair<QDate, DayTexts>> rows;
+    for (const QDate& day : days.first(count)) {
+        const SampleDay sample = SamplePublisher::dayFor(day);
+        rows.append({day, DayTexts{EncodeFieldText(sample.title),
+                                   {},
+                                   EncodeFieldText(sample.where),
+                                   EncodeFieldText(sample.when),
+                                   EncodeFieldText(sample.who),
+                                   EncodeFieldText(sample.description),
+                                   EncodeFieldText(sample.related),
+                                   sample.photoFileName}});
+    }
+    return rows;
+}
+
+int record(const QString& base, int count)
+{
+    const QList<std::pair<QDate, DayTexts>> rows = sampleDays(count);
+    qint64 totals[2] = {0, 0};
+    for (int round = 1; round <= 3; ++round) {
+        for (const bool indexed : {false, true}) {
+            const QString folder =
+                base + u"/round"_s + QString::number(round) + (indexed ? u"-index"_s : u""_s);
+            QDir().mkpath(folder);
+            CreateWorkingFolder(folder);
+            QDir::setCurrent(folder);
+            {
+                StoreConnection connection;
+                connection.open();
+                QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchIndex"_s);
+                QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchText"_s);
+            }
+            if (indexed)
+                SyncSearchIndex(DefaultStorePath, {});
+            StoreConnection connection;
+            connection.open();
+            QElapsedTimer clock;
+            clock.start();
+            for (const auto& [day, texts] : rows)
+                InsertDay(connection, texts, day);
+            const qint64 ms = clock.elapsed();
+            totals[indexed] += ms;
+            std::printf("round %d, %s: %d days in %lld ms, %.2f ms a day\n", round,
+                        indexed ? "with the index" : "without it", count, ms, double(ms) / count);
+        }
+    }
+    std::printf("in all: %lld ms with the index, %lld ms without (%+.1f %%)\n", totals[1],
+                totals[0], totals[0] > 0 ? 100.0 * (totals[1] - totals[0]) / totals[0] : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,6 +221,9 @@ int main(int argc, char** argv)
         return index(folder);
     if (mode == u"search"_s && args.size() == 3)
         return search(folder);
-    std::fprintf(stderr, "usage: bench_search fill FOLDER DAYS | index FOLDER | search FOLDER\n");
+    if (mode == u"record"_s && args.size() == 4)
+        return record(folder, args.value(3).toInt());
+    std::fprintf(stderr, "usage: bench_search fill FOLDER DAYS | index FOLDER | search FOLDER | "
+                         "record FOLDER DAYS\n");
     return 2;
 }
