@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -178,6 +179,7 @@ private slots:
     void harvestRange();
     void photoFaults_data();
     void photoFaults();
+    void retryWaitIsSaid();
     void fatalErrorFailsTheRun();
     void terminateKeepsUnfinishedForNextRun();
     void terminateWhileAskingForTheNextDay_data();
@@ -530,6 +532,26 @@ void tst_Collect::photoFaults()
         QVERIFY(!QFile::exists(missing));
     }
     QVERIFY(leftoverPartFiles().isEmpty());
+}
+
+// While the run waits to try a photo file again (the publisher asked for a pause), the terminal
+// says so now and then, with the number of files and the time to the next try; the file is
+// then fetched.
+void tst_Collect::retryWaitIsSaid()
+{
+    const QString name = photoName(QDate(2001, 4, 22));
+    m_publisher->setTransientErrors(NormalServerFolder + name, 1, 503, u"4"_s);
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_RETRY_NOTE_MS"_s, u"400"_s);
+    PodProcess pod(podArguments({u"--collect"_s}), setup);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.exitCode(), 0);
+    const QRegularExpression said(u"^waiting to retry 1 photo file, next in ([1-4]) s$"_s,
+                                  QRegularExpression::MultilineOption);
+    QVERIFY2(said.match(pod.out()).hasMatch(), qPrintable(pod.out()));
+    QVERIFY2(pod.out().contains(u"photos: 10 fetched, 0 substituted, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QCOMPARE(m_publisher->requestCount(NormalServerFolder + name), 2);
 }
 
 void tst_Collect::fatalErrorFailsTheRun()
