@@ -5,6 +5,7 @@
 #include "store/RecordStore.h"
 #include "store/SearchIndex.h"
 #include "store/StoredForm.h"
+#include "store/TextMatchFunction.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -210,8 +211,15 @@ std::optional<QList<qint64>> FindDayRowsIndexed(StoreConnection& connection, Sea
                            u"order by rowid"_s))
             ThrowStoreError(query.lastError());
         query.addBindValue(phrase);
+    } else if (HasTextMatchFunction(db)) {
+        // Too short for the trigrams: the folded texts are compared as they are stored, all of
+        // a day's in one call.
+        if (!query.prepare(u"select Id from PodSearchText where "_s +
+                           QString::fromLatin1(TextMatchFunctionName) + u"(?, "_s +
+                           columns.join(u", "_s) + u") order by Id"_s))
+            ThrowStoreError(query.lastError());
+        query.addBindValue(folded);
     } else {
-        // Too short for the trigrams: the folded texts are compared as they are stored.
         for (const QString& column : columns)
             tests << u"instr("_s + column + u", ?) > 0"_s;
         if (!query.prepare(u"select Id from PodSearchText where "_s + tests.join(u" or "_s) +

@@ -4,6 +4,7 @@
 #include "store/DateForms.h"
 #include "store/SearchIndex.h"
 #include "store/StoreError.h"
+#include "store/TextMatchFunction.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -87,6 +88,7 @@ void StoreConnection::open()
             QSqlDatabase::removeDatabase(name);
             throw StoreEngineError(errorMessage(error));
         }
+        AddTextMatchFunction(db);
     }
     m_name = name;
 }

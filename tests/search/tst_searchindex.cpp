@@ -5,6 +5,7 @@
 #include "store/RecordStore.h"
 #include "store/SearchIndex.h"
 #include "store/StoredForm.h"
+#include "store/TextMatchFunction.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -228,6 +229,12 @@ private slots:
         QFETCH(QString, text);
         fillStore(VariedRows);
         QVERIFY(SyncSearchIndex(DefaultStorePath, {}));
+        {
+            // Short texts are compared by the store's own match function, not by instr.
+            StoreConnection connection;
+            connection.open();
+            QVERIFY(HasTextMatchFunction(connection.database()));
+        }
         bool answered = false;
         const Outcome viaIndex = indexed(SearchKind(kind), text, &answered);
         QVERIFY(answered);
