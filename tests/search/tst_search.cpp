@@ -7,6 +7,7 @@
 #include "search/SearchTab.h"
 #include "search/TResultCellDelegate.h"
 #include "store/RecordStore.h"
+#include "store/SearchIndex.h"
 #include "store/StoredForm.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixture.h"
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -617,6 +619,49 @@ private slots:
                      qPrintable(w.tsView->edFile->text()));
         QVERIFY(QFile::exists(page));
         QCOMPARE(w.tsView->dtpView->date(), opened);
+    }
+
+    // Far down a long result the grid reads its rows as they are scrolled to, and a
+    // double-click on row 50,000 opens that row's day.
+    void doubleClickFarDown()
+    {
+        TfmMain& w = m_window->window();
+        WorkingFolderFixture folder;
+        w.context().SetWorkingFolder(folder.path());
+        const QDate first(2001, 3, 13);
+        {
+            StoreConnection connection;
+            connection.open();
+            connection.database().transaction();
+            QSqlQuery insert(connection.database());
+            insert.prepare(u"insert into POD (Pod_Title, Pod_Date, Pod_Disc, Pod_Photo) "
+                           u"values (?, ?, ?, ?)"_s);
+            for (int k = 0; k < 60000; ++k) {
+                const QString n = QString::number(k);
+                for (const QString& value :
+                     QStringList{u"Title "_s + n, first.addDays(k).toString(Qt::ISODate),
+                                 u"Description of day "_s + n, u"p"_s + n + u".jpg"_s})
+                    insert.addBindValue(value);
+                QVERIFY(insert.exec());
+            }
+            QVERIFY(connection.database().commit());
+        }
+        QVERIFY(SyncSearchIndex(DefaultStorePath, {}));
+
+        search(FullEnter, u"description"_s);
+        QTableView* grid = w.tsSearch->sgResult;
+        QTRY_VERIFY(w.tsSearch->HasSearchResult);
+        QVERIFY(grid->model()->rowCount() < 60000);
+        for (int turn = 0; turn < 2000 && grid->model()->rowCount() <= 50000; ++turn) {
+            grid->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(grid->model()->rowCount() > 50000);
+        grid->scrollTo(grid->model()->index(50000, 1));
+        QCOMPARE(cell(50000, 1), first.addDays(50000).toString(w.tsView->dtpView->displayFormat()));
+        doubleClickCell(50000, 1);
+        QCOMPARE(w.pcMain->currentWidget(), w.tsView);
+        QCOMPARE(w.tsView->dtpView->date(), first.addDays(50000));
     }
 };
 
