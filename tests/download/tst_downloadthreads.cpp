@@ -81,7 +81,7 @@ public:
                     handOuts.append({worker, id});
                 });
         connect(manager.get(), &TManageThread::StatusChanged, this, [this](quint8) {
-            QMutexLocker lock(&queue.QueueLock);
+            const auto lock = queue.Lock();
             int fetching = 0;
             for (const TDownloadInfo& e : queue.EntriesLocked())
                 fetching += e.State == TDownloadState::dsFetching ? 1 : 0;
