@@ -69,7 +69,8 @@ void DownloadEngine::StartDownloads()
     texts.pausedWord = m_context.MessageText(Msg::StatePaused);
     texts.countDetail = m_context.MessageText(Msg::QueueCountDetail);
     for (int state = 0; state < 4; ++state)
-        texts.stateName[state] = m_context.MessageText(Msg::StateWaiting + state);
+        texts.stateName[state] =
+            m_context.MessageText(StateNameMessage(static_cast<TDownloadState>(state)));
     texts.countLabel = m_context.MessageText(Msg::QueueCount);
     for (int reason = 1; reason <= qToUnderlying(TFailReason::frLastReason); ++reason)
         texts.failReason[reason] =
@@ -205,7 +206,7 @@ PhotoTally DownloadEngine::Tally() const
     if (!m_queue)
         return tally;
     tally.queued = m_filesLoaded + m_filesQueued;
-    QMutexLocker lock(&m_queue->QueueLock);
+    const auto lock = m_queue->Lock();
     tally.fetched = m_queue->Fetched();
     for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
         switch (entry.State) {
@@ -267,7 +268,7 @@ int DownloadEngine::FilesWaitingToRetry(qint64& nextInMs) const
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     int count = 0;
     qint64 soonest = 0;
-    QMutexLocker lock(&m_queue->QueueLock);
+    const auto lock = m_queue->Lock();
     for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
         if (entry.State != TDownloadState::dsFetching || entry.RetryAtMs <= 0)
             continue;
@@ -327,7 +328,7 @@ void DownloadEngine::KeepUnfinishedDownloads()
     if (!m_queue)
         return;
     // Entries may have finished since the question was asked: what is left decides.
-    QMutexLocker lock(&m_queue->QueueLock);
+    const auto lock = m_queue->Lock();
     if (m_queue->CountUnfinished() == 0) {
         // Nothing is left to save: a saved queue written earlier goes.
         if (m_queueKeeper)
@@ -415,7 +416,7 @@ void DownloadEngine::NoteSharedPhotos()
     }
     if (shared.isEmpty())
         return;
-    QMutexLocker lock(&m_queue->QueueLock);
+    const auto lock = m_queue->Lock();
     for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
         const auto it = shared.constFind(entry.FileName);
         if (it != shared.constEnd())
@@ -445,7 +446,7 @@ void DownloadEngine::UpdateStatus()
     DownloadCounts counts;
     counts.workerCount = TManageThread::WorkerCount;
     {
-        QMutexLocker lock(&m_queue->QueueLock);
+        const auto lock = m_queue->Lock();
         // The list changes only where the queue did.
         const quint64 revision = m_queue->Revision();
         if (revision != m_shownQueueRevision) {

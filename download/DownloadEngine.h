@@ -77,15 +77,12 @@ public:
     // The words the download displays are made of, in the user's language (set by
     // StartDownloads).
     const DownloadTexts& Texts() const;
-    void TimerMTTimer();
     void UpdateStatus();
     void SaveQueue();
     void LoadQueue();
 
     // The queue list's rows, one per entry.
     QAbstractItemModel* queueModel() const;
-
-    QTimer* TimerMT = nullptr;
 
 signals:
     // The displays' values: the workers by state and the queue's entries still to do.
@@ -101,6 +98,8 @@ signals:
     void DownloadsPaused(const QString& text);
 
 private:
+    // Every ten seconds: wakes a sleeping manager.
+    void TimerMTTimer();
     void ManagerStatusChanged(quint8 busyMask);
     void RefreshDownloads();
     void ManagerErrorRaised(const QString& message);
@@ -123,5 +122,6 @@ private:
     std::unique_ptr<QueueKeeper> m_queueKeeper;
     bool m_statusRefreshPending = false;
     bool m_pauseAnnounced = false;
+    QTimer* TimerMT = nullptr;
     QTimer* m_retryTick = nullptr;
 };

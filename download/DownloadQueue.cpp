@@ -17,7 +17,7 @@ QString fileKey(const QString& fileName, TSizeKind sizeKind)
 
 quint64 DownloadQueue::LastId() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_entries.isEmpty() ? 0 : m_entries.constLast().Id;
 }
 
@@ -48,7 +48,7 @@ quint64 DownloadQueue::appendLocked(const QString& url, const QString& fileName,
 int DownloadQueue::EnqueueDownload(const QString& fileName, const QString& normalUrlBase,
                                    const QString& largeUrlBase, qint64 sharedWithDay)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     int added =
         appendLocked(normalUrlBase + fileName, fileName, TSizeKind::skNormal, 0, sharedWithDay) != 0
             ? 1
@@ -63,37 +63,37 @@ int DownloadQueue::EnqueueDownload(const QString& fileName, const QString& norma
 quint64 DownloadQueue::Append(const QString& url, const QString& fileName, TSizeKind sizeKind,
                               quint8 runsFailed, qint64 sharedWithDay)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return appendLocked(url, fileName, sizeKind, runsFailed, sharedWithDay);
 }
 
 bool DownloadQueue::IsQueued(const QString& fileName, TSizeKind sizeKind) const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_unfinishedFiles.contains(fileKey(fileName, sizeKind));
 }
 
 int DownloadQueue::Count() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return int(m_entries.size());
 }
 
 int DownloadQueue::CountWaiting() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_paused ? 0 : m_waiting;
 }
 
 int DownloadQueue::CountActive() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return (m_paused ? 0 : m_waiting) + m_fetching;
 }
 
 int DownloadQueue::CountRetrying() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [](const TDownloadInfo& e) {
         return e.State == TDownloadState::dsFetching && e.RetryAtMs > 0;
     }));
@@ -101,19 +101,19 @@ int DownloadQueue::CountRetrying() const
 
 int DownloadQueue::CountFetching() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_fetching;
 }
 
 bool DownloadQueue::Paused() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_paused;
 }
 
 FetchFailure DownloadQueue::PauseCause() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     if (!m_paused)
         return FetchFailure();
     return m_pauseCause.Reason != TFailReason::frNone ? m_pauseCause : m_streak.Cause();
@@ -121,7 +121,7 @@ FetchFailure DownloadQueue::PauseCause() const
 
 int DownloadQueue::CountUnfinished() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [](const TDownloadInfo& e) {
         return e.State < TDownloadState::dsSubstituted;
     }));
@@ -129,7 +129,7 @@ int DownloadQueue::CountUnfinished() const
 
 bool DownloadQueue::TakeOldestWaiting(TDownloadInfo& entry)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     if (m_waiting == 0 || m_paused)
         return false;
     // A file that failed in earlier runs waits behind every file not tried yet, so that files
@@ -193,7 +193,7 @@ void DownloadQueue::leaveState(const TDownloadInfo& entry)
 bool DownloadQueue::MarkEntry(quint64 id, bool substituted)
 {
     if (substituted) {
-        QMutexLocker lock(&QueueLock);
+        QMutexLocker lock(&m_lock);
         const qsizetype i = indexOf(id);
         if (i < 0)
             return false;
@@ -214,7 +214,7 @@ bool DownloadQueue::MarkEntry(quint64 id, bool substituted)
 
 bool DownloadQueue::MarkFailed(quint64 id, const FetchFailure& failure)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     const qsizetype i = indexOf(id);
     if (i < 0)
         return false;
@@ -234,7 +234,7 @@ bool DownloadQueue::MarkFailed(quint64 id, const FetchFailure& failure)
 
 bool DownloadQueue::RemoveEntry(quint64 id)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     const qsizetype i = indexOf(id);
     if (i < 0)
         return false;
@@ -257,7 +257,7 @@ bool DownloadQueue::RemoveEntry(quint64 id)
 
 void DownloadQueue::NoteRetry(quint64 id, const FetchFailure& failure, qint64 retryAtMs)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     const qsizetype i = indexOf(id);
     if (i < 0 || m_entries.at(i).State != TDownloadState::dsFetching)
         return;
@@ -269,7 +269,7 @@ void DownloadQueue::NoteRetry(quint64 id, const FetchFailure& failure, qint64 re
 
 void DownloadQueue::SetSharedWithDay(quint64 id, qint64 julianDay)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     const qsizetype i = indexOf(id);
     if (i >= 0)
         m_entries[i].SharedWithDay = julianDay;
@@ -277,7 +277,7 @@ void DownloadQueue::SetSharedWithDay(quint64 id, qint64 julianDay)
 
 bool DownloadQueue::HoldEntry(quint64 id)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     const qsizetype i = indexOf(id);
     if (i < 0 || m_entries.at(i).State != TDownloadState::dsFetching)
         return false;
@@ -303,7 +303,7 @@ QString DownloadQueue::HostKey(const QString& url)
 
 int DownloadQueue::GiveUpHost(const QString& url)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     const QString host = HostKey(url);
     m_hostsGivenUp.insert(host);
     int held = 0;
@@ -320,13 +320,13 @@ int DownloadQueue::GiveUpHost(const QString& url)
 
 bool DownloadQueue::HostGivenUp(const QString& url) const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return !m_hostsGivenUp.isEmpty() && m_hostsGivenUp.contains(HostKey(url));
 }
 
 void DownloadQueue::PauseFor(const FetchFailure& cause)
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     if (m_paused)
         return;
     m_paused = true;
@@ -336,7 +336,7 @@ void DownloadQueue::PauseFor(const FetchFailure& cause)
 
 int DownloadQueue::RetryFailed()
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     int retried = 0;
     if (m_paused) {
         m_paused = false;
@@ -376,30 +376,30 @@ void DownloadQueue::noteFinished(const TDownloadInfo& entry)
 
 QList<TDownloadInfo> DownloadQueue::TakeFinished()
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return std::exchange(m_finished, {});
 }
 
 int DownloadQueue::Fetched() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_fetched;
 }
 
 QList<TDownloadInfo> DownloadQueue::Entries() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_entries;
 }
 
 quint64 DownloadQueue::Revision() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_revision;
 }
 
 quint64 DownloadQueue::KeptRevision() const
 {
-    QMutexLocker lock(&QueueLock);
+    QMutexLocker lock(&m_lock);
     return m_keptRevision;
 }

@@ -4,18 +4,20 @@
 #include "download/TDownloadInfo.h"
 
 #include <QList>
+#include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QSet>
 #include <atomic>
 
 // The queue of files to fetch, shared by the main thread, the manager and the workers.
-// Entries keep their order of arrival; a removal closes the gap. Every method takes QueueLock
-// itself; a caller that needs several steps to see one state holds QueueLock around them (the
+// Entries keep their order of arrival; a removal closes the gap. Every method takes the queue's
+// lock itself; a caller that needs several steps to see one state holds Lock() around them (the
 // lock is re-entrant).
 class DownloadQueue
 {
 public:
-    mutable QRecursiveMutex QueueLock;
+    // Holds the queue's lock while the returned locker lives.
+    [[nodiscard]] QMutexLocker<QRecursiveMutex> Lock() const { return QMutexLocker(&m_lock); }
 
     // The number of the last entry, 0 when the queue is empty.
     quint64 LastId() const;
@@ -97,7 +99,7 @@ public:
 
     // A copy of the entries, for saving and for tests.
     QList<TDownloadInfo> Entries() const;
-    // The entries themselves; only while the caller holds QueueLock.
+    // The entries themselves; only while the caller holds Lock().
     const QList<TDownloadInfo>& EntriesLocked() const { return m_entries; }
     // Goes up with every change, so a display can skip a refresh when nothing changed.
     quint64 Revision() const;
@@ -115,6 +117,7 @@ private:
     void enterWaiting(qsizetype index);
     bool takeFrom(qsizetype& cursor, bool freshOnly, TDownloadInfo& entry);
 
+    mutable QRecursiveMutex m_lock;
     QList<TDownloadInfo> m_entries;
     // The files of the unfinished entries (size kind and name), so a file is queued once.
     QSet<QString> m_unfinishedFiles;

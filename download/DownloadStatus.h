@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MessageIds.h"
 #include "download/DownloadCounts.h"
 #include "download/FetchFailure.h"
 #include "download/TDownloadInfo.h"
@@ -25,21 +26,58 @@ struct DownloadTexts
     QString failReason[qToUnderlying(TFailReason::frLastReason) + 1];
 };
 
-// The language file's number of the text for a failure reason.
+// The language file's number of the text for a failure reason; 0 for none.
 constexpr int FailReasonMessage(TFailReason reason)
 {
     switch (reason) {
+    case TFailReason::frNone:
+        return 0;
+    case TFailReason::frNotImage:
+        return Msg::FailNotImage;
+    case TFailReason::frCutShort:
+        return Msg::FailCutShort;
+    case TFailReason::frTooLarge:
+        return Msg::FailTooLarge;
+    case TFailReason::frRedirectLoop:
+        return Msg::FailRedirectLoop;
+    case TFailReason::frTooSlow:
+        return Msg::FailTooSlow;
+    case TFailReason::frRetryLater:
+        return Msg::FailRetryAfter;
+    case TFailReason::frHttpStatus:
+        return Msg::FailHttpStatus;
+    case TFailReason::frNotFound:
+        return Msg::FailNotFound;
+    case TFailReason::frNetwork:
+        return Msg::FailNetwork;
+    case TFailReason::frNotSaved:
+        return Msg::FailNotSaved;
     case TFailReason::frHostNotFound:
-        return 61401;
+        return Msg::CauseHostNotFound;
     case TFailReason::frConnectionRefused:
-        return 61402;
+        return Msg::CauseConnectionRefused;
     case TFailReason::frFileClash:
-        return 61650;
+        return Msg::FailFileClash;
     case TFailReason::frFolderNotWritable:
-        return 61800;
-    default:
-        return 61009 + qToUnderlying(reason);
+        return Msg::FailFolderNotWritable;
     }
+    return 0;
+}
+
+// The language file's number of the name of an entry state, in TDownloadState's order.
+constexpr int StateNameMessage(TDownloadState state)
+{
+    switch (state) {
+    case TDownloadState::dsWaiting:
+        return Msg::StateWaiting;
+    case TDownloadState::dsFetching:
+        return Msg::StateDownloading;
+    case TDownloadState::dsFailed:
+        return Msg::StateFailed;
+    case TDownloadState::dsSubstituted:
+        return Msg::StateSubstituted;
+    }
+    return 0;
 }
 
 // The worker panel: the head text, then one bracketed word per worker in index order (bit i of

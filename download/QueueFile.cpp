@@ -155,7 +155,7 @@ QString UnfetchableReason(const QString& url, const QString& fileName)
 
 QByteArray QueueFileText(const DownloadQueue& queue)
 {
-    QMutexLocker lock(&queue.QueueLock);
+    const auto lock = queue.Lock();
     QByteArray text;
     for (const TDownloadInfo& entry : queue.EntriesLocked()) {
         if (entry.State >= TDownloadState::dsSubstituted)
@@ -336,7 +336,7 @@ QueueFileLoad ReadQueueFile(DownloadQueue& queue, const QString& path, const QSt
     }
 
     {
-        QMutexLocker lock(&queue.QueueLock);
+        const auto lock = queue.Lock();
         for (const Line& line : std::as_const(good)) {
             QString why = UnfetchableReason(line.url, line.fileName);
             if (why.isEmpty() && line.runsFailed >= MaxRunsFailed)

@@ -17,7 +17,7 @@ public:
 
     void SetTexts(const DownloadTexts& texts);
     const DownloadTexts& Texts() const { return m_texts; }
-    // Makes the rows equal to `entries` (called with QueueLock held).
+    // Makes the rows equal to `entries` (called with the queue's lock held).
     void Sync(const QList<TDownloadInfo>& entries);
     // The downloads are paused (or go on again): waiting rows say so.
     void SetPaused(bool paused);

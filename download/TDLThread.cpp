@@ -1,6 +1,7 @@
 #include "download/TDLThread.h"
 
 #include "base/PhotoUrls.h"
+#include "download/AttemptOutcome.h"
 #include "download/DownloadQueue.h"
 #include "download/PhotoCheck.h"
 #include "download/QueueFile.h"
@@ -366,8 +367,6 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
         curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
 
         bool fetched = false;
-        bool final = false; // no further attempt can help
-        bool notFound = false;
         int permanentFailures = 0;
         curl_off_t stamp = -1;
         for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
@@ -382,73 +381,36 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
             if (m_stopping)
                 return Outcome::Abandoned;
-            long status = 0;
-            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-            int pauseMs = RetryPauseMs(attempt, limits.firstRetryPauseMs, limits.maxRetryPauseMs,
-                                       QRandomGenerator::global()->generateDouble());
-
-            if (code == CURLE_OK && status >= 200 && status < 300) {
-                BodyFacts body;
-                const char* type = nullptr;
-                curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
-                body.contentType = QByteArray(type);
-                curl_off_t length = -1;
-                curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-                body.declaredLength = qint64(length);
-                body.head = sink.head;
-                body.tail = sink.tail;
-                body.size = sink.size;
-                switch (CheckPhotoBody(body)) {
-                case BodyVerdict::Photo:
-                    curl_easy_getinfo(h, CURLINFO_FILETIME_T, &stamp);
-                    fetched = true;
-                    break;
-                case BodyVerdict::NotImage:
-                    why = failure(TFailReason::frNotImage, int(status));
-                    break;
-                case BodyVerdict::CutShort:
-                    why = failure(TFailReason::frCutShort, int(status));
-                    break;
-                }
-                if (fetched)
-                    break;
-            } else if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-                why = failure(TFailReason::frTooLarge, int(status));
-                final = true;
-            } else if (status == 404 || status == 410) {
-                why = failure(TFailReason::frNotFound, int(status));
-                notFound = true;
-                final = true;
-            } else if (code == CURLE_TOO_MANY_REDIRECTS) {
-                why = failure(TFailReason::frRedirectLoop, int(status));
-            } else if (code == CURLE_OPERATION_TIMEDOUT) {
-                why = failure(TFailReason::frTooSlow, int(status));
-                // The photo's time is used up (curl may end a moment early, and less than a
-                // second is worth no new attempt): no further attempt in this run.
-                final = timeLeftMs < 1000;
-            } else if (code == CURLE_PARTIAL_FILE) {
-                why = failure(TFailReason::frCutShort, int(status));
-            } else if (code == CURLE_WRITE_ERROR) {
-                why = failure(TFailReason::frNotSaved, int(status));
-            } else if (status >= 400) {
-                why = failure(TFailReason::frHttpStatus, int(status));
-                curl_off_t retryAfter = 0;
-                if (status == 429 || status == 503)
-                    curl_easy_getinfo(h, CURLINFO_RETRY_AFTER, &retryAfter);
-                if (retryAfter > limits.maxRetryAfterSeconds) {
-                    // Not worth waiting for in this run; the entry is kept for the next one.
-                    why = failure(TFailReason::frRetryLater, int(status), qint64(retryAfter));
-                    final = true;
-                } else if (retryAfter > 0) {
-                    pauseMs = std::max<qint64>(pauseMs, qint64(retryAfter) * 1000);
-                }
-            } else if (code == CURLE_COULDNT_RESOLVE_HOST) {
-                why = failure(TFailReason::frHostNotFound);
-            } else if (code == CURLE_COULDNT_CONNECT) {
-                why = failure(TFailReason::frConnectionRefused);
-            } else {
-                why = failure(TFailReason::frNetwork, int(status));
+            AttemptFacts facts;
+            facts.code = code;
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &facts.status);
+            const char* type = nullptr;
+            curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
+            facts.body.contentType = QByteArray(type);
+            curl_off_t length = -1;
+            curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            facts.body.declaredLength = qint64(length);
+            facts.body.head = sink.head;
+            facts.body.tail = sink.tail;
+            facts.body.size = sink.size;
+            facts.overLimit = sink.tooLarge;
+            curl_off_t retryAfter = 0;
+            curl_easy_getinfo(h, CURLINFO_RETRY_AFTER, &retryAfter);
+            facts.retryAfterSecs = qint64(retryAfter);
+            facts.timeLeftMs = timeLeftMs;
+            facts.maxRetryAfterSecs = limits.maxRetryAfterSeconds;
+            const AttemptOutcome result = ClassifyAttempt(facts);
+            if (result.verdict == AttemptVerdict::Photo) {
+                curl_easy_getinfo(h, CURLINFO_FILETIME_T, &stamp);
+                fetched = true;
+                break;
             }
+            why = result.failure;
+            bool final = result.verdict == AttemptVerdict::GivenUp; // no further attempt can help
+            int pauseMs = int(std::max<qint64>(
+                RetryPauseMs(attempt, limits.firstRetryPauseMs, limits.maxRetryPauseMs,
+                             QRandomGenerator::global()->generateDouble()),
+                result.leastPauseMs));
             // What another attempt cannot mend is tried once more only, after a short pause.
             if (!final && !IsTransientFailure(why)) {
                 pauseMs = limits.firstRetryPauseMs;
@@ -487,7 +449,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             }
             return sizeKind == TSizeKind::skSmallForLarge ? Outcome::Substituted : Outcome::Fetched;
         }
-        if (notFound && sizeKind == TSizeKind::skLarge) {
+        if (IsNotFound(why) && sizeKind == TSizeKind::skLarge) {
             // No large wallpaper: the small one goes under the large one's name.
             url = SmallWallpaperUrl(url);
             sizeKind = TSizeKind::skSmallForLarge;

@@ -7,11 +7,12 @@
 #include "store/ArchiveDays.h"
 #include "store/RecordStore.h"
 #include "support/PodProcess.h"
+#include "support/PublisherRunFixture.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QLockFile>
@@ -34,17 +35,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A short archive: 13 March and 21 to 24 April 2001, ten photo files in all.
-const QDate LastDay(2001, 4, 24);
+const QDate LastDay = PublisherRunFixture::ShortArchiveEnd;
 constexpr int RunTimeoutMs = 60000;
+// The slow answers of the tests that end a run early: far longer than any wait for the end.
+constexpr int SlowAnswerMs = 120000;
 
-const QString NormalServerFolder = u"/pod/pictures/normal/"_s;
-const QString LargeServerFolder = u"/pod/pictures/lg_wallpaper/"_s;
 const QString SmallWallpaperServerFolder = u"/pod/pictures/sm_wallpaper/"_s;
 
-QString photoName(const QDate& day)
-{
-    return SamplePublisher::dayFor(day).photoFileName;
-}
+const auto photoName = &SamplePhotoName;
 
 // An error page served ten times in place of a photo, or a photo of 3 MB.
 SamplePublisher::PhotoFault photoFault(const QString& which)
@@ -238,41 +236,34 @@ private:
     // Request counts of every day page and photo path of the archive up to `lastDay`.
     QHash<QString, int> requestCounts(const QDate& lastDay) const;
 
-    std::unique_ptr<WorkingFolderFixture> m_folder;
-    std::unique_ptr<SamplePublisher> m_publisher;
+    std::unique_ptr<PublisherRunFixture> m_run;
+    SamplePublisher* m_publisher = nullptr; // the fixture's
 };
 
 void tst_Collect::init()
 {
-    m_folder = std::make_unique<WorkingFolderFixture>();
-    QVERIFY(m_folder->isValid());
-    m_publisher = std::make_unique<SamplePublisher>(LastDay);
-    QVERIFY(m_publisher->start());
+    m_run = std::make_unique<PublisherRunFixture>();
+    QVERIFY(m_run->isValid());
+    m_publisher = &m_run->publisher();
 }
 
 void tst_Collect::cleanup()
 {
-    m_publisher.reset();
-    m_folder.reset();
+    m_publisher = nullptr;
+    m_run.reset();
 }
 
 QStringList tst_Collect::podArguments(const QStringList& extra) const
 {
-    return extra + QStringList{u"--publisher-host"_s, m_publisher->hostPort(), u"--home-host"_s,
-                               m_publisher->hostPort()};
+    return m_run->podArguments(extra);
 }
 
 void tst_Collect::verifyPhotosComplete(const QDate& lastDay)
 {
-    for (const QDate& day : SamplePublisher::archiveDays(lastDay)) {
-        const QString name = photoName(day);
-        for (const auto& [local, remote] : {std::pair{NormalPhotoFolder, NormalServerFolder},
-                                            std::pair{LargePhotoFolder, LargeServerFolder}}) {
-            QVERIFY2(QFile::exists(local + name), qPrintable(local + name));
-            QVERIFY2(ReadFileBytes(local + name) == m_publisher->photoBytes(remote + name),
-                     qPrintable(local + name));
-        }
-    }
+    QStringList names;
+    for (const QDate& day : SamplePublisher::archiveDays(lastDay))
+        names << photoName(day);
+    m_run->verifyPhotoFiles(names);
 }
 
 QHash<QString, int> tst_Collect::requestCounts(const QDate& lastDay) const
@@ -573,20 +564,17 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
     // of the harvest, with some photos in and some on their way.
     const QList<QDate> days = SamplePublisher::archiveDays(LastDay);
     for (const QDate& day : days)
-        m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), 20000);
+        m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), SlowAnswerMs);
     const QString slowPage = SamplePublisher::dayPagePath(QDate(2001, 4, 23));
-    m_publisher->setPathDelayMs(slowPage, 20000);
+    m_publisher->setPathDelayMs(slowPage, SlowAnswerMs);
     PodProcess pod(podArguments({u"--collect"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(m_publisher->requestCount(slowPage) > 0, RunTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(NormalPhotoFolder + photoName(QDate(2001, 4, 22))),
                              RunTimeoutMs);
 
-    QElapsedTimer clock;
-    clock.start();
-    pod.process().terminate();
-    QVERIFY(pod.finish(10000));
-    // Far below the 20 s the page would take, far above the time an orderly end takes.
-    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(pod.signal(SIGTERM));
+    // Ended by the signal: the slow page and wallpapers would hold the run for minutes.
+    QVERIFY(pod.finish(RunTimeoutMs));
     // The signal was caught: the program ended by itself, reporting an unfinished run.
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 1);
@@ -650,18 +638,15 @@ void tst_Collect::terminateWhileAskingForTheNextDay()
     }
     // The server is slow to say whether a newer day is out.
     const QString nextPage = SamplePublisher::dayPagePath(LastDay.addDays(1));
-    m_publisher->setPathDelayMs(nextPage, 20000);
+    m_publisher->setPathDelayMs(nextPage, SlowAnswerMs);
     // The first run may have loaded that page ahead already (and found it unpublished).
     const int askedBefore = m_publisher->requestCount(nextPage);
     PodProcess pod(podArguments({u"--collect"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(m_publisher->requestCount(nextPage) > askedBefore, RunTimeoutMs);
 
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(::kill(pid_t(pod.process().processId()), signal), 0);
-    QVERIFY(pod.finish(30000));
-    // Far below the 20 s the page would take, far above the time an orderly end takes.
-    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(pod.signal(signal));
+    // Ended by the signal: the page would hold the run for minutes.
+    QVERIFY(pod.finish(RunTimeoutMs));
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 1);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
@@ -846,7 +831,7 @@ void tst_Collect::killedRunLosesNoPhoto()
                              RunTimeoutMs);
     // The queue reaches the disk while the program runs.
     QTRY_COMPARE_WITH_TIMEOUT(ReadFileBytes(QueueFileName).count("\r\n"), 10, 10000);
-    QCOMPARE(::kill(pid_t(pod.process().processId()), SIGKILL), 0);
+    QVERIFY(pod.signal(SIGKILL));
     QVERIFY(pod.finish(10000));
     QCOMPARE(pod.exitStatus(), QProcess::CrashExit);
     QCOMPARE(recordedDayCount(), 5);
@@ -946,10 +931,12 @@ void tst_Collect::publisherHostForms()
 {
     QFETCH(QString, host);
     QFETCH(bool, port80);
+    std::unique_ptr<SamplePublisher> onPort80; // serves the same archive
     if (port80) {
-        m_publisher = std::make_unique<SamplePublisher>(LastDay);
-        if (!m_publisher->start(80))
+        onPort80 = std::make_unique<SamplePublisher>(LastDay);
+        if (!onPort80->start(80))
             QSKIP("port 80 cannot be listened on here");
+        m_publisher = onPort80.get();
     }
     PodProcess pod({u"--collect"_s, u"--publisher-host"_s, host.arg(m_publisher->port())});
     QVERIFY(pod.finish());
@@ -1230,7 +1217,7 @@ void tst_Collect::signalInTheFirstMoments()
         return at >= 0 && (text.mid(at + 7, 17).trimmed().toULongLong(nullptr, 16) & bit) != 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(catches(), 10000);
-    QCOMPARE(::kill(pid_t(pod.process().processId()), signal), 0);
+    QVERIFY(pod.signal(signal));
     QVERIFY(pod.finish(30000));
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 1);
@@ -1328,9 +1315,8 @@ void tst_Collect::dayPageThatIsNoPage()
     PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, QString::number(pages)}), setup);
     // The memory of the program and its browser processes, all through the run.
     qint64 peakKb = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (!pod.process().waitForFinished(100) && clock.elapsed() < RunTimeoutMs)
+    const QDeadlineTimer runEnd(RunTimeoutMs);
+    while (!pod.process().waitForFinished(100) && !runEnd.hasExpired())
         peakKb = qMax(peakKb, treeResidentKb(pod.process().processId()));
     QVERIFY(pod.finish());
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
@@ -1647,11 +1633,8 @@ void tst_Collect::unwritablePhotoFolderEndsTheRun()
         arguments = QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s,
                                 PodProcess::program()} +
                     arguments;
-    QElapsedTimer clock;
-    clock.start();
     PodProcess pod(arguments, setup);
     QVERIFY(pod.finish(60000));
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(pod.exitCode(), 1);
     const QString cause =
         u"cannot write in "_s + QDir::cleanPath(normal) + u": Permission denied"_s;
@@ -1681,11 +1664,10 @@ void tst_Collect::unreachablePublisherLeavesPhotosQueued()
     WriteTextFile(QueueFileName, queued);
     const QStringList arguments = podArguments({u"--collect"_s});
     m_publisher->stop();
-    QElapsedTimer clock;
-    clock.start();
     PodProcess pod(arguments);
-    QVERIFY(pod.finish(60000));
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    // The program's own limit: the photos are not tried on and on (ten attempts with growing
+    // pauses take minutes), so the run ends well within half a minute.
+    QVERIFY(pod.finish(30000));
     QCOMPARE(pod.exitCode(), 1);
     QCOMPARE(ReadFileBytes(QueueFileName), queued);
     const QString cause =

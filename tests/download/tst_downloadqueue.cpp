@@ -311,7 +311,7 @@ void tst_DownloadQueue::listModelFollowsQueue()
                 q.MarkEntry(id, op == 9);
         }
         if (rng.bounded(3) == 0 || step == 599) {
-            QMutexLocker lock(&q.QueueLock);
+            const auto lock = q.Lock();
             model.Sync(q.EntriesLocked());
             const QList<TDownloadInfo>& e = q.EntriesLocked();
             QCOMPARE(model.rowCount(), int(e.size()));
@@ -341,7 +341,7 @@ void tst_DownloadQueue::failureInListText()
     notImage.Reason = TFailReason::frNotImage;
     QVERIFY(q.MarkFailed(2, notImage));
     {
-        QMutexLocker lock(&q.QueueLock);
+        const auto lock = q.Lock();
         model.Sync(q.EntriesLocked());
     }
     QCOMPARE(model.data(model.index(0)).toString(),

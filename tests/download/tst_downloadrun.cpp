@@ -4,10 +4,10 @@
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
 #include "support/PodProcess.h"
+#include "support/PublisherRunFixture.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,25 +15,14 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
-#include <sys/types.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// 13 March and 21 to 24 April 2001: five days, ten photo files.
-const QDate LastDay(2001, 4, 24);
 constexpr int RunTimeoutMs = 90000;
-const QString NormalServerFolder = u"/pod/pictures/normal/"_s;
-const QString LargeServerFolder = u"/pod/pictures/lg_wallpaper/"_s;
 
 using PhotoFault = SamplePublisher::PhotoFault;
-
-QString photoName(const QDate& day)
-{
-    return SamplePublisher::dayFor(day).photoFileName;
-}
 
 // The recorded days with their photo names.
 QList<std::pair<QDate, QString>> recordedPhotos()
@@ -71,44 +60,35 @@ private slots:
     void longPhotoNameIsSaved();
 
 private:
-    QStringList podArguments(const QStringList& extra) const
-    {
-        return extra + QStringList{u"--publisher-host"_s, m_publisher->hostPort(), u"--home-host"_s,
-                                   m_publisher->hostPort()};
-    }
+    QStringList podArguments(const QStringList& extra) const { return m_run->podArguments(extra); }
     // Every recorded day's two photo files are on disk with the publisher's bytes.
     void verifyRecordedPhotos();
 
-    std::unique_ptr<WorkingFolderFixture> m_folder;
-    std::unique_ptr<SamplePublisher> m_publisher;
+    std::unique_ptr<PublisherRunFixture> m_run;
+    SamplePublisher* m_publisher = nullptr; // the fixture's
 };
 
 void tst_DownloadRun::init()
 {
-    m_folder = std::make_unique<WorkingFolderFixture>();
-    QVERIFY(m_folder->isValid());
-    m_publisher = std::make_unique<SamplePublisher>(LastDay);
-    QVERIFY(m_publisher->start());
+    m_run = std::make_unique<PublisherRunFixture>();
+    QVERIFY(m_run->isValid());
+    m_publisher = &m_run->publisher();
 }
 
 void tst_DownloadRun::cleanup()
 {
-    m_publisher.reset();
-    m_folder.reset();
+    m_publisher = nullptr;
+    m_run.reset();
 }
 
 void tst_DownloadRun::verifyRecordedPhotos()
 {
     const auto days = recordedPhotos();
     QVERIFY(!days.isEmpty());
-    for (const auto& [day, name] : days) {
-        for (const auto& [local, remote] : {std::pair{NormalPhotoFolder, NormalServerFolder},
-                                            std::pair{LargePhotoFolder, LargeServerFolder}}) {
-            QVERIFY2(QFileInfo(local + name).size() > 0, qPrintable(local + name));
-            QVERIFY2(ReadFileBytes(local + name) == m_publisher->photoBytes(remote + name),
-                     qPrintable(local + name));
-        }
-    }
+    QStringList names;
+    for (const auto& [day, name] : days)
+        names << name;
+    m_run->verifyPhotoFiles(names);
 }
 
 // One photo answered badly: how often the publisher is asked, and how the run ends. What another
@@ -138,7 +118,7 @@ void tst_DownloadRun::photoAnswers()
     QFETCH(QString, cause);
     QFETCH(int, leastGapMs);
 
-    const QString path = NormalServerFolder + photoName(QDate(2001, 4, 22));
+    const QString path = NormalServerFolder + SamplePhotoName(QDate(2001, 4, 22));
     if (fault == u"page"_s) {
         PhotoFault page;
         page.count = 100;
@@ -155,27 +135,24 @@ void tst_DownloadRun::photoAnswers()
         m_publisher->setCutBodies(path, 1);
     }
 
-    QElapsedTimer clock;
-    clock.start();
     PodProcess pod(podArguments({u"--collect"_s, u"--retry-pause-ms=300"_s}));
     QVERIFY(pod.finish(RunTimeoutMs));
     QCOMPARE(pod.result(), exitCode);
+    // At most two attempts, not ten with growing pauses.
     QCOMPARE(m_publisher->requestCount(path), requests);
     const QList<qint64> times = m_publisher->requestTimesMs(path);
     if (times.size() >= 2)
         QVERIFY2(times[1] - times[0] >= leastGapMs,
                  qPrintable(QString::number(times[1] - times[0])));
-    // Ten attempts with growing pauses would take far longer than this.
-    QVERIFY2(clock.elapsed() < 45000, qPrintable(QString::number(clock.elapsed())));
     if (exitCode == 0) {
         verifyRecordedPhotos();
     } else {
         QVERIFY2(pod.err().contains(u"failed: photo failed: http://"_s + m_publisher->hostPort() +
                                     path + u' ' + cause),
                  qPrintable(pod.err()));
-        QVERIFY(!QFile::exists(NormalPhotoFolder + photoName(QDate(2001, 4, 22))));
+        QVERIFY(!QFile::exists(NormalPhotoFolder + SamplePhotoName(QDate(2001, 4, 22))));
         // Kept for the next run, counting this one.
-        const QByteArray line = photoName(QDate(2001, 4, 22)).toUtf8() + "|0|1|\r\n";
+        const QByteArray line = SamplePhotoName(QDate(2001, 4, 22)).toUtf8() + "|0|1|\r\n";
         QVERIFY(ReadFileBytes(QueueFileName).contains(line));
     }
 }
@@ -243,8 +220,8 @@ void tst_DownloadRun::killRightAfterADayIsRecordedLosesNothing()
             break;
         // Slow photos, so that the kill finds them unfinished.
         for (const QDate& day : days) {
-            m_publisher->setPathDelayMs(NormalServerFolder + photoName(day), 3000);
-            m_publisher->setPathDelayMs(LargeServerFolder + photoName(day), 3000);
+            m_publisher->setPathDelayMs(NormalServerFolder + SamplePhotoName(day), 3000);
+            m_publisher->setPathDelayMs(LargeServerFolder + SamplePhotoName(day), 3000);
         }
         const int recordedBefore = int(recordedPhotos().size());
         PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, QString::number(pages)}));
@@ -252,7 +229,7 @@ void tst_DownloadRun::killRightAfterADayIsRecordedLosesNothing()
         QTRY_VERIFY_WITH_TIMEOUT(pod.out().count(u"  recorded\n"_s) >= 2, RunTimeoutMs);
         if (round > 0)
             QTest::qSleep(round * 100); // 0, 100, 200, 300 ms
-        QCOMPARE(::kill(pid_t(pod.process().processId()), SIGKILL), 0);
+        QVERIFY(pod.signal(SIGKILL));
         QVERIFY(pod.process().waitForFinished(10000));
         QVERIFY(int(recordedPhotos().size()) >= recordedBefore + 2);
         if (int(recordedPhotos().size()) == days.size())
@@ -276,7 +253,7 @@ void tst_DownloadRun::twoDaysNamingOneFileKeepTheFirst()
     PodProcess one(podArguments({u"--collect"_s, u"--to"_s, first.toString(Qt::ISODate)}));
     QVERIFY(one.finish(RunTimeoutMs));
     QCOMPARE(one.result(), 0);
-    const QString name = photoName(first);
+    const QString name = SamplePhotoName(first);
     const QByteArray normal = ReadFileBytes(NormalPhotoFolder + name);
     const QByteArray large = ReadFileBytes(LargePhotoFolder + name);
     QVERIFY(!normal.isEmpty() && !large.isEmpty());

@@ -7,7 +7,6 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSignalSpy>
@@ -81,7 +80,7 @@ public:
                     handOuts.append({worker, id});
                 });
         connect(manager.get(), &TManageThread::StatusChanged, this, [this](quint8) {
-            QMutexLocker lock(&queue.QueueLock);
+            const auto lock = queue.Lock();
             int fetching = 0;
             for (const TDownloadInfo& e : queue.EntriesLocked())
                 fetching += e.State == TDownloadState::dsFetching ? 1 : 0;
@@ -123,11 +122,10 @@ private slots:
     void sharedFileKeepsTheFirstDaysPhoto();
     void lastModifiedStamp_data();
     void lastModifiedStamp();
-    void stopDuringSlowTransfers();
-    void stopDuringFolderRetry();
     void photoChecks_data();
     void photoChecks();
-    void stopDuringRetryPause();
+    void stopEndsEveryWorker_data();
+    void stopEndsEveryWorker();
 };
 
 void tst_DownloadThreads::oneDayOnAnEmptyQueue()
@@ -319,59 +317,6 @@ void tst_DownloadThreads::lastModifiedStamp()
     }
 }
 
-void tst_DownloadThreads::stopDuringSlowTransfers()
-{
-    DownloadRig rig;
-    QVERIFY(rig.started);
-    rig.publisher.setDelayMs(20000);
-    const QString kept = photoOf(9);
-    WriteTextFile(NormalPhotoFolder + kept, "kept");
-    rig.manager->start();
-    rig.enqueue(kept);
-    for (int day = 10; day < 14; ++day)
-        rig.enqueue(photoOf(day));
-    QTRY_COMPARE(rig.manager->BusyMask(), quint8(0x1F));
-    QTRY_COMPARE(rig.publisher.totalRequests(), 5);
-
-    QElapsedTimer clock;
-    clock.start();
-    // Far below the 20 s of a transfer and far above the time a stop takes, so that a busy
-    // machine does not fail it; speed is for the benchmarks.
-    QVERIFY(rig.manager->Stop(10000));
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(photoFolderFiles(), QStringList{NormalPhotoFolder + kept});
-    QCOMPARE(ReadFileBytes(NormalPhotoFolder + kept), QByteArray("kept"));
-    QCOMPARE(rig.queue.CountUnfinished(), 10); // the five in flight stay unfinished
-    QCOMPARE(rig.queue.CountWaiting(), 5);
-}
-
-void tst_DownloadThreads::stopDuringFolderRetry()
-{
-    DownloadRig rig;
-    QVERIFY(rig.started);
-    QVERIFY(QDir(NormalPhotoFolder).removeRecursively());
-    rig.manager->start();
-    const QString name = photoOf(15);
-    rig.enqueue(name);
-    // The normal photo has nowhere to go: the downloads pause at once, naming the folder, and
-    // the photo waits untried for the next run.
-    QTRY_VERIFY(rig.queue.Paused());
-    QCOMPARE(rig.queue.PauseCause().Reason, TFailReason::frFolderNotWritable);
-    QVERIFY2(
-        rig.queue.PauseCause().Detail.endsWith(u"pod/pictures/normal: No such file or directory"_s),
-        qPrintable(rig.queue.PauseCause().Detail));
-    QTRY_COMPARE(rig.entry(0).State, TDownloadState::dsWaiting);
-    QCOMPARE(rig.publisher.requestCount(normalPath(name)), 0);
-
-    QElapsedTimer clock;
-    clock.start();
-    // A bound far above the time a stop takes, so that a busy machine does not fail it; speed
-    // is for the benchmarks.
-    QVERIFY(rig.manager->Stop(10000));
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(rig.entry(0).State, TDownloadState::dsWaiting);
-}
-
 using PhotoFault = SamplePublisher::PhotoFault;
 Q_DECLARE_METATYPE(PhotoFault)
 
@@ -512,25 +457,89 @@ void tst_DownloadThreads::photoChecks()
         QVERIFY2(!file.endsWith(u".part"_s), qPrintable(file));
 }
 
-void tst_DownloadThreads::stopDuringRetryPause()
+enum class StopWhile { SlowTransfers, FolderNotWritable, RetryPause };
+Q_DECLARE_METATYPE(StopWhile)
+
+// A stop while the workers are busy in each way they can be: every thread ends within the stop's
+// own limit (far below the 20 s of a transfer, the five minutes of a Retry-After), no temporary
+// file stays, and what was not finished stays queued for the next run.
+void tst_DownloadThreads::stopEndsEveryWorker_data()
 {
+    QTest::addColumn<StopWhile>("situation");
+    QTest::addColumn<TDownloadState>("firstState"); // the first entry's, after the stop
+    QTest::addColumn<int>("firstRequests");         // for the first entry's address
+    QTest::addColumn<int>("unfinished");            // entries left unfinished; -1 not counted
+    QTest::addColumn<int>("waiting");               // of them waiting; -1 not counted
+
+    QTest::newRow("five slow transfers in flight")
+        << StopWhile::SlowTransfers << TDownloadState::dsFetching << 1 << 10 << 5;
+    // The wallpaper may be fetched or held back by the pause: the entries are not counted.
+    QTest::newRow("a photo folder that cannot be written")
+        << StopWhile::FolderNotWritable << TDownloadState::dsWaiting << 0 << -1 << -1;
+    QTest::newRow("waiting five minutes to try again")
+        << StopWhile::RetryPause << TDownloadState::dsFetching << 1 << 1 << 0;
+}
+
+void tst_DownloadThreads::stopEndsEveryWorker()
+{
+    QFETCH(StopWhile, situation);
+    QFETCH(TDownloadState, firstState);
+    QFETCH(int, firstRequests);
+    QFETCH(int, unfinished);
+    QFETCH(int, waiting);
+
     DownloadRig rig;
     QVERIFY(rig.started);
-    const QString name = photoOf(6);
-    rig.publisher.setPhotoFault(normalPath(name), retryAfter(429, u"300"_s));
-    rig.manager->start();
-    rig.enqueue(name);
-    QTRY_COMPARE(rig.queue.Count(), 1); // the wallpaper is in; the photo waits five minutes
-    QTRY_COMPARE(rig.publisher.requestCount(normalPath(name)), 1);
+    const QString kept = photoOf(9);
+    const QString name = situation == StopWhile::SlowTransfers ? kept : photoOf(15);
+    switch (situation) {
+    case StopWhile::SlowTransfers:
+        rig.publisher.setDelayMs(20000);
+        WriteTextFile(NormalPhotoFolder + kept, "kept");
+        rig.manager->start();
+        rig.enqueue(kept);
+        for (int day = 10; day < 14; ++day)
+            rig.enqueue(photoOf(day));
+        QTRY_COMPARE(rig.manager->BusyMask(), quint8(0x1F));
+        QTRY_COMPARE(rig.publisher.totalRequests(), 5);
+        break;
+    case StopWhile::FolderNotWritable:
+        QVERIFY(QDir(NormalPhotoFolder).removeRecursively());
+        rig.manager->start();
+        rig.enqueue(name);
+        // The normal photo has nowhere to go: the downloads pause at once, naming the folder,
+        // and the photo waits untried for the next run.
+        QTRY_VERIFY(rig.queue.Paused());
+        QCOMPARE(rig.queue.PauseCause().Reason, TFailReason::frFolderNotWritable);
+        QVERIFY2(rig.queue.PauseCause().Detail.endsWith(
+                     u"pod/pictures/normal: No such file or directory"_s),
+                 qPrintable(rig.queue.PauseCause().Detail));
+        QTRY_COMPARE(rig.entry(0).State, TDownloadState::dsWaiting);
+        break;
+    case StopWhile::RetryPause:
+        rig.publisher.setPhotoFault(normalPath(name), retryAfter(429, u"300"_s));
+        rig.manager->start();
+        rig.enqueue(name);
+        QTRY_COMPARE(rig.queue.Count(), 1); // the wallpaper is in; the photo waits five minutes
+        QTRY_COMPARE(rig.publisher.requestCount(normalPath(name)), 1);
+        break;
+    }
 
-    QElapsedTimer clock;
-    clock.start();
-    // A bound far above the time a stop takes, so that a busy machine does not fail it; speed
-    // is for the benchmarks.
+    // The stop's limit is the program's own (what closing waits at most), generous here.
     QVERIFY(rig.manager->Stop(10000));
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(rig.entry(0).State, TDownloadState::dsFetching); // unfinished, kept for the next run
-    QCOMPARE(rig.publisher.requestCount(normalPath(name)), 1);
+    QCOMPARE(rig.entry(0).State, firstState);
+    QCOMPARE(rig.publisher.requestCount(normalPath(name)), firstRequests);
+    if (unfinished >= 0)
+        QCOMPARE(rig.queue.CountUnfinished(), unfinished);
+    if (waiting >= 0)
+        QCOMPARE(rig.queue.CountWaiting(), waiting);
+    for (const QString& file : photoFolderFiles())
+        QVERIFY2(!file.endsWith(u".part"_s), qPrintable(file));
+    // A photo on disk under the name of a file in flight stays as it was.
+    if (situation == StopWhile::SlowTransfers) {
+        QCOMPARE(photoFolderFiles(), QStringList{NormalPhotoFolder + kept});
+        QCOMPARE(ReadFileBytes(NormalPhotoFolder + kept), QByteArray("kept"));
+    }
 }
 
 // A file that several recorded days name: a photo already under the name with other bytes

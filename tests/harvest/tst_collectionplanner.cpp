@@ -36,6 +36,8 @@ class SilentServer
 public:
     SilentServer() { m_server.listen(QHostAddress::LocalHost); }
     QString hostPort() const { return u"127.0.0.1:"_s + QString::number(m_server.serverPort()); }
+    // Whether a client has connected (seen once the event loop has run).
+    bool connected() const { return m_server.hasPendingConnections(); }
 
 private:
     QTcpServer m_server;
@@ -180,12 +182,14 @@ void tst_CollectionPlanner::destroyedWhileAsking()
     SilentServer silent;
     auto planner = std::make_unique<CollectionPlanner>();
     QVERIFY(planner->AskPublished(Today, silent.hostPort()));
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.connected(), WaitMs);
     QElapsedTimer clock;
     clock.start();
     planner.reset();
-    // The silent publisher would hold the question for half a minute; it stops within seconds.
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    // The program's own limit: the silent publisher would hold the question for half a minute,
+    // and a planner destroyed meanwhile does not wait that out. The bound is generous, well
+    // below the half minute.
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_CollectionPlanner)

@@ -25,7 +25,6 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -1267,16 +1266,12 @@ void tst_HarvestGui::upToDateEndsAtOnce()
     rig.boxes().clear();
 
     // Start again on the day after the newest: the publisher has no page for it yet. A pause
-    // before a reload as long as this would show in the time taken. The bound is far above the
-    // time this takes, so that a busy machine does not fail it; speed is for the benchmarks.
+    // before a reload would hold the box back for ten minutes, far past the wait for it.
     w.harvest().pageRetryPauseMs = 600000;
     const QDate next = NextHarvestDate(LastDay);
     QCOMPARE(w.tsGet->dtpGet->date(), next);
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
-    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
     QCOMPARE(rig.boxes()[0].caption, rig.message(60003));

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -479,15 +480,21 @@ void tst_SamplePublisher::slowResponses()
 {
     const QString index = u"/pod/index.html"_s;
     const QString home = u"/"_s;
-    // The delay is far above the time an answer takes, so that a busy machine does not answer
-    // the other page as late; speed is for the benchmarks.
+    // The slow page is asked for first and is still held while the other one is answered.
     pub->setPathDelayMs(index, 3500);
     QElapsedTimer timer;
     timer.start();
+    std::atomic<int> slowStatus{0};
+    std::thread slow([this, &index, &slowStatus] { slowStatus = fetch(*pub, index).status; });
+    const auto joinSlow = qScopeGuard([&slow] {
+        if (slow.joinable())
+            slow.join();
+    });
+    QTRY_COMPARE(pub->requestCount(index), 1);
     QCOMPARE(fetch(*pub, home).status, 200);
-    QVERIFY(timer.elapsed() < 3500);
-    timer.restart();
-    QCOMPARE(fetch(*pub, index).status, 200);
+    QCOMPARE(slowStatus.load(), 0);
+    slow.join();
+    QCOMPARE(slowStatus.load(), 200);
     QVERIFY(timer.elapsed() >= 3500);
 
     pub->setDelayMs(300);
@@ -508,11 +515,9 @@ void tst_SamplePublisher::stopEndsWaitingResponse()
         completed = res && res->status == 200;
     });
     QTRY_COMPARE(pub->totalRequests(), 1);
-    QElapsedTimer timer;
-    timer.start();
     pub->stop();
-    QVERIFY(timer.elapsed() < 5000);
     client.join();
+    // The answer held for a minute was ended, not given.
     QVERIFY(!completed);
     QVERIFY(!pub->isRunning());
     QVERIFY(!fetch(*pub, u"/"_s).ok);

@@ -89,9 +89,14 @@ bool PodProcess::errHasLine(const QString& start, const QString& part)
     });
 }
 
-void PodProcess::signal(int number)
+bool PodProcess::signal(int number)
 {
-    ::kill(pid_t(m_process.processId()), number);
+    // Only a child that still runs: once it ended and was reaped, its number may be another
+    // process's, and 0 (no child) would signal this process's whole group.
+    const qint64 pid = m_process.processId();
+    if (pid <= 0 || !running())
+        return false;
+    return ::kill(pid_t(pid), number) == 0;
 }
 
 void PodProcess::gather()

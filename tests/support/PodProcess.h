@@ -54,7 +54,8 @@ public:
     // True when standard error has a line that starts with `start` and holds `part`.
     bool errHasLine(const QString& start, const QString& part);
 
-    void signal(int number);
+    // Sends signal `number` to the program while it runs; false (nothing sent) once it ended.
+    bool signal(int number);
     QProcess& process() { return m_process; }
 
 private:
