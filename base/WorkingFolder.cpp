@@ -8,8 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -29,9 +27,7 @@ void CreateRecordStore(const QString& path)
     try {
         StoreConnection connection(path);
         connection.open();
-        QSqlQuery query(connection.database());
-        if (!query.exec(CreatePodTableSql))
-            throw PodError(u"Cannot create table POD: "_s + query.lastError().text());
+        CreateDayTable(connection);
     } catch (...) {
         QFile::remove(path);
         throw;

@@ -1,7 +1,9 @@
 #pragma once
 
+// The store's reads the repair goes by: the row recorded last, the photos more days share.
+#include "store/DayPhotos.h"
+
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -24,13 +26,3 @@ struct MissingPhoto
 // With `afterRowId` >= 0 only the days recorded after the row of that number are looked at.
 QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& baseFolder,
                                       qint64 afterRowId = -1);
-
-// The number of the row recorded last (row numbers grow as days are recorded); 0 for an empty
-// store. Raises as above.
-qint64 LastRecordedRowId(const QString& storePath);
-
-// When more recorded days than one name the photo `fileName`: the first of them in the order of
-// recording; otherwise an invalid date. Raises as above.
-QDate FirstDayOfSharedPhoto(const QString& storePath, const QString& fileName);
-// The same for every photo name that more days than one share.
-QHash<QString, QDate> FirstDaysOfSharedPhotos(const QString& storePath);

@@ -1,14 +1,11 @@
 #include "export/UrlLists.h"
 
 #include "base/PhotoUrls.h"
-#include "store/DateForms.h"
+#include "store/DayPhotos.h"
 #include "store/PodError.h"
 
 #include <QFileDevice>
 #include <QIODevice>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 using namespace Qt::StringLiterals;
 
@@ -32,22 +29,8 @@ void WriteUrlListLines(QIODevice& normal, QIODevice& large, const QDate& start, 
     const QString normalBase = NormalPhotoUrlBase(publisherHost);
     const QString largeBase = LargePhotoUrlBase(publisherHost);
 
-    StoreConnection connection(storePath);
-    connection.open();
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
-    if (!query.prepare(
-            u"Select Pod_Photo from POD Where Pod_Date >= ? AND Pod_Date <= ? order by Pod_Date"_s))
-        ThrowStoreError(query.lastError());
-    query.addBindValue(StoreDateText(start));
-    query.addBindValue(StoreDateText(end));
-    if (!query.exec())
-        ThrowStoreError(query.lastError());
-    while (query.next()) {
-        const QString photo = query.value(0).toString();
+    ForEachPhotoBetween(storePath, start, end, [&](const QString& photo) {
         writeLine(normal, normalBase + photo);
         writeLine(large, largeBase + photo);
-    }
-    if (query.lastError().isValid())
-        ThrowStoreError(query.lastError());
+    });
 }

@@ -4,7 +4,6 @@
 #include "base/PhotoUrls.h"
 #include "base/PlainCellText.h"
 #include "gallery/Thumbnailer.h"
-#include "store/DateForms.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
@@ -12,8 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -88,33 +85,6 @@ GalleryModel::~GalleryModel()
 {
     *m_stopRead = true;
     m_reader.waitForDone();
-}
-
-QList<GalleryModel::Day> GalleryModel::ReadDays(const QString& storePath,
-                                                const std::atomic<bool>& stop, int newest)
-{
-    StoreConnection connection(storePath);
-    connection.open();
-    QList<Day> days;
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
-    QString statement = u"select Pod_Date, Pod_Title, Pod_Photo from POD"_s;
-    // The stored date sorts as the day does.
-    if (newest > 0)
-        statement += u" order by Pod_Date desc limit %1"_s.arg(newest);
-    if (!query.exec(statement))
-        ThrowStoreError(query.lastError());
-    while (query.next()) {
-        if ((days.size() & 1023) == 0 && stop)
-            break;
-        const QDate day = DateFromStoreText(query.value(0).toString());
-        if (!day.isValid())
-            continue;
-        days.append({day, query.value(1).toString(), query.value(2).toString()});
-    }
-    if (query.lastError().isValid())
-        ThrowStoreError(query.lastError());
-    return days;
 }
 
 QList<GalleryModel::Entry> GalleryModel::EntriesOf(QList<Day> days, const QString& photoFolder)
@@ -202,7 +172,7 @@ void GalleryModel::startRead()
             QList<Entry> entries;
             QString error;
             try {
-                entries = EntriesOf(ReadDays(store, *stop, newest), photos);
+                entries = EntriesOf(ReadTitledDays(store, *stop, newest), photos);
             } catch (const std::exception& e) {
                 error = ErrorText(e);
             }
@@ -256,7 +226,7 @@ void GalleryModel::reload(const QString& storePath, const QString& photoFolder)
 {
     useSource(storePath, photoFolder);
     const std::atomic<bool> never(false);
-    resetEntries(EntriesOf(ReadDays(this->storePath(), never), photoFolder));
+    resetEntries(EntriesOf(ReadTitledDays(this->storePath(), never), photoFolder));
     m_loaded = true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TitledDays.h"
+
 #include <QAbstractListModel>
 #include <QCache>
 #include <QDate>
@@ -32,12 +34,8 @@ public:
     };
     enum class ThumbState { Waiting, Shown, Missing };
 
-    struct Day
-    {
-        QDate day;
-        QString title; // the stored form, read back when shown
-        QString photo; // the photo file name as recorded
-    };
+    // A recorded day as the store gives it: the day, its title as stored, its photo's name.
+    using Day = TitledDay;
 
     // One row: a month heading or a day.
     struct Entry
@@ -91,10 +89,6 @@ public:
 
     // The rows for these days (in any order): newest first, a heading before each month.
     static QList<Entry> EntriesOf(QList<Day> days, const QString& photoFolder);
-    // Every recorded day of a store, or the `newest` newest ones when it is not 0; stops early
-    // (with what it has) when `stop` becomes true.
-    static QList<Day> ReadDays(const QString& storePath, const std::atomic<bool>& stop,
-                               int newest = 0);
 
 signals:
     // The days read in the background have been applied.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/TextFolding.h"
+#include "store/SearchIndex.h"
 
 #include <QDate>
 #include <QList>
@@ -20,12 +20,6 @@ struct FoundDay
     QString Photo;   // Pod_Photo, as stored
 
     bool operator==(const FoundDay&) const = default;
-};
-
-// Which columns a search looks at.
-enum class SearchKind {
-    PhotoName, // the quick search: the photo file name only
-    FullText,  // every column of the day
 };
 
 // The longest search text: a longer one is not searched for (the caller says so).

@@ -2,6 +2,7 @@
 
 #include "store/ArchiveDays.h"
 #include "store/DateForms.h"
+#include "store/PodError.h"
 #include "store/SearchIndex.h"
 #include "store/StoreError.h"
 #include "store/TextMatchFunction.h"
@@ -15,6 +16,22 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The statement that makes table POD in a new database.
+const QString CreatePodTableSql =
+    u"CREATE TABLE POD (Pod_Title TEXT, Pod_Date TEXT NOT NULL PRIMARY KEY, Pod_Where TEXT, "
+    u"Pod_When TEXT, Pod_Who TEXT, Pod_Disc TEXT, Pod_Related TEXT, Pod_Photo TEXT)"_s;
+
+// The eight columns of table POD in the order of DayTexts.
+const QString PodColumns =
+    u"Pod_Title, Pod_Date, Pod_Where, Pod_When, Pod_Who, Pod_Disc, Pod_Related, Pod_Photo"_s;
+
+DayTexts dayTextsOf(const QSqlQuery& query)
+{
+    return DayTexts{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                    query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                    query.value(6).toString(), query.value(7).toString()};
+}
 
 QString newConnectionName()
 {
@@ -196,6 +213,11 @@ bool IsDateRecorded(const QDate& day, const QString& path)
 {
     StoreConnection connection(path);
     connection.open();
+    return IsDayRecorded(connection, day);
+}
+
+bool IsDayRecorded(StoreConnection& connection, const QDate& day)
+{
     QSqlQuery query(connection.database());
     if (!query.prepare(u"Select * from POD Where Pod_Date = ?"_s))
         ThrowStoreError(query.lastError());
@@ -205,22 +227,36 @@ bool IsDateRecorded(const QDate& day, const QString& path)
     return query.next();
 }
 
+QList<DayTexts> StoredDaysBetween(StoreConnection& connection, const QDate& from, const QDate& to)
+{
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.prepare(u"Select "_s + PodColumns +
+                       u" from POD Where Pod_Date >= ? AND Pod_Date <= ? order by Pod_Date"_s))
+        ThrowStoreError(query.lastError());
+    query.addBindValue(StoreDateText(from));
+    query.addBindValue(StoreDateText(to));
+    if (!query.exec())
+        ThrowStoreError(query.lastError());
+    QList<DayTexts> rows;
+    while (query.next())
+        rows.append(dayTextsOf(query));
+    return rows;
+}
+
 std::optional<DayTexts> ReadRecordedDay(const QDate& day, const QString& path)
 {
     StoreConnection connection(path);
     connection.open();
     QSqlQuery query(connection.database());
-    if (!query.prepare(u"Select Pod_Title, Pod_Date, Pod_Where, Pod_When, Pod_Who, Pod_Disc, "
-                       "Pod_Related, Pod_Photo from POD Where Pod_Date = ?"_s))
+    if (!query.prepare(u"Select "_s + PodColumns + u" from POD Where Pod_Date = ?"_s))
         ThrowStoreError(query.lastError());
     query.addBindValue(StoreDateText(day));
     if (!query.exec())
         ThrowStoreError(query.lastError());
     if (!query.next())
         return std::nullopt;
-    return DayTexts{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                    query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
-                    query.value(6).toString(), query.value(7).toString()};
+    return dayTextsOf(query);
 }
 
 void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>& visit,
@@ -230,14 +266,10 @@ void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>
     connection.open();
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(u"Select Pod_Title, Pod_Date, Pod_Where, Pod_When, Pod_Who, Pod_Disc, "
-                    "Pod_Related, Pod_Photo from POD order by rowid"_s))
+    if (!query.exec(u"Select "_s + PodColumns + u" from POD order by rowid"_s))
         ThrowStoreError(query.lastError());
     while (query.next()) {
-        const DayTexts row{query.value(0).toString(), query.value(1).toString(),
-                           query.value(2).toString(), query.value(3).toString(),
-                           query.value(4).toString(), query.value(5).toString(),
-                           query.value(6).toString(), query.value(7).toString()};
+        const DayTexts row = dayTextsOf(query);
         const QDate day = DateFromStoreText(row.Date);
         if (day.isValid() && !visit(day, row))
             return;
@@ -266,4 +298,11 @@ void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& 
         undo.exec(u"RELEASE pod_insert_day"_s);
         throw;
     }
+}
+
+void CreateDayTable(StoreConnection& connection)
+{
+    QSqlQuery query(connection.database());
+    if (!query.exec(CreatePodTableSql))
+        throw PodError(u"Cannot create table POD: "_s + query.lastError().text());
 }

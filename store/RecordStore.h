@@ -57,6 +57,12 @@ QDate RecordedDayBeside(const QDate& day, int step, const QString& path = Defaul
 QList<QDate> RecordedDays(const QString& path = DefaultStorePath);
 // True when a row for the day exists. Opens its own connection.
 bool IsDateRecorded(const QDate& day, const QString& path = DefaultStorePath);
+// The same through an open connection.
+bool IsDayRecorded(StoreConnection& connection, const QDate& day);
+// The rows (stored forms, the photo name as found) of the days from `from` to `to`, both
+// included, in date order, through an open connection. Raises the store's errors when the
+// statement fails; a row that cannot be read ends the list there.
+QList<DayTexts> StoredDaysBetween(StoreConnection& connection, const QDate& from, const QDate& to);
 // The stored texts of a day's row (stored forms, the photo name as found), nothing when the day
 // has no row. Opens its own connection; raises the store's errors.
 std::optional<DayTexts> ReadRecordedDay(const QDate& day, const QString& path = DefaultStorePath);
@@ -69,8 +75,6 @@ void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>
 // texts (title, where, when, who, description, related) and the photo file name; the day
 // goes into Pod_Date. Raises StoreProviderError or StoreEngineError.
 void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day);
-
-// The statement that makes table POD in a new database.
-inline const QString CreatePodTableSql = QStringLiteral(
-    "CREATE TABLE POD (Pod_Title TEXT, Pod_Date TEXT NOT NULL PRIMARY KEY, Pod_Where TEXT, "
-    "Pod_When TEXT, Pod_Who TEXT, Pod_Disc TEXT, Pod_Related TEXT, Pod_Photo TEXT)");
+// Makes table POD in a new database through an open connection. Raises PodError ("Cannot
+// create table POD: " and the database's reason) when it cannot.
+void CreateDayTable(StoreConnection& connection);

@@ -4,6 +4,7 @@
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 #include "store/TextFolding.h"
+#include "store/TextMatchFunction.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -196,6 +197,24 @@ struct TableSpan
     qint64 last = -1;
     bool operator==(const TableSpan&) const = default;
 };
+
+// Whether SQLite keeps the text as it is: no NUL, no half of a surrogate pair.
+bool travelsWhole(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isNull())
+            return false;
+        if (ch.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (ch.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 TableSpan spanOf(const QSqlDatabase& db, const QString& countSql, const QString& lastSql)
 {
@@ -434,4 +453,75 @@ bool IsSearchIndexInStep(const QSqlDatabase& db)
 void ForgetSearchIndexInStep(const QString& path)
 {
     StepRegistry::instance().mark(path, false);
+}
+
+std::optional<QList<qint64>> IndexedRowsHolding(StoreConnection& connection, SearchKind kind,
+                                                const QString& folded)
+{
+    const QSqlDatabase db = connection.database();
+    if (!travelsWhole(folded) || !IsSearchIndexInStep(db))
+        return std::nullopt;
+    const bool fullText = kind == SearchKind::FullText;
+    const QStringList columns =
+        fullText ? QStringList(std::begin(FoldedColumnNames), std::end(FoldedColumnNames))
+                 : QStringList{FoldedColumnNames[SearchedPhoto]};
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QStringList tests;
+    if (folded.isEmpty()) {
+        // Every day where a searched column has a value.
+        for (const QString& column : columns)
+            tests << column + u" is not null"_s;
+        if (!query.prepare(u"select Id from PodSearchText where "_s + tests.join(u" or "_s) +
+                           u" order by Id"_s))
+            ThrowStoreError(query.lastError());
+    } else if (folded.toUcs4().size() >= 3 && HasTrigramSearch()) {
+        // A phrase of the trigram index is found as a substring; inside the quotes only the
+        // quote itself needs writing twice.
+        QString phrase = folded;
+        phrase.replace(u'"', u"\"\""_s);
+        phrase = u'"' + phrase + u'"';
+        if (!fullText)
+            phrase = FoldedColumnNames[SearchedPhoto] + u" : "_s + phrase;
+        if (!query.prepare(u"select rowid from PodSearchIndex where PodSearchIndex match ? "
+                           u"order by rowid"_s))
+            ThrowStoreError(query.lastError());
+        query.addBindValue(phrase);
+    } else if (HasTextMatchFunction(db)) {
+        // Too short for the trigrams: the folded texts are compared as they are stored, all of
+        // a day's in one call.
+        if (!query.prepare(u"select Id from PodSearchText where "_s +
+                           QString::fromLatin1(TextMatchFunctionName) + u"(?, "_s +
+                           columns.join(u", "_s) + u") order by Id"_s))
+            ThrowStoreError(query.lastError());
+        query.addBindValue(folded);
+    } else {
+        for (const QString& column : columns)
+            tests << u"instr("_s + column + u", ?) > 0"_s;
+        if (!query.prepare(u"select Id from PodSearchText where "_s + tests.join(u" or "_s) +
+                           u" order by Id"_s))
+            ThrowStoreError(query.lastError());
+        for (qsizetype k = 0; k < columns.size(); ++k)
+            query.addBindValue(folded);
+    }
+    exec(query);
+    QList<qint64> ids;
+    while (query.next())
+        ids.append(query.value(0).toLongLong());
+    if (query.lastError().isValid())
+        ThrowStoreError(query.lastError());
+    return ids;
+}
+
+QHash<qint64, QString> UnreadableIndexedRows(StoreConnection& connection)
+{
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.exec(u"select Id, Unreadable from PodSearchText where Unreadable is not null "
+                    u"order by Id"_s))
+        ThrowStoreError(query.lastError());
+    QHash<qint64, QString> rows;
+    while (query.next())
+        rows.insert(query.value(0).toLongLong(), query.value(1).toString());
+    return rows;
 }

@@ -2,10 +2,14 @@
 
 #include "store/DayTexts.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <optional>
+
+class StoreConnection;
 
 // The search index: derived data beside table POD, which it never changes and from which it
 // can always be rebuilt. Table PodSearchText holds, for each row of POD under the same rowid,
@@ -27,6 +31,12 @@ enum SearchedColumn {
     SearchedWho,
     SearchedRelated,
     SearchedColumnCount
+};
+
+// Which columns a search looks at.
+enum class SearchKind {
+    PhotoName, // the quick search: the photo file name only
+    FullText,  // every column of the day
 };
 
 // What the index holds for one row of POD. Pure, so any thread may make it.
@@ -63,6 +73,16 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
 bool IsSearchIndexInStep(const QSqlDatabase& db);
 // Forgets that the store at `path` was in step (for tests and after a failed write).
 void ForgetSearchIndexInStep(const QString& path);
+
+// The rowids of the rows whose searched columns (`kind`) hold `folded` (a SearchFolded text)
+// anywhere, in table order, answered by the index through an open connection; an empty text
+// finds the rows where a searched column has a value. Nothing when the index cannot answer: not
+// in step with table POD, or a text SQLite cannot hold. Raises the store's errors.
+std::optional<QList<qint64>> IndexedRowsHolding(StoreConnection& connection, SearchKind kind,
+                                                const QString& folded);
+// The rowids of the rows whose shown texts do not read back, each with the first reason
+// (IndexedRow::unreadable), through an open connection. Raises the store's errors.
+QHash<qint64, QString> UnreadableIndexedRows(StoreConnection& connection);
 
 // True when SQLite has FTS5 with the trigram tokenizer (checked once).
 bool HasTrigramSearch();

@@ -13,40 +13,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-DayTexts decodedRow(const QSqlQuery& query)
+// A day's row read back from its stored form; the photo file name is kept as the page gave it.
+DayTexts decodedRow(const DayTexts& stored)
 {
-    auto column = [&query](const QString& name) {
-        return DecodeFieldText(query.value(name).toString());
-    };
     DayTexts texts;
-    texts.Title = column(u"Pod_Title"_s);
-    texts.Date = column(u"Pod_Date"_s);
-    texts.Where = column(u"Pod_Where"_s);
-    texts.When = column(u"Pod_When"_s);
-    texts.Who = column(u"Pod_Who"_s);
-    texts.Disc = column(u"Pod_Disc"_s);
-    texts.Related = column(u"Pod_Related"_s);
-    // The photo file name is kept as the page gave it, not in stored form.
-    texts.Photo = query.value(u"Pod_Photo"_s).toString();
+    texts.Title = DecodeFieldText(stored.Title);
+    texts.Date = DecodeFieldText(stored.Date);
+    texts.Where = DecodeFieldText(stored.Where);
+    texts.When = DecodeFieldText(stored.When);
+    texts.Who = DecodeFieldText(stored.Who);
+    texts.Disc = DecodeFieldText(stored.Disc);
+    texts.Related = DecodeFieldText(stored.Related);
+    texts.Photo = stored.Photo;
     return texts;
-}
-
-void runQuery(QSqlQuery& query, const QString& sql, const QList<QDate>& days)
-{
-    if (!query.prepare(sql))
-        ThrowStoreError(query.lastError());
-    for (const QDate& day : days)
-        query.addBindValue(StoreDateText(day));
-    if (!query.exec())
-        ThrowStoreError(query.lastError());
 }
 
 QByteArray readTemplate(const QString& path)
@@ -115,8 +99,12 @@ std::pair<QDate, QDate> NeighbourRange(const QDate& day)
 std::optional<DayPage> ReadDayPage(StoreConnection& connection, const QDate& day)
 {
     connection.open();
-    // Declared before the query, so the query is gone before the connection closes.
     const auto closeConnection = qScopeGuard([&connection] { connection.close(); });
+
+    if (!IsDayRecorded(connection, day))
+        return std::nullopt;
+    const auto [start, end] = NeighbourRange(day);
+    const QList<DayTexts> stored = StoredDaysBetween(connection, start, end);
 
     struct Row
     {
@@ -124,23 +112,11 @@ std::optional<DayPage> ReadDayPage(StoreConnection& connection, const QDate& day
         DayTexts texts;
     };
     QList<Row> rows;
-    {
-        QSqlQuery query(connection.database());
-        runQuery(query, u"Select * from POD Where Pod_Date = ?"_s, {day});
-        if (!query.next())
-            return std::nullopt;
-        query.finish();
-
-        const auto [start, end] = NeighbourRange(day);
-        runQuery(query,
-                 u"Select * from POD Where Pod_Date >= ? AND Pod_Date <= ? order by Pod_Date"_s,
-                 {start, end});
-        while (query.next()) {
-            if (rows.size() == 3)
-                throw PodError(u"Query Database Error!"_s);
-            const DayTexts texts = decodedRow(query);
-            rows.append({DateFromStoreText(texts.Date), texts});
-        }
+    for (const DayTexts& row : stored) {
+        if (rows.size() == 3)
+            throw PodError(u"Query Database Error!"_s);
+        const DayTexts texts = decodedRow(row);
+        rows.append({DateFromStoreText(texts.Date), texts});
     }
 
     DayPage page;

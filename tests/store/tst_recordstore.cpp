@@ -1,5 +1,6 @@
 #include "base/WorkingFolder.h"
 #include "store/DateForms.h"
+#include "store/DayPhotos.h"
 #include "store/RecordStore.h"
 #include "store/StoreError.h"
 
@@ -80,6 +81,7 @@ private slots:
     void daysKeepTheirDate();
     void duplicateDayIsRefused();
     void valuesAreStoredAsGiven();
+    void photosOfTheDays();
     void engineFailures_data();
     void engineFailures();
     void dateForms_data();
@@ -102,6 +104,8 @@ void tst_RecordStore::emptyTable()
 {
     QCOMPARE(LatestRecordedDate(m_path), QDate(2001, 3, 12));
     QVERIFY(!IsDateRecorded(QDate(2001, 3, 13), m_path));
+    QCOMPARE(LastRecordedRowId(m_path), qint64(0));
+    QVERIFY(ReadDayPhotos(m_path).isEmpty());
 }
 
 void tst_RecordStore::daysKeepTheirDate()
@@ -156,6 +160,34 @@ void tst_RecordStore::valuesAreStoredAsGiven()
                                         texts.Who, texts.Disc, QString(), texts.Photo}));
     QCOMPARE(raw.rows(u"select count(*) from POD where Pod_Related = ''"_s),
              QList<QStringList>{{u"1"_s}});
+}
+
+void tst_RecordStore::photosOfTheDays()
+{
+    // Recorded out of date order: two days share a photo, the later one recorded first.
+    insert(m_path, dayTexts(u"a"_s, u"shared.jpg"_s), QDate(2001, 4, 23));
+    const qint64 firstRow = LastRecordedRowId(m_path);
+    insert(m_path, dayTexts(u"b"_s, u"own.jpg"_s), QDate(2001, 4, 21));
+    insert(m_path, dayTexts(u"c"_s, u"shared.jpg"_s), QDate(2001, 4, 22));
+    QCOMPARE(LastRecordedRowId(m_path), firstRow + 2);
+
+    const DayPhoto own{QDate(2001, 4, 21), u"own.jpg"_s};
+    const DayPhoto second{QDate(2001, 4, 22), u"shared.jpg"_s};
+    const DayPhoto first{QDate(2001, 4, 23), u"shared.jpg"_s};
+    // In date order; after a row, only the days recorded later.
+    QVERIFY(ReadDayPhotos(m_path) == (QList<DayPhoto>{own, second, first}));
+    QVERIFY(ReadDayPhotos(m_path, firstRow) == (QList<DayPhoto>{own, second}));
+
+    // A shared photo belongs to the day recorded first, not to the earliest day.
+    QCOMPARE(FirstDayOfSharedPhoto(m_path, u"shared.jpg"_s), QDate(2001, 4, 23));
+    QCOMPARE(FirstDayOfSharedPhoto(m_path, u"own.jpg"_s), QDate());
+    QCOMPARE(FirstDaysOfSharedPhotos(m_path),
+             (QHash<QString, QDate>{{u"shared.jpg"_s, QDate(2001, 4, 23)}}));
+
+    QStringList between;
+    ForEachPhotoBetween(m_path, QDate(2001, 4, 21), QDate(2001, 4, 22),
+                        [&](const QString& name) { between << name; });
+    QCOMPARE(between, (QStringList{u"own.jpg"_s, u"shared.jpg"_s}));
 }
 
 void tst_RecordStore::engineFailures_data()
