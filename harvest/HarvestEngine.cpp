@@ -131,7 +131,7 @@ HarvestProgress HarvestEngine::progress() const
     const qint64 elapsed = m_runClock.isValid() ? m_runClock.elapsed() : -1;
     progress.msPerDay = EstimateMsPerDay(m_daysInRun, elapsed);
     if (last.isValid()) {
-        progress.daysToGo = qMax(m_daysInRun, ArchiveDayCount(m_firstDay, last));
+        progress.daysToGo = qMax(m_daysInRun, ArchiveDayCount(m_request.firstDay, last));
         progress.msLeft = EstimateMsLeft(m_daysInRun, progress.daysToGo, elapsed);
     }
     return progress;
@@ -139,27 +139,24 @@ HarvestProgress HarvestEngine::progress() const
 
 void HarvestEngine::Start(const HarvestRequest& request)
 {
-    const QUrl url = request.firstPage;
     m_request = request;
     m_state = RunState::Running;
     m_daysInRun = 0;
     m_tally = HarvestTally();
     m_captionTally = CaptionTally();
     m_readPages.clear();
-    m_firstDay = DayOfPageUrl(url.toString());
     m_archiveEnd = QDate();
     m_runClock.start();
-    // Starting at the day after the newest recorded one, a missing page means nothing new.
-    // A store that cannot be read shows up when the first day is recorded.
-    const std::optional<CollectionPlan> plan =
-        CollectionPlanner::TryPlan(QDate(), NewestDateOnEarth(), m_context.paths.store());
-    m_newestRecorded = plan && plan->startsAfterNewest && plan->startDay == m_firstDay
-                           ? plan->newestRecorded
-                           : QDate();
-    m_fetcher->BeginRun(m_request.lastDay, m_newestRecorded.isValid() ? m_firstDay : QDate());
+    // Starting at the day after the newest recorded one (as the caller's plan found it), a
+    // missing page means nothing new. The newest day the publisher can have is today somewhere
+    // on Earth.
+    const CollectionPlan plan = PlanCollection(request.newestRecorded, NewestDateOnEarth());
+    m_newestRecorded =
+        plan.startsAfterNewest && plan.startDay == request.firstDay ? plan.newestRecorded : QDate();
+    m_fetcher->BeginRun(request.lastDay, m_newestRecorded.isValid() ? request.firstDay : QDate());
     emit HarvestStarted();
     m_stallTimer->start(m_context.options().noProgressLimitMs);
-    m_fetcher->Load(url);
+    m_fetcher->Load(QUrl(DayPageUrl(request.firstDay, m_context.options().publisherHost)));
 }
 
 void HarvestEngine::SetDayActions(bool logDays, bool recordDays, bool queuePhotos)

@@ -158,7 +158,6 @@ private:
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     CaptionTally m_captionTally;
-    QDate m_firstDay; // the run's first day
     // The publisher's last day, once its pages have shown it (a page without a next-day link, or
     // no page for the day after); invalid while it is not known.
     QDate m_archiveEnd;

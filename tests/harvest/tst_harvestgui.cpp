@@ -134,7 +134,7 @@ void setPagesInFlight(HarvestEngine& harvest, int pages)
 HarvestRequest getTabRequest(TfmMain& w, const QDate& lastDay)
 {
     HarvestRequest request;
-    request.firstPage = QUrl(w.tsGet->edURL->text());
+    request.firstDay = w.tsGet->dtpGet->date();
     request.lastDay = lastDay;
     request.logDays = w.tsGet->cbLog->isChecked();
     request.recordDays = w.tsGet->cbWriteDB->isChecked();
