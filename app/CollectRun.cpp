@@ -427,13 +427,12 @@ void CollectRun::startHarvest()
     }
     // The day after the newest recorded one may not be published yet: then there is nothing
     // new, which is no failure.
-    const QString url = DayPageUrl(from, m_context.options().publisherHost);
     if (plan.startsAfterNewest) {
         // Asked in a thread of its own, so that a window hosting the run stays responsive.
         m_planner = std::make_unique<CollectionPlanner>();
         const QDate latest = plan.newestRecorded;
         connect(m_planner.get(), &CollectionPlanner::PageAnswered, this,
-                [this, url, latest](const QDate&, long status) {
+                [this, from, latest](const QDate&, long status) {
                     // A signal's notifier or an interrupt ends the run from the event loop.
                     if (TerminationSignalCame() || m_phase == Phase::Done)
                         return;
@@ -442,21 +441,22 @@ void CollectRun::startHarvest()
                         waitForDownloads();
                         return;
                     }
-                    beginHarvest(url);
+                    beginHarvest(from, latest);
                 });
         m_planner->AskPublished(from, m_context.options().publisherHost,
                                 [] { return TerminationSignalCame(); });
         return;
     }
-    beginHarvest(url);
+    beginHarvest(from, plan.newestRecorded);
 }
 
-void CollectRun::beginHarvest(const QString& url)
+void CollectRun::beginHarvest(const QDate& from, const QDate& newestRecorded)
 {
     m_phase = Phase::Harvest;
     m_harvested = true;
     HarvestRequest request;
-    request.firstPage = QUrl(url);
+    request.firstDay = from;
+    request.newestRecorded = newestRecorded;
     request.lastDay = m_options.to;
     m_harvest.Start(request);
 }

@@ -92,7 +92,7 @@ signals:
 
 private:
     void startHarvest();
-    void beginHarvest(const QString& url);
+    void beginHarvest(const QDate& from, const QDate& newestRecorded);
     void onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
                         const QString& detail);
     void onHarvestStopped();

@@ -150,9 +150,9 @@ QString InstanceServer::RefusedOption(const CollectOptions& options) const
                                                                  own.publisherHost);
     if (!options.homeHost.isEmpty() && options.homeHost != own.homeHost)
         return u"--home-host %1 (the window uses %2)"_s.arg(options.homeHost, own.homeHost);
-    if (options.pagesInFlight > 0 && options.pagesInFlight != m_harvest.pagesInFlight)
+    if (options.pagesInFlight > 0 && options.pagesInFlight != m_harvest.options().pagesInFlight)
         return u"--pages %1 (the window uses %2)"_s.arg(options.pagesInFlight)
-            .arg(m_harvest.pagesInFlight);
+            .arg(m_harvest.options().pagesInFlight);
     if (options.maxPhotoBytes > 0 &&
         options.maxPhotoBytes != m_downloads.downloadLimits.maxPhotoBytes)
         return u"--max-photo-size"_s;

@@ -64,7 +64,8 @@ void DailyCollector::CollectIfPublished(const QDate& day, long status)
     }
     // Quiet: every day recorded, logged and its photos fetched, and no box at the end.
     HarvestRequest request;
-    request.firstPage = QUrl(DayPageUrl(day, m_context.options().publisherHost));
+    request.firstDay = day;
+    request.newestRecorded = plan->newestRecorded;
     request.announceEnd = false;
     m_collecting = true;
     m_harvest.Start(request);

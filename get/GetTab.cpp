@@ -178,8 +178,11 @@ void GetTab::btnGetClick()
     // The address is made anew from the picker's day: the publisher's host may have changed
     // in the settings since it was shown.
     edURL->setText(DayPageUrl(dtpGet->date(), m_context.options().publisherHost));
+    const std::optional<CollectionPlan> plan =
+        CollectionPlanner::TryPlan(QDate(), NewestDateOnEarth(), m_context.paths.store());
     HarvestRequest request;
-    request.firstPage = QUrl(edURL->text());
+    request.firstDay = dtpGet->date();
+    request.newestRecorded = plan ? plan->newestRecorded : QDate();
     request.logDays = cbLog->isChecked();
     request.recordDays = cbWriteDB->isChecked();
     request.queuePhotos = cbDownPhoto->isChecked();

@@ -1,40 +1,35 @@
 #pragma once
 
 #include "captions/CaptionTally.h"
+#include "harvest/HarvestOptions.h"
 #include "harvest/HarvestProgress.h"
 #include "harvest/HarvestRequest.h"
+#include "harvest/RunState.h"
 #include "store/DayTexts.h"
 #include "store/RecordStore.h"
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QUrl>
-#include <deque>
 #include <memory>
-#include <vector>
+#include <optional>
 
+class DayPageFetcher;
 class PodContext;
-class QNetworkAccessManager;
 class QTimer;
-class QWebEngineLoadingInfo;
 class QWebEnginePage;
-class QWebEngineProfile;
-class TGetPage;
 struct PageSnapshot;
 
-// The harvest: loads a day page in its own browser page, reads it into a row, a log line and a
-// photo to fetch, then follows the page's next-day link until the archive's last day, a Stop or
-// an error. It builds no widget and shows no box: the Get tab shows its page, an unattended run
+// The harvest: reads each day page its fetcher loads into a row, a log line and a photo to
+// fetch, then follows the page's next-day link until the archive's last day, a Stop or an
+// error. It builds no widget and shows no box: the Get tab shows its page, an unattended run
 // needs none, and what goes wrong is reported with signals for the window or the run to tell.
 //
-// Once a run has gone a few days, the pages of the next archive days are loaded ahead in pages
-// of their own (up to pagesInFlight asked for at once, and as many waiting their turn). They are
-// only a head start: each day is still recorded in turn, from the page the previous day's next-day
-// link names, so the store, the log and the signals move exactly as when the pages are loaded one
-// by one.
+// The fetcher may load the pages of the next archive days ahead; each day is still recorded in
+// turn, from the page the previous day's next-day link names, so the store, the log and the
+// signals move exactly as when the pages are loaded one by one.
 class HarvestEngine : public QObject
 {
     Q_OBJECT
@@ -46,19 +41,18 @@ public:
     QWebEnginePage* page() const;
 
     // A run is going on.
-    bool isHarvesting() const { return m_harvesting; }
+    bool isHarvesting() const { return m_state == RunState::Running; }
     // The page given up last failed because the publisher could not be reached at all.
-    bool PageUnreachable() const { return m_pageUnreachable; }
+    bool PageUnreachable() const;
     // What the current (or last) run was asked to do.
     const HarvestRequest& request() const { return m_request; }
-    // The pause before a page that could not be read is loaded again (at most three times).
-    int pageRetryPauseMs;
-    // How many day pages a run may ask the publisher for at once (1: one after the other). A
-    // page counts until its answer is in; one being read or waiting its turn does not.
-    int pagesInFlight;
+    // How the runs treat the publisher (the working folder's options until set otherwise).
+    const HarvestOptions& options() const;
+    // The pause counts from the next reload, the pages at once from the next run.
+    void SetOptions(const HarvestOptions& options);
     // The pages a run loads at once now: pagesInFlight, halved whenever the publisher says it
     // is busy (429 or 503) for the rest of the run.
-    int pageLimit() const { return m_pageLimit; }
+    int pageLimit() const;
 
     // What the current (or last) run made of its days, and how far it has come.
     const HarvestTally& tally() const { return m_tally; }
@@ -125,122 +119,47 @@ signals:
     void PageActivity();
 
 private:
-    // A page loaded ahead of the day being harvested.
-    struct AheadPage
-    {
-        std::unique_ptr<TGetPage> page;
-        QUrl url;         // the address asked for
-        QUrl finishedUrl; // the address the load ended on
-        QElapsedTimer clock;
-        bool started = false;  // the browser has begun this load (earlier loads' ends are not it)
-        bool stopped = false;  // the browser ended the load without a page
-        bool answered = false; // the publisher's answer is in; the browser is still at it
-        enum class State { Loading, Loaded, Failed, Refused } state = State::Loading;
-        QUrl refusedUrl;
-        QString cause;             // why it failed, as the user reads it
-        bool notPublished = false; // the publisher answered 404: no page for that day yet
-    };
-
     // Ends the run: nothing more is read, recorded or followed until the next Start.
     void StopHarvest();
-    // True when the page may load `url`: the publisher's own pages only.
-    bool wbGetBeforeNavigate2(const QUrl& url);
-    void wbGetDocumentComplete(bool ok);
-    std::unique_ptr<TGetPage> MakePage();
-    // Stops a page's load; the browser's report of that stop is then known as the harvest's.
-    void StopLoad(TGetPage* page);
-    // Forgets what is known of a page that is about to go.
-    void ForgetPage(const TGetPage* page);
-    // Puts a new page in place of the one in hand (whose renderer died or hangs).
-    void RenewPage();
-    void PageRendererDied(TGetPage* page);
-    // Why the browser ended a page's load without a page: a file it was sent, or nothing.
-    QString StoppedLoadCause(const QUrl& url) const;
     // Nothing moved for the no-progress limit: the run ends, and the page it waited for is
     // given up.
     void NoProgress();
-    void PageLoadingChanged(TGetPage* page, const QWebEngineLoadingInfo& info);
-    bool PageMayNavigate(TGetPage* page, const QUrl& url);
-    AheadPage* AheadOf(TGetPage* page);
-    // Notes a 429 or 503 for `url`: fewer pages at once from now on, and a pause before the
-    // next load, as long as the publisher's Retry-After asks for.
-    void PublisherBusy(const QUrl& url);
-    // The browser does not show a page's headers: one light request asks for the Retry-After.
-    void AskRetryAfter(const QUrl& url);
-    // What is left of the publisher's pause, in milliseconds (0: none).
-    qint64 BusyPauseLeftMs() const;
-    // Follows the next-day link: the page loaded ahead for it when there is one, else a new load.
-    void FollowLink(const QUrl& url);
-    // Starts loads ahead of the day being harvested, up to the limit.
-    void LoadAhead();
-    // The day pages the publisher has yet to answer: the page in hand until its load has ended,
-    // and the pages loaded ahead until their documents come in.
-    int PagesLoading() const;
-    // The page's document has come in (its title is known): the publisher has answered it.
-    void PageAnswered(TGetPage* page);
-    void DropAheadPages();
-    void CheckAheadTimes();
-    void LoadPage(const QUrl& url);
-    void wbGetLoadingChanged(const QWebEngineLoadingInfo& info);
-    void PageLoadTimedOut();
+    // The fetcher gave up the page at `url`: the run ends, telling why.
+    void GiveUpPage(const QUrl& url, const QString& text);
+    // The page was to leave the publisher's site: during a run, the run ends, telling why.
     void HarvestLeftTheSite(const QUrl& url);
+    // The run's first page is missing and it starts at the day after the newest recorded one:
+    // the collection is up to date.
+    void EndUpToDate();
+    // A day loaded ahead has no page: the archive ends the day before, unless a page has
+    // shown an end before that.
+    void NoteArchiveEndBefore(const QDate& day);
     // True when following `next` from the page `url` (recorded as `day`) would go back to a
     // day the run has passed: the run then ends, telling why.
     bool EndsOnLinkBack(const QUrl& url, const QDate& day, const QUrl& next);
     void NoteClaimedDate(const QDate& day, const QString& claimedText);
     void RecordPage(const QUrl& url, const PageSnapshot& snapshot);
-    void RetryUnreadablePage(const QUrl& url);
     // Writes the day's sidecars when the setting asks for them: from `recorded`, the row just
     // recorded, or else from the day's row in the store. A failure is counted, and said once
     // for each reason (signal and log line); it never stops the run.
     void WriteCaptions(const QDate& day, const std::optional<DayTexts>& recorded);
-    // Why a load failed, in the user's language; "" when the browser gave no reason.
-    QString LoadFailureCause(const QWebEngineLoadingInfo& info, bool* unreachable) const;
-    // A failed load of the run's first page that means there is nothing new yet.
-    bool EndsUpToDate(const QUrl& url, int httpStatus);
+    // Adds a line to the log when the run logs its days.
+    void LogLine(const QString& text);
 
     PodContext& m_context;
-    bool m_harvesting = false;
+    RunState m_state = RunState::NotStarted;
     HarvestRequest m_request;
     StoreConnection WriteConnection;
-    QWebEngineProfile* m_profile = nullptr;
-    // Destroyed before the profile, which is a child of the engine.
-    std::unique_ptr<TGetPage> m_page;
-    int m_pageRetries = 0;
-    QUrl m_pageUrl;           // the page wbGetDocumentComplete is about
-    quint64 m_pageSerial = 0; // changes with every load and stop; stale results are dropped
-    QTimer* m_retryTimer = nullptr;
-    QUrl m_retryUrl; // the page that could not be read, loaded again after the pause
-    // After Stop or any other end of a run no page is read, recorded or followed until Start.
-    bool m_runEnded = false;
-    QTimer* m_loadTimer = nullptr;  // the time limit of the page being loaded and read
+    // Loads the day pages and tells what came of them.
+    std::unique_ptr<DayPageFetcher> m_fetcher;
     QTimer* m_stallTimer = nullptr; // runs out when nothing moves for the no-progress limit
-    bool m_reading = false;         // the page in hand has loaded and is being read
-    bool m_handLoading = false;     // the page in hand is still loading its day
-    QUrl m_loadingUrl;
-    bool m_loadAbandoned = false; // the load ran out of time; its own end is not reported
-    int m_pageLimit = 1;
-    int m_daysInRun = 0;           // days read in this run, recorded or not
-    std::deque<AheadPage> m_ahead; // the pages of the days after the one being harvested
-    std::vector<std::unique_ptr<TGetPage>> m_spare; // pages not in use, kept for later loads
-    QTimer* m_aheadTimer = nullptr; // the time limits of the pages loaded ahead, and the pause
-    QString m_pageCause;            // why the page in hand could not be loaded
-    bool m_pageUnreachable = false; // ... because the publisher could not be reached
-    bool m_pageStopped = false;     // ... because the browser ended its load without a page
-    QSet<QUrl> m_sentFiles;         // pages of this run answered with a file (refused)
+    int m_daysInRun = 0;            // days read in this run, recorded or not
     QSet<QUrl> m_readPages;         // pages of this run read into a day
-    QHash<const TGetPage*, bool> m_loadsInProgress; // a page's load has begun and not ended
-    QHash<const TGetPage*, int> m_stopsAsked;       // stops the harvest asked for, not yet reported
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     CaptionTally m_captionTally;
-    QDate m_firstDay; // the run's first day
     // The publisher's last day, once its pages have shown it (a page without a next-day link, or
     // no page for the day after); invalid while it is not known.
     QDate m_archiveEnd;
     QElapsedTimer m_runClock;
-    QElapsedTimer m_busyClock;                      // since the publisher last said it was busy
-    qint64 m_busyPauseMs = 0;                       // how long no page is asked for after that
-    QNetworkAccessManager* m_headerAsker = nullptr; // made for the first Retry-After question
-    bool m_askingRetryAfter = false;
 };

@@ -127,7 +127,7 @@ void tst_DownloadWindow::displays()
     // A harvest goes on (its first page held back), so the tray's tip counts the photos.
     m_publisher->setPathDelayMs(SamplePublisher::dayPagePath(FirstDay), 60000);
     HarvestRequest harvest;
-    harvest.firstPage = QUrl(DayPageUrl(FirstDay, m_publisher->hostPort()));
+    harvest.firstDay = FirstDay;
     harvest.queuePhotos = false;
     w->harvest().Start(harvest);
     w->downloads().EnqueuePhoto(name);
@@ -314,7 +314,7 @@ void tst_DownloadWindow::closeQuestionDuringAHarvest()
     // A harvest goes on (its first page held back) and photos wait behind slow ones.
     m_publisher->setPathDelayMs(SamplePublisher::dayPagePath(FirstDay), 60000);
     HarvestRequest harvest;
-    harvest.firstPage = QUrl(DayPageUrl(FirstDay, m_publisher->hostPort()));
+    harvest.firstDay = FirstDay;
     w->harvest().Start(harvest);
     QTRY_VERIFY(w->harvest().isHarvesting());
 

@@ -1,4 +1,6 @@
+#include "base/ArchiveCalendar.h"
 #include "harvest/CollectionPlanner.h"
+#include "harvest/PageStatus.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/ArchiveDays.h"
 #include "store/RecordStore.h"
@@ -58,6 +60,9 @@ private slots:
     void cancelledAnswerIsDropped();
     void stopCheckEndsQuestion();
     void destroyedWhileAsking();
+    void pageHead_data();
+    void pageHead();
+    void pageHeadOfASilentServer();
 };
 
 void tst_CollectionPlanner::plan_data()
@@ -190,6 +195,47 @@ void tst_CollectionPlanner::destroyedWhileAsking()
     // and a planner destroyed meanwhile does not wait that out. The bound is generous, well
     // below the half minute.
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_CollectionPlanner::pageHead_data()
+{
+    QTest::addColumn<int>("busyStatus"); // 0: no fault
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<long>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    const QString date = u"Sun, 06 Nov 2044 08:49:37 GMT"_s;
+    QTest::newRow("answered") << 0 << QString() << 200L << QByteArray();
+    QTest::newRow("busy, no Retry-After") << 429 << QString() << 429L << QByteArray();
+    QTest::newRow("busy, seconds") << 429 << u"7"_s << 429L << QByteArray("7");
+    QTest::newRow("unavailable, a date") << 503 << date << 503L << date.toLatin1();
+}
+
+// The head a busy publisher answers: its status and the wait it asks for.
+void tst_CollectionPlanner::pageHead()
+{
+    QFETCH(int, busyStatus);
+    QFETCH(QString, header);
+    SamplePublisher publisher(Today);
+    const QDate day{2001, 4, 22};
+    if (busyStatus != 0)
+        publisher.setTransientErrors(SamplePublisher::dayPagePath(day), 1, busyStatus, header);
+    QVERIFY(publisher.start());
+    const PageHead head = AskPageHead(DayPageUrl(day, publisher.hostPort()), {}, WaitMs);
+    QTEST(head.status, "status");
+    QTEST(head.retryAfter, "retryAfter");
+    QCOMPARE(publisher.requestCount(SamplePublisher::dayPagePath(day)), 1);
+}
+
+void tst_CollectionPlanner::pageHeadOfASilentServer()
+{
+    SilentServer silent;
+    QElapsedTimer clock;
+    clock.start();
+    const PageHead head = AskPageHead(DayPageUrl(Today, silent.hostPort()), {}, 500);
+    // No answer within the time limit: none at all.
+    QCOMPARE(head.status, 0L);
+    QVERIFY(head.retryAfter.isEmpty());
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_CollectionPlanner)

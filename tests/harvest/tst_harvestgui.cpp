@@ -114,11 +114,26 @@ bool hasBox(const QList<RecordedBox>& boxes, const QString& text)
     return false;
 }
 
+// Sets how the harvest treats the publisher, one setting at a time.
+void setPageRetryPause(HarvestEngine& harvest, int ms)
+{
+    HarvestOptions options = harvest.options();
+    options.pageRetryPauseMs = ms;
+    harvest.SetOptions(options);
+}
+
+void setPagesInFlight(HarvestEngine& harvest, int pages)
+{
+    HarvestOptions options = harvest.options();
+    options.pagesInFlight = pages;
+    harvest.SetOptions(options);
+}
+
 // What Start in the window's Get tab asks for, with a last day as an unattended run has one.
 HarvestRequest getTabRequest(TfmMain& w, const QDate& lastDay)
 {
     HarvestRequest request;
-    request.firstPage = QUrl(w.tsGet->edURL->text());
+    request.firstDay = w.tsGet->dtpGet->date();
     request.lastDay = lastDay;
     request.logDays = w.tsGet->cbLog->isChecked();
     request.recordDays = w.tsGet->cbWriteDB->isChecked();
@@ -132,7 +147,7 @@ class Rig : public Site
 public:
     explicit Rig(const QDate& lastDay = LastDay) : Site(lastDay), fixture(options())
     {
-        fixture->harvest().pageRetryPauseMs = 50;
+        setPageRetryPause(fixture->harvest(), 50);
     }
 
     // Starts the window on the Get tab without downloads.
@@ -169,7 +184,7 @@ class TabRig : public Site
 public:
     explicit TabRig(const QDate& lastDay = LastDay) : Site(lastDay), fixture(options())
     {
-        fixture.harvest.pageRetryPauseMs = 50;
+        setPageRetryPause(fixture.harvest, 50);
     }
 
     // Shows the tab as the window does on start, without downloads.
@@ -974,7 +989,7 @@ void harvestLongArchive(int pages, RunOutcome& outcome)
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
     w.tsGet->cbDownPhoto->setChecked(true);
-    w.harvest().pagesInFlight = pages;
+    setPagesInFlight(w.harvest(), pages);
     QObject::connect(&w.harvest(), &HarvestEngine::DayProcessed, &w, [&](const QDate& day) {
         outcome.mostPagesAhead = qMax(outcome.mostPagesAhead, pagesAskedAfter(rig, day));
     });
@@ -1038,7 +1053,7 @@ void tst_HarvestGui::stopWithPagesAheadRecordsNothingAfter()
     rig.publisher.setPathDelayMs(SamplePublisher::dayPagePath(slowDay), 20000);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
-    w.harvest().pagesInFlight = 4;
+    setPagesInFlight(w.harvest(), 4);
     QSignalSpy processed(&w.harvest(), &HarvestEngine::DayProcessed);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
 
@@ -1097,7 +1112,7 @@ void tst_HarvestGui::failingPageAmongPagesAhead()
     // A short time limit only where the page never answers: on a busy machine an ordinary page
     // may take over a second, and it must not count as unreadable.
     w.context().options().pageTimeLimitMs = fault == u"silent"_s ? 1500 : 15000;
-    w.harvest().pagesInFlight = 4;
+    setPagesInFlight(w.harvest(), 4);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 60000);
     QCOMPARE(rig.boxes().size(), 1);
@@ -1153,7 +1168,7 @@ void tst_HarvestGui::busyPublisherHalvesPagesAhead()
                                      header);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
-    w.harvest().pagesInFlight = 4;
+    setPagesInFlight(w.harvest(), 4);
     // The pages asked for after the publisher said it was busy (from the light request for its
     // header on); pages already loaded ahead before that are kept, and not counted.
     int mostAheadAfterBusy = 0;
@@ -1230,7 +1245,7 @@ void tst_HarvestGui::pagesThatGoNowhere()
         rig.publisher.setPageFault(SamplePublisher::dayPagePath(day), refresh);
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
-    w.harvest().pagesInFlight = pages;
+    setPagesInFlight(w.harvest(), pages);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 60000);
     QCOMPARE(rig.boxes().size(), 1);
@@ -1267,7 +1282,7 @@ void tst_HarvestGui::upToDateEndsAtOnce()
 
     // Start again on the day after the newest: the publisher has no page for it yet. A pause
     // before a reload would hold the box back for ten minutes, far past the wait for it.
-    w.harvest().pageRetryPauseMs = 600000;
+    setPageRetryPause(w.harvest(), 600000);
     const QDate next = NextHarvestDate(LastDay);
     QCOMPARE(w.tsGet->dtpGet->date(), next);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
