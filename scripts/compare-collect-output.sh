@@ -45,7 +45,7 @@ run() {
   (cd "$folder" && "$pod" "$@") >"$base.out" 2>"$base.err" </dev/null || status=$?
   echo "$status" >"$base.status"
   sed -i -E -e "s#$scratch#SCRATCH#g" -e "s#127\.0\.0\.1:$port#HOST:PORT#g" \
-    -e "s#127\.0\.0\.1:$dead#HOST:DEAD#g" -e 's#([0-9]+([.,][0-9]+)?) (s|ms|min)\b#N \3#g' \
+    -e "s#127\.0\.0\.1:$dead#HOST:DEAD#g" -e 's#([0-9]+([.,][0-9]+)?) (s|ms|min)\b#N \3#g' -e 's#^(elapsed: |用时：).*#\1N#' \
     "$base.out" "$base.err"
   echo "$name: status $status"
 }
