@@ -28,10 +28,19 @@ port=$(free_port)
 dead=$(free_port)
 "$build/samplepub/pod-samplepub" --port "$port" --last-day 2001-04-30 >"$scratch/publisher.log" 2>&1 &
 publisher=$!
+listening=0
 for _ in $(seq 1 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  if ! kill -0 "$publisher" 2>/dev/null; then
+    break
+  fi
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && listening=1 && break
   sleep 0.1
 done
+if (( !listening )); then
+  echo "the sample publisher did not start on port $port" >&2
+  cat "$scratch/publisher.log" >&2
+  exit 1
+fi
 
 n=0
 # run NAME FOLDER ARGS...: runs pod in FOLDER and keeps its output under NAME.
