@@ -244,7 +244,7 @@ void TfmMain::setupGetAndDownloads()
     m_session = std::make_unique<CollectionSession>(m_context);
     m_harvest = &m_session->harvest();
     m_downloads = &m_session->downloads();
-    tsGet = new GetTab(m_context, *m_harvest);
+    tsGet = new GetTab(m_context, *m_session);
     pcMain->addTab(tsGet, u"Get from Orvanta Website"_s);
     tsGet->ShowQueue(m_downloads->queueModel());
 
