@@ -1,12 +1,13 @@
 #include "app/InstanceServer.h"
 
-#include "app/CollectRun.h"
-#include "app/InstanceChannel.h"
 #include "base/MessageIds.h"
 #include "base/ProcessLog.h"
-#include "desktop/LocalPeer.h"
 #include "download/DownloadEngine.h"
 #include "harvest/HarvestEngine.h"
+#include "run/CollectRun.h"
+#include "run/CollectionSession.h"
+#include "run/InstanceChannel.h"
+#include "run/LocalPeer.h"
 #include "widgets/UiContext.h"
 
 #include <QDateTime>
@@ -28,9 +29,9 @@ constexpr int MaxWaitingConnections = 8;
 
 } // namespace
 
-InstanceServer::InstanceServer(UiContext& context, HarvestEngine& harvest,
-                               DownloadEngine& downloads, QObject* parent)
-    : QObject(parent), m_context(context), m_harvest(harvest), m_downloads(downloads)
+InstanceServer::InstanceServer(UiContext& context, CollectionSession& session, QObject* parent)
+    : QObject(parent), m_context(context), m_session(session), m_harvest(session.harvest()),
+      m_downloads(session.downloads())
 {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -40,7 +41,27 @@ InstanceServer::InstanceServer(UiContext& context, HarvestEngine& harvest,
 InstanceServer::~InstanceServer()
 {
     // A run still going ends with the window; its caller sees the connection close.
+    hearBoxes(false);
     m_run.reset();
+}
+
+void InstanceServer::hearBoxes(bool on)
+{
+    if (!on) {
+        m_context.boxHeard = nullptr;
+        return;
+    }
+    // What informs goes to the command's standard output, like a standalone run's lines, the
+    // rest to its standard error; a text of several lines as one line.
+    m_context.boxHeard = [this](QMessageBox::Icon icon, const QString& caption,
+                                const QString& text) {
+        if (!m_runSocket)
+            return;
+        const QString key = icon == QMessageBox::Information ? u"out"_s : u"err"_s;
+        const QString line = caption + u": "_s + QString(text).replace(u"\r\n"_s, u" "_s);
+        m_runSocket->write(ChannelLine(QJsonObject{{key, line}}));
+        m_runSocket->flush();
+    };
 }
 
 bool InstanceServer::listen(const QString& folder)
@@ -187,16 +208,24 @@ void InstanceServer::startCollect(QLocalSocket* socket, const QJsonObject& reque
             m_runSocket->flush();
         }
     };
-    m_run = std::make_unique<CollectRun>(m_context, m_harvest, m_downloads, options, sink);
+    m_run = std::make_unique<CollectRun>(m_session, options, sink);
+    // The window's boxes during the run are the command's lines, until its summary.
+    connect(m_run.get(), &CollectRun::Ending, this, [this] { hearBoxes(false); });
     connect(m_run.get(), &CollectRun::Finished, this, [this](int status) {
         if (m_runSocket) {
             m_runSocket->write(ChannelLine({{u"status"_s, status}}));
             m_runSocket->flush();
         }
         // The run is still on the stack of its own signal.
-        QTimer::singleShot(0, this, [this] { m_run.reset(); });
+        QTimer::singleShot(0, this, [this] {
+            hearBoxes(false);
+            m_run.reset();
+        });
     });
     // A caller that goes away (killed, say) ends its run.
     connect(socket, &QLocalSocket::disconnected, m_run.get(), &CollectRun::interrupt);
-    QTimer::singleShot(0, m_run.get(), &CollectRun::start);
+    QTimer::singleShot(0, m_run.get(), [this] {
+        hearBoxes(true);
+        m_run->start();
+    });
 }

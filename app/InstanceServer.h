@@ -6,6 +6,7 @@
 #include <memory>
 
 class CollectRun;
+class CollectionSession;
 struct CollectOptions;
 class DownloadEngine;
 class HarvestEngine;
@@ -24,8 +25,7 @@ class InstanceServer : public QObject
 {
     Q_OBJECT
 public:
-    InstanceServer(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
-                   QObject* parent = nullptr);
+    InstanceServer(UiContext& context, CollectionSession& session, QObject* parent = nullptr);
     ~InstanceServer() override;
 
     // Listens for the working folder `folder`; only the same user can connect. The caller
@@ -49,7 +49,11 @@ private:
     // line gave it; "" when there is none.
     QString RefusedOption(const CollectOptions& options) const;
 
+    // The command hears of every box the window shows during its run (as a line).
+    void hearBoxes(bool on);
+
     UiContext& m_context;
+    CollectionSession& m_session;
     HarvestEngine& m_harvest;
     DownloadEngine& m_downloads;
     QLocalServer* m_server = nullptr;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "run/FatalErrors.h"
+
 #include <QApplication>
 #include <exception>
 #include <functional>
 
 // The application object. Its notify() catches whatever an event handler lets escape and hands
-// it to the installed exception handler (the main window's AppException).
+// it to the installed handler for fatal errors (run/FatalErrors.h).
 class PodApplication : public QApplication
 {
     Q_OBJECT
@@ -19,8 +21,5 @@ public:
     static void PrepareBrowser();
 
     bool notify(QObject* receiver, QEvent* event) override;
-    void setExceptionHandler(ExceptionHandler handler) { m_handler = std::move(handler); }
-
-private:
-    ExceptionHandler m_handler;
+    void setExceptionHandler(ExceptionHandler handler) { SetFatalErrorHandler(std::move(handler)); }
 };

@@ -22,20 +22,9 @@ QString NoGraphicalSessionLine();
 // a --log-level or --enable-logging of their own in QTWEBENGINE_CHROMIUM_FLAGS).
 void PrepareWindowRun();
 
-// An unattended run needs no display, and its output holds only the program's own lines.
-void PrepareUnattendedRun();
-
-// Moves into the working folder of this run: the one --folder names, else the current
-// directory when it is one, else the remembered one, else (for the window) one the user accepts
-// to make. When there is none the run stays where it is, and its start-up says what is missing.
-// False, with the reason on standard error, when --folder names no folder or the accepted
-// folder cannot be made.
-bool EnterWorkingFolder(const CommandLine& line, bool window);
-
-// The unattended run: the same start-up, harvest and downloads as the window, without any
-// window or widget. Exit status 0 when everything was collected, 1 when something failed, 2 for
-// bad usage or a failed start.
-int RunCollect(PodApplication& app, const CommandLine& line, const PodOptions& options);
+// Moves into the working folder of a window's run (run/UnattendedRun.h, EnterWorkingFolder),
+// offering to make one when there is none; a declined offer is told in a box too.
+bool EnterWindowFolder(const CommandLine& line);
 
 // The window, or the one already open for this folder brought to the front.
 int RunWindow(PodApplication& app, const CommandLine& line, const PodOptions& options);

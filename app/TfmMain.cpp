@@ -2,30 +2,28 @@
 
 #include "about/AboutTab.h"
 #include "app/InstanceServer.h"
-#include "app/PodApplication.h"
-#include "app/RunReport.h"
-#include "app/Startup.h"
 #include "base/ArchiveCalendar.h"
 #include "base/CountText.h"
 #include "base/DurationText.h"
-#include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/PodSettings.h"
 #include "base/ProcessLog.h"
 #include "base/RenderedPages.h"
-#include "desktop/CatchUpNotice.h"
 #include "captions/CaptionRepair.h"
+#include "desktop/CatchUpNotice.h"
 #include "desktop/DailyCollector.h"
 #include "desktop/PodTray.h"
 #include "desktop/SettingsDialog.h"
-#include "desktop/WallpaperSetter.h"
 #include "download/DownloadEngine.h"
 #include "download/DownloadStatus.h"
 #include "export/UrlListExport.h"
 #include "gallery/GalleryTab.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "run/CollectionSession.h"
+#include "run/RunReport.h"
+#include "run/WallpaperSetter.h"
 #include "search/SearchTab.h"
 #include "store/PodError.h"
 #include "store/RecordStore.h"
@@ -45,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -74,10 +73,8 @@ TfmMain::TfmMain(const PodOptions& options, QWidget* parent)
     setupCollectorAndWallpaper();
 }
 
-TfmMain::~TfmMain()
-{
-    m_downloads->StopDownloads();
-}
+// The session stops the downloads as it goes.
+TfmMain::~TfmMain() = default;
 
 void TfmMain::buildControls()
 {
@@ -92,34 +89,29 @@ void TfmMain::buildControls()
 
 bool TfmMain::FormCreate()
 {
-    // The shared start-up checks: the working folder's files, the lock and the record store.
-    m_instanceLock = std::make_unique<InstanceLock>();
-    if (!RunStartupChecks(m_context, *m_instanceLock))
+    // The session's start-up: the working folder's files, the lock and the record store (a
+    // failure is its box), and the error handler: an error that escapes ends the program with
+    // its box.
+    connect(m_session.get(), &CollectionSession::StartFailed, this,
+            [this](const QString& caption, const QString& text) {
+                m_context.ShowBox(QMessageBox::Critical, caption, text);
+            });
+    connect(m_session.get(), &CollectionSession::FatalError, this, &TfmMain::ShowFatalError);
+    if (!m_session->CheckStart())
         return false;
 
-    // The language, the tray menu's captions, the window's place and the error handler.
+    // The language, the tray menu's captions and the window's place.
     ApplyLanguage(this, m_context.LanguageCode);
     m_tray->miAutoCollect->setText(MessageText(Msg::AutomaticCollectionAction));
     m_tray->miWallpaper->setText(MessageText(Msg::SetWallpaperAction));
     CenterOnMonitor(this);
-    if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance())) {
-        // The application may outlive the window: then the failure only ends the program.
-        app->setExceptionHandler([window = QPointer<TfmMain>(this)](const std::exception& e) {
-            if (window) {
-                window->AppException(e);
-            } else {
-                WriteBoxToStandardError(u"pod"_s, ErrorText(e));
-                QCoreApplication::exit(1);
-            }
-        });
-    }
     m_tray->tiPod->setIcon(windowIcon());
     m_tray->miSettings->setText(MessageText(Msg::SettingsEntry));
     m_tray->noticeActionText = MessageText(Msg::ShowNotice);
     tsAbout->btnSettings->setText(MessageText(Msg::SettingsEntry));
 
     // The downloads: the queue, the saved queue and the manager.
-    m_downloads->StartDownloads();
+    m_session->StartDownloads();
 
     // The recovery actions, captioned in the user's language.
     tsGet->miRetryFailed->setText(MessageText(Msg::RetryFailedDownloads));
@@ -134,7 +126,7 @@ bool TfmMain::FormCreate()
     startSearchIndex();
 
     // A second start for this folder brings this window forward or hands its run over.
-    m_instanceServer = std::make_unique<InstanceServer>(m_context, *m_harvest, *m_downloads);
+    m_instanceServer = std::make_unique<InstanceServer>(m_context, *m_session);
     connect(m_instanceServer.get(), &InstanceServer::activateRequested, m_tray,
             &PodTray::miRestoreClick);
     m_instanceServer->listen(QDir::currentPath());
@@ -165,11 +157,15 @@ void TfmMain::startSearchIndex()
 
 void TfmMain::AppException(const std::exception& e)
 {
+    ShowFatalError(MessageText(Msg::UnexpectedErrorCaption),
+                   MessageText(Msg::UnexpectedError) + u"\r\n"_s + ErrorText(e));
+}
+
+void TfmMain::ShowFatalError(const QString& caption, const QString& text)
+{
     if (m_closing)
         return;
     m_closing = true;
-    const QString caption = MessageText(60001);
-    const QString text = MessageText(60101) + u"\r\n"_s + ErrorText(e);
     // Before start-up has finished, ShowBox already copies an error box to standard error.
     if (m_started && !m_context.seams.printsBoxes)
         WriteBoxToStandardError(caption, text);
@@ -202,15 +198,8 @@ bool TfmMain::FormCloseQuery()
 
 void TfmMain::FormClose()
 {
-    m_downloads->StopDownloads();
-    if (!tsView->cbKeep->isChecked())
-        DeleteRenderedPages();
-}
-
-void TfmMain::DeleteRenderedPages()
-{
-    const QString folder = QFileInfo(m_context.TemplatePath).path();
-    DeleteRenderedPagesIn(folder.isEmpty() ? u"."_s : folder);
+    // The close question has kept the unfinished downloads already.
+    m_session->Close(false, tsView->cbKeep->isChecked());
 }
 
 void TfmMain::closeEvent(QCloseEvent* event)
@@ -252,9 +241,10 @@ void TfmMain::CheckPickerDate(QDateEdit* picker)
 void TfmMain::setupGetAndDownloads()
 {
     // The engines come first: the Get tab shows the harvest's page and the downloads' queue.
-    m_harvest = std::make_unique<HarvestEngine>(m_context);
-    m_downloads = std::make_unique<DownloadEngine>(m_context);
-    tsGet = new GetTab(m_context, *m_harvest);
+    m_session = std::make_unique<CollectionSession>(m_context);
+    m_harvest = &m_session->harvest();
+    m_downloads = &m_session->downloads();
+    tsGet = new GetTab(m_context, *m_session);
     pcMain->addTab(tsGet, u"Get from Orvanta Website"_s);
     tsGet->ShowQueue(m_downloads->queueModel());
 
@@ -272,56 +262,54 @@ void TfmMain::setupGetAndDownloads()
 
     m_context.seams.hiddenInTray = [this] { return m_tray->IsHiddenInTray(); };
 
-    connect(m_harvest.get(), &HarvestEngine::StatusText, sbPod,
+    connect(m_harvest, &HarvestEngine::StatusText, sbPod,
             [this](const QString& text) { sbPod->SetPanelText(0, text); });
-    connect(m_harvest.get(), &HarvestEngine::HarvestStarted, this, [this] {
+    connect(m_harvest, &HarvestEngine::HarvestStarted, this, [this] {
         m_runEndPending = false;
         m_runTally.Begin(m_downloads->Tally());
         ShowHarvestProgress();
     });
-    connect(m_harvest.get(), &HarvestEngine::DayProcessed, this,
+    connect(m_harvest, &HarvestEngine::DayProcessed, this,
             [this](const QDate&, const QString&, RecordOutcome outcome) {
                 m_runTally.CountDay(outcome);
             });
-    connect(m_harvest.get(), &HarvestEngine::ProgressChanged, this, &TfmMain::ShowHarvestProgress);
-    connect(m_harvest.get(), &HarvestEngine::HarvestStopped, this, [this] {
+    connect(m_harvest, &HarvestEngine::ProgressChanged, this, &TfmMain::ShowHarvestProgress);
+    connect(m_harvest, &HarvestEngine::HarvestStopped, this, [this] {
         m_progressText.clear();
         sbPod->HideProgress();
     });
-    connect(m_harvest.get(), &HarvestEngine::UpToDate, this, &TfmMain::ShowUpToDate);
+    connect(m_harvest, &HarvestEngine::UpToDate, this, &TfmMain::ShowUpToDate);
     // What goes wrong in a harvest is shown in a box.
-    connect(m_harvest.get(), &HarvestEngine::PageGivenUp, this,
+    connect(m_harvest, &HarvestEngine::PageGivenUp, this, [this](const QUrl&, const QString& text) {
+        ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption), text);
+    });
+    connect(m_harvest, &HarvestEngine::HarvestLeftSite, this,
             [this](const QUrl&, const QString& text) {
                 ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption), text);
             });
-    connect(m_harvest.get(), &HarvestEngine::HarvestLeftSite, this,
-            [this](const QUrl&, const QString& text) {
-                ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption), text);
-            });
-    connect(m_harvest.get(), &HarvestEngine::StoreFailed, this,
+    connect(m_harvest, &HarvestEngine::StoreFailed, this,
             [this](const QDate&, const QString& caption, const QString& text) {
                 ShowBox(QMessageBox::Critical, caption, text);
             });
-    connect(m_harvest.get(), &HarvestEngine::ArchiveEndReached, this, [this] {
+    connect(m_harvest, &HarvestEngine::ArchiveEndReached, this, [this] {
         m_runEndPending = true;
         ShowRunEndWhenFetched();
     });
-    connect(m_downloads.get(), &DownloadEngine::DownloadStatusChanged, this,
+    connect(m_downloads, &DownloadEngine::DownloadStatusChanged, this,
             &TfmMain::ShowRunEndWhenFetched);
     // The new days of a run are told by one notice at its end, when nobody watches the window.
     m_catchUpNotice = new CatchUpNotice(m_context, *m_harvest, this);
     connect(tsGet->miRetryFailed, &QAction::triggered, this, &TfmMain::RetryFailedDownloads);
     connect(m_tray->miRetry, &QAction::triggered, this, &TfmMain::RetryFailedDownloads);
     connect(tsGet->miRepairPhotos, &QAction::triggered, this, &TfmMain::RepairMissingPhotos);
-    connect(m_harvest.get(), &HarvestEngine::PhotoFound, m_downloads.get(),
-            &DownloadEngine::EnqueuePhoto);
-    connect(m_harvest.get(), &HarvestEngine::PhotoFileMissing, m_downloads.get(),
+    connect(m_harvest, &HarvestEngine::PhotoFound, m_downloads, &DownloadEngine::EnqueuePhoto);
+    connect(m_harvest, &HarvestEngine::PhotoFileMissing, m_downloads,
             &DownloadEngine::EnqueuePhotoFile);
-    connect(m_downloads.get(), &DownloadEngine::StatusChanged, this, &TfmMain::ShowDownloadStatus);
-    connect(m_downloads.get(), &DownloadEngine::ManagerError, this, [this](const QString& text) {
+    connect(m_downloads, &DownloadEngine::StatusChanged, this, &TfmMain::ShowDownloadStatus);
+    connect(m_downloads, &DownloadEngine::ManagerError, this, [this](const QString& text) {
         ShowBox(QMessageBox::Critical, MessageText(Msg::DownloadManagerErrorCaption), text);
     });
-    connect(m_downloads.get(), &DownloadEngine::DownloadsPaused, this, [this](const QString& text) {
+    connect(m_downloads, &DownloadEngine::DownloadsPaused, this, [this](const QString& text) {
         ShowBox(QMessageBox::Warning, MessageText(Msg::DownloadsPausedCaption), text);
     });
 }
@@ -472,7 +460,7 @@ bool TfmMain::ConfirmUnfinishedDownloads()
 
 void TfmMain::setupCollectorAndWallpaper()
 {
-    m_collector = new DailyCollector(m_context, *m_harvest, this);
+    m_collector = new DailyCollector(m_context, *m_session, this);
     connect(m_tray->miAutoCollect, &QAction::triggered, this, [this](bool on) {
         QSettings().setValue(AutomaticCollectionKey, on);
         m_collector->setEnabled(on);
@@ -504,7 +492,7 @@ void TfmMain::ApplyHostSettings()
         if (!m_hostChangePending) {
             m_hostChangePending = true;
             connect(
-                m_harvest.get(), &HarvestEngine::HarvestStopped, this,
+                m_harvest, &HarvestEngine::HarvestStopped, this,
                 [this] {
                     if (std::exchange(m_hostChangePending, false))
                         ApplyHostSettings();
@@ -578,13 +566,13 @@ void TfmMain::wireOtherTabs()
     connect(tsSearch, &SearchTab::dayChosen, this, &TfmMain::ShowDayInView);
     connect(tsGallery, &GalleryTab::dayChosen, this, &TfmMain::ShowDayInView);
     // A photo that comes while the gallery shows its day's placeholder becomes its thumbnail.
-    connect(m_downloads.get(), &DownloadEngine::PhotoFileFinished, tsGallery,
+    connect(m_downloads, &DownloadEngine::PhotoFileFinished, tsGallery,
             [this](const QString& fileName, bool large) {
                 if (!large)
                     tsGallery->photoArrived(fileName);
             });
     // A day recorded while the gallery is open takes its place there.
-    connect(m_harvest.get(), &HarvestEngine::DayProcessed, tsGallery,
+    connect(m_harvest, &HarvestEngine::DayProcessed, tsGallery,
             [this](const QDate& day, const QString&, RecordOutcome outcome) {
                 if (outcome == RecordOutcome::roRecorded)
                     tsGallery->dayRecorded(day);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "about/AboutTab.h"
-#include "app/RunTally.h"
 #include "base/PodOptions.h"
 #include "base/SearchIndexBuilder.h"
 #include "captions/CaptionTally.h"
 #include "desktop/SettingsDialog.h"
 #include "gallery/GalleryTab.h"
+#include "run/RunTally.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
@@ -19,6 +19,7 @@
 #include <memory>
 
 class CaptionRepair;
+class CollectionSession;
 class QDateEdit;
 class QTabWidget;
 class DownloadEngine;
@@ -28,7 +29,6 @@ class HarvestEngine;
 class PodStatusBar;
 class PodTray;
 class UrlListExport;
-class InstanceLock;
 class InstanceServer;
 class CatchUpNotice;
 class DailyCollector;
@@ -53,6 +53,8 @@ public:
     // Runs the start-up steps; false when a check failed and the program must end.
     bool FormCreate();
     void AppException(const std::exception& e);
+    // The box of an error that ends the program, then its end with status 1.
+    void ShowFatalError(const QString& caption, const QString& text);
     bool FormCloseQuery();
     void FormClose();
     QString MessageText(int number) const;
@@ -122,22 +124,22 @@ private:
     void buildControls();
     void setupWindow();          // app/TfmMainWindow.cpp: layout rules, tab changes
     void setupGetAndDownloads(); // the Get tab, the engines, the tray and the status bar
-    void DeleteRenderedPages();
 
     UiContext m_context;
     // The hosts the window started with (command line, settings or built-in).
     QString m_startPublisherHost;
     QString m_startHomeHost;
     bool m_hostChangePending = false;
-    std::unique_ptr<InstanceLock> m_instanceLock;
     bool m_started = false;
     bool m_shownOnce = false;
     bool m_closing = false;
     QSize m_smallest{800, 600};
 
     // ---- Get tab, harvest and downloads ----
-    std::unique_ptr<HarvestEngine> m_harvest;
-    std::unique_ptr<DownloadEngine> m_downloads;
+    // The collection session: the engines, their start and end, the runs handed over.
+    std::unique_ptr<CollectionSession> m_session;
+    HarvestEngine* m_harvest = nullptr;
+    DownloadEngine* m_downloads = nullptr;
     // Writes the missing or stale sidecars for the Repair action; made when first needed.
     std::unique_ptr<CaptionRepair> m_captionRepair;
     QString m_captionRepairPhotos; // what the repair's box says of the photos

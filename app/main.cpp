@@ -1,9 +1,9 @@
-#include "app/CommandLine.h"
+#include "app/CollectProgram.h"
 #include "app/PodApplication.h"
 #include "app/RunModes.h"
-#include "app/SignalHandling.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
+#include "run/CommandLine.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -30,23 +30,17 @@ int main(int argc, char** argv)
     case CommandLine::Mode::Setup:
         return RunSetup(argc, argv, line);
     case CommandLine::Mode::Collect:
+        // The unattended run is a program without widgets, in this same process.
+        return ExecCollectProgram(argv);
     case CommandLine::Mode::Window:
         break;
     }
-    const bool unattended = line.mode == CommandLine::Mode::Collect;
     // Without a display Qt would abort; say what is missing and what works instead.
-    if (!unattended && !GraphicalSessionReachable(argc, argv)) {
+    if (!GraphicalSessionReachable(argc, argv)) {
         std::fprintf(stderr, "%s\n", NoGraphicalSessionLine().toLocal8Bit().constData());
         return 2;
     }
-    if (unattended) {
-        // SIGINT and SIGTERM end an unattended run with its status from the first moment on,
-        // also while the browser engine is still being started.
-        CatchTerminationSignals();
-        PrepareUnattendedRun();
-    } else {
-        PrepareWindowRun();
-    }
+    PrepareWindowRun();
     PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     PodApplication::setQuitOnLastWindowClosed(false);
@@ -55,7 +49,7 @@ int main(int argc, char** argv)
     PodOptions options;
     if (!ReadRunOptions(line, PodSettings::Load(), options))
         return 2;
-    if (!EnterWorkingFolder(line, !unattended))
+    if (!EnterWindowFolder(line))
         return 2;
-    return unattended ? RunCollect(app, line, options) : RunWindow(app, line, options);
+    return RunWindow(app, line, options);
 }

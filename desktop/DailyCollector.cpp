@@ -2,14 +2,15 @@
 
 #include "base/ArchiveCalendar.h"
 #include "harvest/HarvestEngine.h"
+#include "run/CollectionSession.h"
 #include "widgets/UiContext.h"
 
 #include <optional>
 
 using namespace Qt::StringLiterals;
 
-DailyCollector::DailyCollector(UiContext& context, HarvestEngine& harvest, QObject* parent)
-    : QObject(parent), m_context(context), m_harvest(harvest)
+DailyCollector::DailyCollector(UiContext& context, CollectionSession& session, QObject* parent)
+    : QObject(parent), m_context(context), m_session(session), m_harvest(session.harvest())
 {
     m_timer.setInterval(m_context.options().collectIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &DailyCollector::CheckNow);
@@ -63,12 +64,11 @@ void DailyCollector::CollectIfPublished(const QDate& day, long status)
         return;
     }
     // Quiet: every day recorded, logged and its photos fetched, and no box at the end.
-    HarvestRequest request;
-    request.firstDay = day;
+    CollectRequest request;
     request.newestRecorded = plan->newestRecorded;
     request.announceEnd = false;
     m_collecting = true;
-    m_harvest.Start(request);
+    m_session.HarvestFrom(day, request);
     emit Checked(day, true);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+class CollectionSession;
 class HarvestEngine;
 class UiContext;
 
@@ -23,7 +24,7 @@ class DailyCollector : public QObject
 {
     Q_OBJECT
 public:
-    DailyCollector(UiContext& context, HarvestEngine& harvest, QObject* parent = nullptr);
+    DailyCollector(UiContext& context, CollectionSession& session, QObject* parent = nullptr);
     ~DailyCollector() override;
 
     void setEnabled(bool on);
@@ -45,6 +46,7 @@ private:
     void CollectionEnded();
 
     UiContext& m_context;
+    CollectionSession& m_session; // starts the quiet harvest
     HarvestEngine& m_harvest;
     QTimer m_timer;
     bool m_enabled = false;

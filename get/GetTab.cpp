@@ -3,6 +3,7 @@
 #include "base/ArchiveCalendar.h"
 #include "harvest/CollectionPlanner.h"
 #include "harvest/HarvestEngine.h"
+#include "run/CollectionSession.h"
 #include "widgets/ControlMaking.h"
 #include "widgets/PickerCloseUp.h"
 #include "widgets/Resource.h"
@@ -61,6 +62,12 @@ GetTab::GetTab(UiContext& context, HarvestEngine& harvest, QWidget* parent)
     // The layout rules run from the resize events of the two panels.
     plGetTop->installEventFilter(this);
     plGetBottom->installEventFilter(this);
+}
+
+GetTab::GetTab(UiContext& context, CollectionSession& session, QWidget* parent)
+    : GetTab(context, session.harvest(), parent)
+{
+    m_session = &session;
 }
 
 void GetTab::buildControls()
@@ -172,12 +179,24 @@ void GetTab::btnGetClick()
     if (m_harvest.isHarvesting()) {
         // Start then carries on from the day the run had come to.
         m_stoppedHere = m_runStartedHere;
-        m_harvest.Stop();
+        if (m_session)
+            m_session->StopCollecting();
+        else
+            m_harvest.Stop();
         return;
     }
     // The address is made anew from the picker's day: the publisher's host may have changed
     // in the settings since it was shown.
     edURL->setText(DayPageUrl(dtpGet->date(), m_context.options().publisherHost));
+    m_runStartedHere = true;
+    if (m_session) {
+        CollectRequest request;
+        request.logDays = cbLog->isChecked();
+        request.recordDays = cbWriteDB->isChecked();
+        request.queuePhotos = cbDownPhoto->isChecked();
+        m_session->HarvestFrom(dtpGet->date(), request);
+        return;
+    }
     const std::optional<CollectionPlan> plan =
         CollectionPlanner::TryPlan(QDate(), NewestDateOnEarth(), m_context.paths.store());
     HarvestRequest request;
@@ -186,7 +205,6 @@ void GetTab::btnGetClick()
     request.logDays = cbLog->isChecked();
     request.recordDays = cbWriteDB->isChecked();
     request.queuePhotos = cbDownPhoto->isChecked();
-    m_runStartedHere = true;
     m_harvest.Start(request);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class CollectionSession;
 class HarvestEngine;
 class UiContext;
 class QAbstractItemModel;
@@ -22,7 +23,10 @@ class GetTab : public QWidget
 {
     Q_OBJECT
 public:
+    // Starts and stops the harvest itself.
     GetTab(UiContext& context, HarvestEngine& harvest, QWidget* parent = nullptr);
+    // Starts and stops the session's harvest through the session (the window).
+    GetTab(UiContext& context, CollectionSession& session, QWidget* parent = nullptr);
 
     // Shows a list (the download queue) under the browser.
     void ShowQueue(QAbstractItemModel* queue);
@@ -74,6 +78,7 @@ private:
 
     UiContext& m_context;
     HarvestEngine& m_harvest;
+    CollectionSession* m_session = nullptr;
     // The run going on was started by btnGet (not by the automatic collection or a command).
     bool m_runStartedHere = false;
     // That run was ended by a Stop pressed here.

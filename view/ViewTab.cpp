@@ -3,7 +3,7 @@
 #include "base/DateText.h"
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
-#include "desktop/WallpaperSetter.h"
+#include "run/WallpaperSetter.h"
 #include "store/PodError.h"
 #include "view/DayPage.h"
 #include "view/PageAddress.h"

@@ -1,4 +1,4 @@
-#include "app/InstanceChannel.h"
+#include "run/InstanceChannel.h"
 #include "app/PodApplication.h"
 #include "base/Language.h"
 #include "base/PhotoUrls.h"

@@ -1,5 +1,5 @@
-#include "app/RunReport.h"
-#include "app/RunTally.h"
+#include "run/RunReport.h"
+#include "run/RunTally.h"
 #include "support/TestSupport.h"
 #include "widgets/UiContext.h"
 

@@ -3,7 +3,7 @@
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "desktop/PodTray.h"
-#include "desktop/WallpaperSetter.h"
+#include "run/WallpaperSetter.h"
 #include "store/RecordStore.h"
 #include "support/ContextFixture.h"
 #include "support/SessionBus.h"

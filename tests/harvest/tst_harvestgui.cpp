@@ -1,4 +1,3 @@
-#include "app/CollectRun.h"
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
 #include "base/ArchiveCalendar.h"
@@ -7,6 +6,7 @@
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "run/CollectRun.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/DateForms.h"
 #include "store/RecordStore.h"
@@ -903,11 +903,10 @@ void tst_HarvestGui::unattendedRunBuildsNoWidget()
     QVERIFY(out && err);
 
     UiContext context(options);
-    HarvestEngine harvest(context);
-    DownloadEngine downloads(context);
+    CollectionSession session(context);
     CollectOptions collect;
     collect.collect = true;
-    CollectRun run(context, harvest, downloads, collect, out.get(), err.get());
+    CollectRun run(session, collect, out.get(), err.get());
     QSignalSpy finished(&run, &CollectRun::Finished);
     QVERIFY(run.Prepare());
     run.start();
@@ -917,7 +916,7 @@ void tst_HarvestGui::unattendedRunBuildsNoWidget()
     QCOMPARE(finished.first().first().toInt(), 0);
     for (const QDate& day : testDays())
         QVERIFY(IsDateRecorded(day));
-    QCOMPARE(downloads.FilesQueued(), 2 * testDays().size());
+    QCOMPARE(session.downloads().FilesQueued(), 2 * testDays().size());
     // The whole run, the harvest's browser page included, made no widget.
     QCOMPARE(QApplication::allWidgets(), before);
 }

@@ -1,4 +1,4 @@
-#include "desktop/LocalPeer.h"
+#include "run/LocalPeer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/RunTally.h"
+#include "run/RunTally.h"
 
 #include "base/Language.h"
 #include "base/MessageIds.h"

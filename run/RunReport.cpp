@@ -1,13 +1,13 @@
-#include "app/RunReport.h"
+#include "run/RunReport.h"
 
 #include "base/MessageIds.h"
-#include "widgets/UiContext.h"
+#include "base/PodContext.h"
 
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
 
-QString ProgressPace(const UiContext& context, qint64 msPerDay)
+QString ProgressPace(const PodContext& context, qint64 msPerDay)
 {
     if (msPerDay < 0)
         return QString();
@@ -17,7 +17,7 @@ QString ProgressPace(const UiContext& context, qint64 msPerDay)
         .arg(QLocale().toString(perMinute, 'f', perMinute < 10 ? 1 : 0));
 }
 
-QString ProgressText(const UiContext& context, const HarvestProgress& progress,
+QString ProgressText(const PodContext& context, const HarvestProgress& progress,
                      const PhotoTally& photos)
 {
     QString text =
@@ -37,7 +37,8 @@ QString ProgressText(const UiContext& context, const HarvestProgress& progress,
     return text;
 }
 
-QString RunSummaryText(const UiContext& context, const HarvestTally& days, const PhotoTally& photos)
+QString RunSummaryText(const PodContext& context, const HarvestTally& days,
+                       const PhotoTally& photos)
 {
     return context.MessageText(Msg::SummaryDays)
                .arg(days.recorded)

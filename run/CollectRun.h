@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/RunTally.h"
 #include "captions/CaptionTally.h"
+#include "run/CollectionSession.h"
 #include "store/DayTexts.h"
 
 #include <QDate>
@@ -15,12 +15,10 @@
 #include <memory>
 
 class CaptionRepair;
-class CollectionPlanner;
 class SearchIndexBuilder;
 class DownloadEngine;
 class HarvestEngine;
-class InstanceLock;
-class UiContext;
+class PodContext;
 class QSocketNotifier;
 class QTimer;
 
@@ -40,11 +38,11 @@ struct CollectOptions
     bool setWallpaper = false;
 };
 
-// The unattended run: drives the harvest and download engines without any window or widget,
-// with the same start-up checks, the same harvest chain and the same download queue as a user
-// at the window would use. Every message box becomes a line on standard error and every
-// question takes its safe answer. Reports each day on standard output and a summary at the
-// end; the exit status tells whether everything was collected.
+// The unattended run: drives a collection session (its harvest and downloads) without any
+// window or widget, with the same start-up checks, the same harvest chain and the same download
+// queue as a user at the window would use. What the window would show in a box is a line on
+// standard error, and the close question takes its safe answer. Reports each day on standard output
+// and a summary at the end; the exit status tells whether everything was collected.
 class CollectRun : public QObject
 {
     Q_OBJECT
@@ -52,18 +50,17 @@ public:
     // Where a line of the report goes: standard output, or standard error when `error`.
     using LineSink = std::function<void(bool error, const QString& text)>;
 
-    CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
-               const CollectOptions& options, FILE* out = stdout, FILE* err = stderr);
+    CollectRun(CollectionSession& session, const CollectOptions& options, FILE* out = stdout,
+               FILE* err = stderr);
     // The same run inside the window that holds the working folder, for a `pod --collect` that
-    // handed its request over: it uses the window's engines as they are (the window already
+    // handed its request over: it uses the window's session as it is (the window already
     // queues the photos found), its boxes still show at the window, nothing is closed at the
     // end, and each line of the report goes to `sink`.
-    CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
-               const CollectOptions& options, LineSink sink);
+    CollectRun(CollectionSession& session, const CollectOptions& options, LineSink sink);
     ~CollectRun() override;
 
-    // The window's start-up without the window: the shared checks, the lock, the error
-    // handler and the downloads. False when the run cannot start (its box is on standard error).
+    // The session's start-up: the shared checks, the lock, the error handler and the
+    // downloads. False when the run cannot start (its cause is on standard error).
     bool Prepare();
 
     // Starts the run; the event loop does the rest and exits with the run's status:
@@ -89,14 +86,16 @@ public:
 signals:
     // The run is over; the event loop is told to end with the same status.
     void Finished(int status);
+    // The run's report ends: the summary follows (inside the window, the window's boxes are
+    // no longer this run's).
+    void Ending();
 
 private:
     void startHarvest();
-    void beginHarvest(const QDate& from, const QDate& newestRecorded);
-    void onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
-                        const QString& detail);
+    void onDayRecorded(const QDate& day, const DayTexts& row, RecordOutcome outcome,
+                       const QString& detail);
     void onHarvestStopped();
-    void reportMissingPhotoName(const QDate& day);
+    void reportMissingPhotoName(const QDate& day, const QString& name);
     void onPageDateNote(const QDate& day, const QString& note);
     void startRepair();
     // Brings the search index in step (anew for a repair), saying how far it has come, then
@@ -106,34 +105,30 @@ private:
     void waitForDownloads();
     void checkDownloadsDone();
     // The photos stood still for the no-progress limit: the run ends, saying what it waited for.
-    void downloadsStalled();
-    void finish(bool interrupted);
+    void downloadsStalled(int waitingFiles);
+    void finish(bool interrupted, RunEnd cause = RunEnd::Completed);
     // What closing the window does: the unfinished downloads are kept, the downloads stopped,
     // the rendered pages deleted.
     void close();
-    void failed(const std::exception& e);
+    void failed(const QString& caption, const QString& text);
     void line(FILE* stream, const QString& text);
     void connectEngines();
     // The harvest reports a failure (`caption` heads it): its line and a failed run.
     void harvestFailed(const QString& caption, const QString& text);
-    // Inside the window: the command hears of every box the window shows during the run.
-    void hearWindowBoxes();
-    void stopHearingBoxes();
     // The one updating progress line on a terminal: shown again, or taken away.
     void showProgress();
     void clearProgress();
 
-    UiContext& m_context;
+    CollectionSession& m_session;
+    PodContext& m_context;
     HarvestEngine& m_harvest;
     DownloadEngine& m_downloads;
-    std::unique_ptr<InstanceLock> m_lock;
     bool m_failed = false;
     CollectOptions m_options;
     FILE* m_out;
     FILE* m_err;
     QElapsedTimer m_clock;
     enum class Phase { Idle, Harvest, Downloads, Done } m_phase = Phase::Idle;
-    RunTally m_tally;
     bool m_harvestError = false;
     QStringList m_failures;
     QStringList m_givenUp; // the pages the harvest gave up, as it told why
@@ -141,24 +136,18 @@ private:
     bool m_completed = false;
     QList<QDate> m_recordedDays;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::unique_ptr<CollectionPlanner> m_planner; // asks whether the next day is published yet
     std::unique_ptr<SearchIndexBuilder> m_indexBuilder;
     int m_indexTenths = -1; // the last tenth of the index build that was said
     LineSink m_sink;        // set for a run inside the window
     std::unique_ptr<CaptionRepair> m_captionRepair; // writes the missing or stale sidecars
     bool m_harvested = false; // the harvest ran: its sidecars count in the summary
+    bool m_planAsked = false; // the session plans this run's harvest; its answer is awaited
     CaptionTally m_repairedCaptions;
     bool m_inWindow = false;
-    bool m_hearingBoxes = false; // the window's boxes are heard as lines (hearWindowBoxes)
-    bool m_terminal = false;     // standard output is a terminal: progress on one line
-    QString m_progressLine;      // the progress line on show, "" when none
-    QTimer* m_stallTimer = nullptr;
-    // Photo bytes arriving at the least pace count as progress for the stall guard.
-    QTimer* m_paceTimer = nullptr;
-    qint64 m_bytesSeen = 0;
+    bool m_terminal = false; // standard output is a terminal: progress on one line
+    QString m_progressLine;  // the progress line on show, "" when none
     // Says once in a while that the run waits to try photo files again.
     QTimer* m_retryNoteTimer = nullptr;
     bool m_downloadsPaused = false; // a pause of the downloads fails the run
-    void notePhotoPace();
     void noteRetryWait();
 };

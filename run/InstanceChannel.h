@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CollectRun.h"
+#include "run/CollectRun.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class UiContext;
+class PodContext;
 class QDBusPendingCallWatcher;
 
 // The desktops whose own wallpaper tool the program knows.
@@ -51,7 +51,7 @@ class WallpaperSetter : public QObject
 {
     Q_OBJECT
 public:
-    explicit WallpaperSetter(const UiContext& context,
+    explicit WallpaperSetter(const PodContext& context,
                              const QDBusConnection& bus = QDBusConnection::sessionBus(),
                              QObject* parent = nullptr);
     ~WallpaperSetter() override;
@@ -91,7 +91,7 @@ private:
     void Finish(bool ok, const QString& message);
     QString Text(int number) const;
 
-    const UiContext& m_context;
+    const PodContext& m_context;
     QDBusConnection m_bus;
     enum class Phase { Idle, Portal, Tool } m_phase = Phase::Idle;
     QString m_photo;

@@ -1,4 +1,4 @@
-#include "app/SignalHandling.h"
+#include "run/SignalHandling.h"
 
 #include <csignal>
 #include <sys/socket.h>

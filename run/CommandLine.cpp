@@ -1,12 +1,12 @@
-#include "app/CommandLine.h"
+#include "run/CommandLine.h"
 
-#include "app/CollectRun.h"
 #include "base/ArchiveCalendar.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
 #include "download/DownloadLimits.h"
+#include "run/CollectRun.h"
 
 #include <QCommandLineParser>
 #include <QFile>

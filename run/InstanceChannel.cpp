@@ -1,7 +1,7 @@
-#include "app/InstanceChannel.h"
+#include "run/InstanceChannel.h"
 
 #include "base/InstanceLock.h"
-#include "desktop/LocalPeer.h"
+#include "run/LocalPeer.h"
 
 #include <QCryptographicHash>
 #include <QDir>

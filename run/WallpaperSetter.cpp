@@ -1,10 +1,10 @@
-#include "desktop/WallpaperSetter.h"
+#include "run/WallpaperSetter.h"
 
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
+#include "base/PodContext.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
-#include "widgets/UiContext.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -144,7 +144,7 @@ QString DayWallpaperFile(const QDate& day, const WorkingPaths& paths)
     return QString();
 }
 
-WallpaperSetter::WallpaperSetter(const UiContext& context, const QDBusConnection& bus,
+WallpaperSetter::WallpaperSetter(const PodContext& context, const QDBusConnection& bus,
                                  QObject* parent)
     : QObject(parent), m_context(context), m_bus(bus)
 {

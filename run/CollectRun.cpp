@@ -1,50 +1,33 @@
-#include "app/CollectRun.h"
+#include "run/CollectRun.h"
 
-#include "app/PodApplication.h"
-#include "app/RunReport.h"
-#include "app/SignalHandling.h"
-#include "app/Startup.h"
 #include "base/ArchiveCalendar.h"
 #include "base/CountText.h"
 #include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
-#include "base/RenderedPages.h"
+#include "base/PodContext.h"
 #include "base/SearchIndexBuilder.h"
 #include "captions/CaptionRepair.h"
 #include "download/DownloadEngine.h"
 #include "download/PhotoRepair.h"
 #include "download/TDownloadInfo.h"
-#include "harvest/CollectionPlanner.h"
 #include "harvest/HarvestEngine.h"
+#include "run/CollectionSession.h"
+#include "run/RunReport.h"
+#include "run/SignalHandling.h"
 #include "store/DateForms.h"
 #include "store/PhotoFileName.h"
 #include "store/PodError.h"
-#include "store/RecordStore.h"
-#include "widgets/UiContext.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The photo name recorded for a day (as stored), or an empty string when it has none or it cannot
-// be read.
-QString storedPhotoName(const QDate& day, const QString& storePath)
-{
-    try {
-        if (const std::optional<DayTexts> row = ReadRecordedDay(day, storePath))
-            return row->Photo;
-    } catch (const std::exception&) {
-    }
-    return QString();
-}
 
 QString withOwnWord(const QString& word, int number)
 {
@@ -84,27 +67,18 @@ QString nothingNewerText(const QDate& newest)
 
 } // namespace
 
-CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
-                       const CollectOptions& options, FILE* out, FILE* err)
-    : m_context(context), m_harvest(harvest), m_downloads(downloads), m_options(options),
-      m_out(out), m_err(err)
+CollectRun::CollectRun(CollectionSession& session, const CollectOptions& options, FILE* out,
+                       FILE* err)
+    : m_session(session), m_context(session.context()), m_harvest(session.harvest()),
+      m_downloads(session.downloads()), m_options(options), m_out(out), m_err(err)
 {
-    // Every box becomes a line on standard error. A question is for a person at the window:
-    // it is not printed and takes its safe answer, which for the close question keeps the
-    // unfinished downloads (the summary says how many were kept).
-    m_context.seams.printsBoxes = true;
-    m_context.seams.messageBox = [this](QWidget*, QMessageBox::Icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons buttons,
-                                        const UiSeams::ButtonTexts&) {
-        if (buttons.testFlag(QMessageBox::Yes))
-            return QMessageBox::Yes;
-        line(m_err, caption + u": "_s + flatText(text));
-        return QMessageBox::Ok;
-    };
-    m_context.seams.chooseFolder = [](QWidget*, const QString&, const QString&) {
-        return QString();
-    };
-    m_context.seams.openUrl = [](const QUrl&) { return true; };
+    // What would be a box at the window is a line on standard error: a failed start, a fatal
+    // error.
+    connect(&m_session, &CollectionSession::StartFailed, this,
+            [this](const QString& caption, const QString& text) {
+                line(m_err, caption + u": "_s + flatText(text));
+            });
+    connect(&m_session, &CollectionSession::FatalError, this, &CollectRun::failed);
     // Every photo the harvest finds is queued, as the Get tab's check box does by default.
     connect(&m_harvest, &HarvestEngine::PhotoFound, &m_downloads, &DownloadEngine::EnqueuePhoto);
     connect(&m_harvest, &HarvestEngine::PhotoFileMissing, &m_downloads,
@@ -117,18 +91,39 @@ CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngin
     connectEngines();
 }
 
-CollectRun::CollectRun(UiContext& context, HarvestEngine& harvest, DownloadEngine& downloads,
-                       const CollectOptions& options, LineSink sink)
-    : m_context(context), m_harvest(harvest), m_downloads(downloads), m_options(options),
-      m_out(stdout), m_err(stderr), m_sink(std::move(sink)), m_inWindow(true)
+CollectRun::CollectRun(CollectionSession& session, const CollectOptions& options, LineSink sink)
+    : m_session(session), m_context(session.context()), m_harvest(session.harvest()),
+      m_downloads(session.downloads()), m_options(options), m_out(stdout), m_err(stderr),
+      m_sink(std::move(sink)), m_inWindow(true)
 {
     connectEngines();
 }
 
 void CollectRun::connectEngines()
 {
-    connect(&m_harvest, &HarvestEngine::DayProcessed, this, &CollectRun::onDayProcessed);
+    connect(&m_session, &CollectionSession::DayRecorded, this, &CollectRun::onDayRecorded);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &CollectRun::onHarvestStopped);
+    // The session's plan: the harvest begins, or there is nothing to ask the publisher for.
+    // Only the plan this run asked for counts: inside the window, the window's own harvests
+    // begin through the same session.
+    connect(&m_session, &CollectionSession::HarvestBegun, this, [this] {
+        if (!std::exchange(m_planAsked, false) || m_phase == Phase::Done)
+            return;
+        m_phase = Phase::Harvest;
+        m_harvested = true;
+    });
+    connect(&m_session, &CollectionSession::NothingToHarvest, this, [this] {
+        if (!std::exchange(m_planAsked, false) || m_phase == Phase::Done)
+            return;
+        line(m_out, ShippedMessageText(Msg::TerminalNoDayToHarvest));
+        waitForDownloads();
+    });
+    connect(&m_session, &CollectionSession::NothingNewer, this, [this](const QDate& newest) {
+        if (!std::exchange(m_planAsked, false) || m_phase == Phase::Done)
+            return;
+        line(m_out, nothingNewerText(newest));
+        waitForDownloads();
+    });
     connect(&m_harvest, &HarvestEngine::PageDateNote, this, &CollectRun::onPageDateNote);
     connect(&m_harvest, &HarvestEngine::UpToDate, this,
             [this](const QDate& newest) { line(m_out, nothingNewerText(newest)); });
@@ -139,7 +134,6 @@ void CollectRun::connectEngines()
                 // photos either: they stay queued rather than being tried for minutes.
                 if (m_harvest.PageUnreachable())
                     m_downloads.GiveUpHost(url.toString());
-                m_tally.CountPageGivenUp();
                 m_givenUp << flatText(text);
                 harvestFailed(m_context.MessageText(Msg::ErrorCaption), text);
             });
@@ -168,20 +162,8 @@ void CollectRun::connectEngines()
     }
     connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this,
             &CollectRun::checkDownloadsDone);
-    // The harvest guards itself against standing still; the wait for the photos is guarded
-    // here, with the same limit.
-    m_stallTimer = new QTimer(this);
-    m_stallTimer->setSingleShot(true);
-    m_stallTimer->setInterval(m_context.options().noProgressLimitMs);
-    connect(m_stallTimer, &QTimer::timeout, this, &CollectRun::downloadsStalled);
-    connect(&m_downloads, &DownloadEngine::DownloadStatusChanged, this, [this] {
-        if (m_phase == Phase::Downloads)
-            m_stallTimer->start();
-    });
-    // A transfer is progress only while its bytes come at the least pace.
-    m_paceTimer = new QTimer(this);
-    m_paceTimer->setInterval(qBound(1000, m_context.options().noProgressLimitMs / 4, 10000));
-    connect(m_paceTimer, &QTimer::timeout, this, &CollectRun::notePhotoPace);
+    // The session guards the wait for the photos against standing still.
+    connect(&m_session, &CollectionSession::DownloadsStalled, this, &CollectRun::downloadsStalled);
     // The pauses before photos are tried again can be long: the run says what it waits for.
     m_retryNoteTimer = new QTimer(this);
     m_retryNoteTimer->setInterval(m_context.options().retryNoteIntervalMs);
@@ -189,16 +171,6 @@ void CollectRun::connectEngines()
     // Its cause is said once, by the engine; the run fails.
     connect(&m_downloads, &DownloadEngine::DownloadsPaused, this,
             [this] { m_downloadsPaused = true; });
-}
-
-void CollectRun::notePhotoPace()
-{
-    const qint64 bytes = m_downloads.BytesReceived();
-    const qint64 least =
-        m_downloads.downloadLimits.leastPaceBytesPerSecond * m_paceTimer->interval() / 1000;
-    if (m_phase == Phase::Downloads && bytes - m_bytesSeen >= least && m_stallTimer->isActive())
-        m_stallTimer->start();
-    m_bytesSeen = bytes;
 }
 
 void CollectRun::noteRetryWait()
@@ -213,17 +185,17 @@ void CollectRun::noteRetryWait()
                     .arg((nextInMs + 999) / 1000));
 }
 
-void CollectRun::downloadsStalled()
+void CollectRun::downloadsStalled(int waitingFiles)
 {
     if (m_phase != Phase::Downloads)
         return;
-    const QString waiting = CountText(m_context, m_downloads.ActiveDownloads(),
-                                      Msg::WaitingForPhotosOne, Msg::WaitingForPhotos);
+    const QString waiting =
+        CountText(m_context, waitingFiles, Msg::WaitingForPhotosOne, Msg::WaitingForPhotos);
     const QString text = m_context.MessageText(Msg::NoProgress)
-                             .arg(DurationText(m_context, m_stallTimer->interval()), waiting);
+                             .arg(DurationText(m_context, m_session.noProgressLimitMs()), waiting);
     line(m_err, text);
     m_failures << text;
-    finish(true);
+    finish(true, RunEnd::Stalled);
 }
 
 void CollectRun::harvestFailed(const QString& caption, const QString& text)
@@ -240,55 +212,24 @@ void CollectRun::harvestFailed(const QString& caption, const QString& text)
     m_failures << flatText(text);
 }
 
-void CollectRun::hearWindowBoxes()
-{
-    // The command hears of every box at once: what informs goes to its standard output, like
-    // a standalone run's lines, the rest to its standard error.
-    m_context.boxHeard = [this](QMessageBox::Icon icon, const QString& caption,
-                                const QString& text) {
-        line(icon == QMessageBox::Information ? m_out : m_err, caption + u": "_s + flatText(text));
-    };
-    m_hearingBoxes = true;
-}
-
-void CollectRun::stopHearingBoxes()
-{
-    if (!m_hearingBoxes)
-        return;
-    m_context.boxHeard = nullptr;
-    m_hearingBoxes = false;
-}
-
 bool CollectRun::Prepare()
 {
-    m_lock = std::make_unique<InstanceLock>();
-    if (!RunStartupChecks(m_context, *m_lock))
-        return false;
-    if (auto* app = qobject_cast<PodApplication*>(QCoreApplication::instance()))
-        app->setExceptionHandler([this](const std::exception& e) { failed(e); });
-    m_downloads.StartDownloads();
-    m_context.started = true;
-    return true;
+    return m_session.Open();
 }
 
-void CollectRun::failed(const std::exception& e)
+void CollectRun::failed(const QString& caption, const QString& text)
 {
-    // As at the window: the error box, then the program just ends, with no close question, no
-    // saved queue and no deleted pages.
-    if (m_failed)
-        return;
-    m_failed = true;
+    // As at the window: the error box, then the program just ends (the session ends the event
+    // loop), with no close question, no saved queue and no deleted pages.
     // The failures gathered so far are not listed at an end that does not come.
+    m_failed = true;
     for (const QString& failure : std::as_const(m_failures))
         line(m_err, u"failed: "_s + failure);
-    m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::UnexpectedErrorCaption),
-                      m_context.MessageText(Msg::UnexpectedError) + u"\r\n"_s + ErrorText(e));
-    QCoreApplication::exit(1);
+    line(m_err, caption + u": "_s + flatText(text));
 }
 
 CollectRun::~CollectRun()
 {
-    stopHearingBoxes();
     ReleaseTerminationSignals();
 }
 
@@ -335,8 +276,8 @@ void CollectRun::line(FILE* stream, const QString& text)
 
 void CollectRun::showProgress()
 {
-    m_progressLine =
-        ProgressText(m_context, m_harvest.progress(), m_tally.PhotosSince(m_downloads.Tally()));
+    m_progressLine = ProgressText(m_context, m_harvest.progress(),
+                                  m_session.tally().PhotosSince(m_downloads.Tally()));
     // Back to the start of the line, the new text, and the rest of the old one cleared.
     std::fprintf(m_out, "\r%s\x1b[K", m_progressLine.toLocal8Bit().constData());
     std::fflush(m_out);
@@ -363,10 +304,9 @@ void CollectRun::start()
     }
     // A run in a process of its own counts every file its downloads handle, those found
     // queued at start included; inside the window, only what happens from now on.
-    m_tally.Begin(m_inWindow ? m_downloads.Tally() : PhotoTally(), m_downloads.DownloadEntries());
+    m_session.BeginRun(!m_inWindow);
     if (m_inWindow) {
         // The window keeps its own index in step.
-        hearWindowBoxes();
         startRun();
         return;
     }
@@ -415,65 +355,25 @@ void CollectRun::startRun()
 
 void CollectRun::startHarvest()
 {
-    // The newest day the publisher can have is today somewhere on Earth, which may be
-    // tomorrow (or the day after) here.
-    const CollectionPlan plan =
-        CollectionPlanner::Plan(m_options.from, NewestDateOnEarth(), m_context.paths.store());
-    const QDate from = plan.startDay;
-    if (!from.isValid() || (m_options.to.isValid() && from > m_options.to)) {
-        line(m_out, ShippedMessageText(Msg::TerminalNoDayToHarvest));
-        waitForDownloads();
-        return;
-    }
-    // The day after the newest recorded one may not be published yet: then there is nothing
-    // new, which is no failure.
-    if (plan.startsAfterNewest) {
-        // Asked in a thread of its own, so that a window hosting the run stays responsive.
-        m_planner = std::make_unique<CollectionPlanner>();
-        const QDate latest = plan.newestRecorded;
-        connect(m_planner.get(), &CollectionPlanner::PageAnswered, this,
-                [this, from, latest](const QDate&, long status) {
-                    // A signal's notifier or an interrupt ends the run from the event loop.
-                    if (TerminationSignalCame() || m_phase == Phase::Done)
-                        return;
-                    if (status == 404) {
-                        line(m_out, nothingNewerText(latest));
-                        waitForDownloads();
-                        return;
-                    }
-                    beginHarvest(from, latest);
-                });
-        m_planner->AskPublished(from, m_context.options().publisherHost,
-                                [] { return TerminationSignalCame(); });
-        return;
-    }
-    beginHarvest(from, plan.newestRecorded);
+    CollectRequest request;
+    request.from = m_options.from;
+    request.to = m_options.to;
+    request.stop = [] { return TerminationSignalCame(); };
+    m_planAsked = true;
+    m_session.Collect(request);
 }
 
-void CollectRun::beginHarvest(const QDate& from, const QDate& newestRecorded)
+void CollectRun::onDayRecorded(const QDate& day, const DayTexts& row, RecordOutcome outcome,
+                               const QString& detail)
 {
-    m_phase = Phase::Harvest;
-    m_harvested = true;
-    HarvestRequest request;
-    request.firstDay = from;
-    request.newestRecorded = newestRecorded;
-    request.lastDay = m_options.to;
-    m_harvest.Start(request);
-}
-
-void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
-                                const QString& detail)
-{
-    Q_UNUSED(dateText);
     QString text = day.toString(Qt::ISODate) + u"  "_s + outcomeText(outcome);
     if (!detail.isEmpty())
         text += u" ("_s + detail + u')';
     line(m_out, text);
-    m_tally.CountDay(outcome);
     switch (outcome) {
     case RecordOutcome::roRecorded:
         m_recordedDays.append(day);
-        reportMissingPhotoName(day);
+        reportMissingPhotoName(day, row.Photo);
         break;
     case RecordOutcome::roAlreadyRecorded:
         break;
@@ -483,10 +383,9 @@ void CollectRun::onDayProcessed(const QDate& day, const QString& dateText, Recor
     }
 }
 
-void CollectRun::reportMissingPhotoName(const QDate& day)
+void CollectRun::reportMissingPhotoName(const QDate& day, const QString& name)
 {
     // Such a day has no photo to fetch, and no repair can find one: it is said here, once.
-    const QString name = storedPhotoName(day, m_context.paths.store());
     if (name.isEmpty())
         line(m_err, u"no photo: "_s + day.toString(Qt::ISODate) +
                         u" was recorded without a photo (its page has no photo link)"_s);
@@ -525,7 +424,7 @@ void CollectRun::startRepair()
                         u" ("_s + photo.day.toString(Qt::ISODate) + u')');
         m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
-    m_tally.CountFoundMissing(missing.size());
+    m_session.tally().CountFoundMissing(missing.size());
     // The sidecars that are missing or no longer say what their day's row does, in a thread of
     // their own; the run ends when they are written.
     if (m_context.options().writeCaptions) {
@@ -549,9 +448,7 @@ void CollectRun::startRepair()
 void CollectRun::waitForDownloads()
 {
     m_phase = Phase::Downloads;
-    m_stallTimer->start();
-    m_bytesSeen = m_downloads.BytesReceived();
-    m_paceTimer->start();
+    m_session.WatchDownloads();
     m_retryNoteTimer->start();
     // The check runs from the event loop, after whatever the harvest has just queued.
     QTimer::singleShot(0, this, &CollectRun::checkDownloadsDone);
@@ -580,40 +477,39 @@ void CollectRun::interrupt()
         return;
     line(m_err, m_inWindow ? u"interrupted: the window carries on with the unfinished downloads"_s
                            : u"interrupted: unfinished downloads are kept for the next run"_s);
-    if (m_harvest.isHarvesting())
-        m_harvest.Stop();
+    m_session.StopCollecting();
     // A build stopped between batches is finished by the next start.
     if (m_indexBuilder)
         m_indexBuilder->Stop();
-    finish(true);
+    finish(true, RunEnd::Interrupted);
 }
 
-void CollectRun::finish(bool interrupted)
+void CollectRun::finish(bool interrupted, RunEnd cause)
 {
     m_phase = Phase::Done;
-    m_stallTimer->stop();
+    m_session.EndRun(cause);
     // An interrupted repair of the sidecars stops before its next day.
     if (m_captionRepair && m_captionRepair->isRunning())
         m_captionRepair.reset();
-    m_paceTimer->stop();
     m_retryNoteTimer->stop();
     clearProgress();
     const QList<TDownloadInfo> entries = m_downloads.DownloadEntries();
     // Inside the window, the failures of the window's earlier runs are not this run's.
-    for (const TDownloadInfo& entry : m_tally.FailedPhotos(entries, m_inWindow)) {
+    const RunTally& tally = m_session.tally();
+    for (const TDownloadInfo& entry : tally.FailedPhotos(entries, m_inWindow)) {
         const QString why = m_downloads.DownloadFailureText(entry.Failure);
         m_failures << u"photo failed: "_s + entry.Url +
                           (why.isEmpty() ? QString() : u" ("_s + why + u')');
     }
     // The window's queue holds everything since it started: only this run's share counts, and
     // the window keeps on with what is unfinished.
-    const PhotoTally photos = m_tally.PhotosSince(m_downloads.Tally());
+    const PhotoTally photos = tally.PhotosSince(m_downloads.Tally());
     const int kept = m_inWindow ? 0 : photos.pending;
 
     // Keep what is unfinished for the next run (the close question answers Yes), then stop
     // the downloads and tidy up as a close of the window does. Inside the window, the window
     // goes on as it was.
-    stopHearingBoxes();
+    emit Ending();
     try {
         if (!m_inWindow)
             close();
@@ -629,8 +525,8 @@ void CollectRun::finish(bool interrupted)
     }
     for (const QString& failure : std::as_const(m_failures))
         line(m_err, u"failed: "_s + failure);
-    line(m_out, m_tally.DaysLine());
-    line(m_out, m_tally.PhotosLine(photos, kept));
+    line(m_out, tally.DaysLine());
+    line(m_out, tally.PhotosLine(photos, kept));
     if (m_context.options().writeCaptions && (m_harvested || m_captionRepair)) {
         CaptionTally captions = m_harvested ? m_harvest.captionTally() : CaptionTally();
         captions.Add(m_repairedCaptions);
@@ -639,7 +535,7 @@ void CollectRun::finish(bool interrupted)
     line(m_out, ShippedMessageText(Msg::TerminalElapsed)
                     .arg(QString::number(m_clock.elapsed() / 1000.0, 'f', 1)));
 
-    const bool allWell = !interrupted && m_failures.isEmpty() && m_tally.days().failed == 0 &&
+    const bool allWell = !interrupted && m_failures.isEmpty() && tally.days().failed == 0 &&
                          photos.failed == 0 && !m_harvestError && !m_downloadsPaused;
     m_status = allWell ? 0 : 1;
     m_completed = !interrupted && !m_failed;
@@ -649,8 +545,5 @@ void CollectRun::finish(bool interrupted)
 void CollectRun::close()
 {
     // The safe answer to the close question: the unfinished downloads are kept.
-    m_downloads.KeepUnfinishedDownloads();
-    m_downloads.StopDownloads();
-    const QString folder = QFileInfo(m_context.TemplatePath).path();
-    DeleteRenderedPagesIn(folder.isEmpty() ? u"."_s : folder);
+    m_session.Close();
 }
