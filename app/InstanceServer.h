@@ -15,7 +15,7 @@ class QJsonObject;
 class QLocalServer;
 class QLocalSocket;
 
-// The window's end of the instance channel (app/InstanceChannel.h): a second start for the
+// The window's end of the instance channel (run/InstanceChannel.h): a second start for the
 // same working folder asks the window to come to the front, and `pod --collect` hands its run
 // over, which the window runs with its own harvest and downloads while the report goes back.
 // One handed-over run at a time, and none while the window harvests already. Only the same

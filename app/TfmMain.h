@@ -72,7 +72,7 @@ public:
     // The harvest (harvest/HarvestEngine.h) and the downloads (download/DownloadEngine.h).
     HarvestEngine& harvest() const { return *m_harvest; }
     DownloadEngine& downloads() const { return *m_downloads; }
-    // The tray icon and its menu (app/PodTray.h).
+    // The tray icon and its menu (desktop/PodTray.h).
     PodTray* tray() const { return m_tray; }
     // The close question for unfinished downloads: true when the close may go on.
     bool ConfirmUnfinishedDownloads();
@@ -81,7 +81,7 @@ public:
     SettingsDialog* settingsDialog() const { return m_settingsDialog; }
 
     // ---- automatic collection and the wallpaper ----
-    // Collects new days by itself while the setting is on (app/DailyCollector.h).
+    // Collects new days by itself while the setting is on (desktop/DailyCollector.h).
     DailyCollector& collector() const { return *m_collector; }
     // Follows the user's setting "Collect new days automatically": the tray's check mark and
     // the collector.
@@ -106,12 +106,12 @@ public:
 
     // ---- controls; each objectName is its field name ----
     QTabWidget* pcMain = nullptr;
-    GetTab* tsGet = nullptr;         // the Get tab and its controls (harvest/GetTab.h)
+    GetTab* tsGet = nullptr;         // the Get tab and its controls (get/GetTab.h)
     ViewTab* tsView = nullptr;       // view/ViewTab.h
     GalleryTab* tsGallery = nullptr; // gallery/GalleryTab.h
     SearchTab* tsSearch = nullptr;   // search/SearchTab.h
-    AboutTab* tsAbout = nullptr;     // app/AboutTab.h
-    PodStatusBar* sbPod = nullptr;   // the status bar and its panels (app/PodStatusBar.h)
+    AboutTab* tsAbout = nullptr;     // about/AboutTab.h
+    PodStatusBar* sbPod = nullptr;   // the status bar and its panels (widgets/PodStatusBar.h)
 
 protected:
     void closeEvent(QCloseEvent* event) override;
