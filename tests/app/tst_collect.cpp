@@ -1,5 +1,6 @@
 #include "base/ArchiveCalendar.h"
 #include "base/Language.h"
+#include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "download/QueueFile.h"
 #include "harvest/PageSnapshot.h"
@@ -605,7 +606,7 @@ void tst_Collect::terminateKeepsUnfinishedForNextRun()
             2 * recordedBefore - present);
     QVERIFY2(pod.out().contains(summary), qPrintable(pod.out()));
     // The window's close question is for a person: the run says what it did instead.
-    const QString question = MessageText(u"ENU"_s, 61784).mid(3); // after "%1 "
+    const QString question = MessageText(u"ENU"_s, Msg::StillToFetchMany).mid(3); // after "%1 "
     QVERIFY2(!pod.err().contains(question), qPrintable(pod.err()));
 
     // The next run, with the server quick again, finishes what was kept and the rest.
@@ -1004,7 +1005,7 @@ void tst_Collect::nextLinkLeavesTheSite()
     QVERIFY2(pod.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(pod.out()));
     QCOMPARE(other.totalRequests(), 0);
-    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, 60405) + u' ' + next),
+    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, Msg::PageOffSite) + u' ' + next),
              qPrintable(pod.err()));
     QCOMPARE(m_publisher->requestCount(SamplePublisher::dayPagePath(LastDay)), 0);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
@@ -1037,7 +1038,8 @@ void tst_Collect::pageThatNeverFinishes()
     // page is a day not collected.
     QCOMPARE(m_publisher->requestCount(page), 4);
     QVERIFY2(pod.errHasLine(u"failed:"_s, page), qPrintable(pod.err()));
-    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, 61403)), qPrintable(pod.err()));
+    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, Msg::CauseTimedOut)),
+             qPrintable(pod.err()));
     QVERIFY2(pod.out().contains(u"days: 3 recorded, 0 already recorded, 1 failed\n"_s),
              qPrintable(pod.out()));
     QCOMPARE(m_publisher->requestCount(SamplePublisher::dayPagePath(LastDay)), 0);
@@ -1056,11 +1058,11 @@ void tst_Collect::unreachablePublisherIsAFailure()
     // Counted and named with its cause; nothing but the run's own lines.
     QVERIFY2(pod.out().contains(u"days: 0 recorded, 0 already recorded, 1 failed\n"_s),
              qPrintable(pod.out()));
-    const QString cause =
-        MessageText(u"ENU"_s, 61404).replace(u"%1"_s, MessageText(u"ENU"_s, 61402));
+    const QString cause = MessageText(u"ENU"_s, Msg::PublisherUnreachable)
+                              .replace(u"%1"_s, MessageText(u"ENU"_s, Msg::CauseConnectionRefused));
     QVERIFY2(pod.errHasLine(u"failed:"_s, cause + u' ' + page), qPrintable(pod.err()));
     for (const QString& line : pod.err().split(u'\n', Qt::SkipEmptyParts))
-        QVERIFY2(line.startsWith(MessageText(u"ENU"_s, 60002) + u": "_s) ||
+        QVERIFY2(line.startsWith(MessageText(u"ENU"_s, Msg::ErrorCaption) + u": "_s) ||
                      line.startsWith(u"failed: "_s),
                  qPrintable(pod.err()));
 }
@@ -1077,7 +1079,8 @@ void tst_Collect::impossiblePageDate()
         QVERIFY(pod.finish());
         QCOMPARE(pod.exitCode(), 0);
         QVERIFY2(pod.out().contains(u"2001-04-22  recorded\n"_s), qPrintable(pod.out()));
-        const QString note = claimed + u' ' + MessageText(u"ENU"_s, 60406) + u"2001-04-22"_s;
+        const QString note =
+            claimed + u' ' + MessageText(u"ENU"_s, Msg::PageDateMismatch) + u"2001-04-22"_s;
         QVERIFY2(pod.errHasLine(u"2001-04-22  "_s, note), qPrintable(pod.err()));
         QVERIFY(QString::fromUtf8(ReadFileBytes(u"pod.log"_s)).contains(note + u"  "_s));
     }
@@ -1137,7 +1140,8 @@ void tst_Collect::unreadableLockFile()
     QVERIFY2(!pod.err().contains(u"Another copy"_s), qPrintable(pod.err()));
     if (folder || readOnly) {
         QCOMPARE(pod.exitCode(), 2);
-        QVERIFY2(pod.err().contains(MessageText(u"ENU"_s, 60107)), qPrintable(pod.err()));
+        QVERIFY2(pod.err().contains(MessageText(u"ENU"_s, Msg::LockFileNotWritable)),
+                 qPrintable(pod.err()));
         QCOMPARE(m_publisher->totalRequests(), 0);
         return;
     }
@@ -1186,11 +1190,12 @@ void tst_Collect::unusableStore()
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 2);
     const QStringList lines = pod.err().split(u'\n', Qt::SkipEmptyParts);
-    const QString message = MessageText(u"ENU"_s, 60108);
+    const QString message = MessageText(u"ENU"_s, Msg::StoreUnusable);
     QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
                            [&](const QString& l) { return l.contains(message); }),
              1);
-    QVERIFY2(!pod.err().contains(MessageText(u"ENU"_s, 60101)), qPrintable(pod.err()));
+    QVERIFY2(!pod.err().contains(MessageText(u"ENU"_s, Msg::UnexpectedError)),
+             qPrintable(pod.err()));
     QCOMPARE(ReadFileBytes(QueueFileName), queue);
     QCOMPARE(m_publisher->totalRequests(), 0);
     QVERIFY(!QFile::exists(u"pod.lock"_s));
@@ -1243,8 +1248,9 @@ void tst_Collect::setsTheNewestDaysWallpaper()
     PodProcess first(podArguments({u"--collect"_s, u"--set-wallpaper"_s}), setup);
     QVERIFY(first.finish());
     QCOMPARE(first.exitCode(), 0);
-    QVERIFY2(first.out().contains(u"wallpaper: "_s + MessageText(u"ENU"_s, 61354) + u'\n'),
-             qPrintable(first.out() + first.err()));
+    QVERIFY2(
+        first.out().contains(u"wallpaper: "_s + MessageText(u"ENU"_s, Msg::WallpaperSet) + u'\n'),
+        qPrintable(first.out() + first.err()));
     const QString large = QDir::current().absoluteFilePath(LargePhotoFolder + photoName(LastDay));
     // gsettings reads the value as a GVariant string.
     const QByteArray call =
@@ -1328,7 +1334,7 @@ void tst_Collect::dayPageThatIsNoPage()
     QCOMPARE(recordedDayCount(), 5);
     QCOMPARE(m_publisher->requestCount(page), 4);
     QVERIFY2(pod.errHasLine(u"failed:"_s, page), qPrintable(pod.err()));
-    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, 61406) + cause),
+    QVERIFY2(pod.errHasLine(u"failed:"_s, MessageText(u"ENU"_s, Msg::CauseHead) + cause),
              qPrintable(pod.err()));
     QVERIFY(!QFile::exists(u"pod.lock"_s));
     // A file the publisher sent is saved nowhere.
@@ -1398,9 +1404,9 @@ void tst_Collect::runThatStandsStillEndsItself()
     QVERIFY(pod.finish());
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 1);
-    const QString waitingFor =
-        pages ? MessageText(u"ENU"_s, 61607).arg(DayPageUrl(day, m_publisher->hostPort()))
-              : MessageText(u"ENU"_s, 61782).arg(1);
+    const QString waitingFor = pages ? MessageText(u"ENU"_s, Msg::WaitingForPage)
+                                           .arg(DayPageUrl(day, m_publisher->hostPort()))
+                                     : MessageText(u"ENU"_s, Msg::WaitingForPhotosOne).arg(1);
     QVERIFY2(pod.errHasLine(u"failed: "_s, waitingFor), qPrintable(pod.err()));
     QVERIFY2(pod.out().contains(pages ? u"days: 0 recorded, 0 already recorded, 1 failed\n"_s
                                       : u"days: 1 recorded, 0 already recorded, 0 failed\n"_s),
@@ -1464,7 +1470,8 @@ void tst_Collect::clockAndThePublisher()
         QVERIFY(IsDateRecorded(day));
     QVERIFY(!IsDateRecorded(QDate(2026, 3, 13)));
     if (publisherNewest > QDate(2026, 3, 12)) {
-        const QString rule = MessageText(u"ENU"_s, 61820).arg(u"2026-03-13"_s, u"2026-03-12"_s);
+        const QString rule = MessageText(u"ENU"_s, Msg::CauseDatedBeforeItsDay)
+                                 .arg(u"2026-03-13"_s, u"2026-03-12"_s);
         QVERIFY2(pod.errHasLine(u"failed:"_s, rule), qPrintable(pod.err()));
     }
 }
@@ -1514,7 +1521,8 @@ void tst_Collect::pagesThatGoNowhere()
         QVERIFY(m_publisher->requestCount(NormalServerFolder + photoName(days.at(i))) <= 1);
     }
     if (back) {
-        const QString cause = MessageText(u"ENU"_s, 61821).arg(u"2001-04-28"_s, u"2001-04-27"_s);
+        const QString cause =
+            MessageText(u"ENU"_s, Msg::PageLinksBack).arg(u"2001-04-28"_s, u"2001-04-27"_s);
         QVERIFY2(pod.errHasLine(u"failed:"_s, cause), qPrintable(pod.err()));
         QVERIFY(!IsDateRecorded(last));
     }
@@ -1670,8 +1678,8 @@ void tst_Collect::unreachablePublisherLeavesPhotosQueued()
     QVERIFY(pod.finish(30000));
     QCOMPARE(pod.exitCode(), 1);
     QCOMPARE(ReadFileBytes(QueueFileName), queued);
-    const QString cause =
-        MessageText(u"ENU"_s, 61404).replace(u"%1"_s, MessageText(u"ENU"_s, 61402));
+    const QString cause = MessageText(u"ENU"_s, Msg::PublisherUnreachable)
+                              .replace(u"%1"_s, MessageText(u"ENU"_s, Msg::CauseConnectionRefused));
     QVERIFY2(pod.err().count(cause) == 1, qPrintable(pod.err()));
 }
 

@@ -1,12 +1,13 @@
-#include "run/InstanceChannel.h"
 #include "app/PodApplication.h"
 #include "base/Language.h"
+#include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "base/PodSettings.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "run/InstanceChannel.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
 #include "support/PodProcess.h"
@@ -273,7 +274,7 @@ void tst_Instance::newDaysHandedToTheWindow()
     QVERIFY2(first.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
              qPrintable(first.out()));
     // The window's end of the run is told on standard output, as a standalone run's end is.
-    const QString end = MessageText(u"ENU"_s, 60403);
+    const QString end = MessageText(u"ENU"_s, Msg::NewestDayReached);
     QVERIFY2(first.out().contains(end), qPrintable(first.out()));
     QVERIFY2(!first.err().contains(end), qPrintable(first.err()));
 
@@ -496,7 +497,7 @@ void tst_Instance::handedOverRunHearsHarvestFailures()
     QString text;
     if (leavesSite) {
         publisher.setNextLinkHref(QDate(2001, 4, 21), offSite);
-        text = MessageText(u"ENU"_s, 60405) + u"\r\n"_s + offSite;
+        text = MessageText(u"ENU"_s, Msg::PageOffSite) + u"\r\n"_s + offSite;
     } else {
         SamplePublisher::PageFault fault;
         fault.kind = SamplePublisher::PageFault::Status;
@@ -540,7 +541,7 @@ void tst_Instance::handedOverRunHearsHarvestFailures()
     if (inTray)
         QVERIFY(notices.contains(QString(text).replace(u"\r\n"_s, u"\n"_s)));
     else {
-        QCOMPARE(critical[0].caption, MessageText(u"ENU"_s, 60002));
+        QCOMPARE(critical[0].caption, MessageText(u"ENU"_s, Msg::ErrorCaption));
         if (leavesSite)
             QCOMPARE(critical[0].text, text);
         text = critical[0].text;
@@ -551,7 +552,8 @@ void tst_Instance::handedOverRunHearsHarvestFailures()
     flat.replace(u"\r\n"_s, u" "_s);
     // Heard once as the box's line (none for a notice), and listed once among the failures.
     const QStringList errLines = collect.err().split(u'\n');
-    QCOMPARE(errLines.count(MessageText(u"ENU"_s, 60002) + u": "_s + flat), inTray ? 0 : 1);
+    QCOMPARE(errLines.count(MessageText(u"ENU"_s, Msg::ErrorCaption) + u": "_s + flat),
+             inTray ? 0 : 1);
     QCOMPARE(errLines.count(u"failed: "_s + flat), 1);
 }
 

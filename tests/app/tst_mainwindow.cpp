@@ -1,6 +1,7 @@
 #include "about/AboutTab.h"
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
+#include "base/MessageIds.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -577,7 +578,7 @@ void tst_MainWindow::missingOpenerIsSaid()
     QCOMPARE(m_opened.size(), 2);
     QCOMPARE(boxes.boxes.size(), 2);
     for (const RecordedBox& box : std::as_const(boxes.boxes)) {
-        QCOMPARE(box.text, m_window->MessageText(61789));
+        QCOMPARE(box.text, m_window->MessageText(Msg::NoOpener));
         QVERIFY(box.text.contains(u"xdg-open"_s));
     }
     boxes.clear();
@@ -722,7 +723,7 @@ void tst_MainWindow::exportButtonAsksForFolder()
     showTab(m_window->tsGet);
     m_window->tsGet->btnExportPhotoURL->click();
     m_window->context().seams.chooseFolder = previous;
-    QCOMPARE(titles, QStringList{m_window->MessageText(60801)});
+    QCOMPARE(titles, QStringList{m_window->MessageText(Msg::ListFolderTitle)});
 }
 
 int main(int argc, char** argv)

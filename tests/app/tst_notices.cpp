@@ -1,5 +1,6 @@
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
+#include "base/MessageIds.h"
 #include "desktop/DesktopNotifier.h"
 #include "desktop/PodTray.h"
 #include "get/GetTab.h"
@@ -150,7 +151,7 @@ void tst_Notices::clickShowsTheDay()
         QCOMPARE(notice.summary, u"New photo of the day"_s);
         QCOMPARE(notice.body, u"Title of 2001-04-22"_s);
         QCOMPARE(notice.actions.value(0), u"default"_s);
-        QCOMPARE(notice.actions.value(1), window->MessageText(61751));
+        QCOMPARE(notice.actions.value(1), window->MessageText(Msg::ShowNotice));
         QVERIFY(notice.hints.contains(u"image-data"_s));
 
         if (restoredFirst) {

@@ -1,6 +1,7 @@
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
 #include "base/IniFile.h"
+#include "base/MessageIds.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -96,8 +97,9 @@ void tst_Shutdown::uncaughtExceptionEndsTheProgram()
 
     QCOMPARE(boxes().size(), 1);
     QCOMPARE(boxes()[0].icon, QMessageBox::Critical);
-    QCOMPARE(boxes()[0].caption, enuMessage(60001));
-    QCOMPARE(boxes()[0].text, enuMessage(60101) + u"\r\n"_s + enuMessage(60601));
+    QCOMPARE(boxes()[0].caption, enuMessage(Msg::UnexpectedErrorCaption));
+    QCOMPARE(boxes()[0].text,
+             enuMessage(Msg::UnexpectedError) + u"\r\n"_s + enuMessage(Msg::LogNotCreated));
     // No close question, no deleted pages.
     QVERIFY(QFileInfo::exists(u"POD20040101.HTM"_s));
     w.close();

@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 #include "app/TfmMain.h"
 #include "base/IniFile.h"
+#include "base/MessageIds.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -118,7 +119,7 @@ void tst_Startup::missingWorkingFiles()
     for (const QString& item : missing)
         removeItem(item);
     // Without language files the built-in English text names the folder and the way out.
-    const QString caption = message ? enu(u"Message"_s, 60002) : u"pod"_s;
+    const QString caption = message ? enu(u"Message"_s, Msg::ErrorCaption) : u"pod"_s;
     const QString text =
         message ? enu(u"Message"_s, message) : MissingLanguageFilesText(QDir::currentPath());
 
@@ -154,7 +155,7 @@ void tst_Startup::startsWithCaptionsFromTheLanguageFile()
 
     QCOMPARE(ApplicationTitle(), enu(u"Interface"_s, 30000));
     QCOMPARE(w.windowTitle(), enu(u"Interface"_s, 32000));
-    QCOMPARE(w.sbPod->sbPanel[0]->text(), enu(u"Message"_s, 61201));
+    QCOMPARE(w.sbPod->sbPanel[0]->text(), enu(u"Message"_s, Msg::Ready));
     int tagged = 0;
     const QList<QObject*> objects = w.findChildren<QObject*>();
     for (const QObject* object : objects) {
@@ -319,7 +320,8 @@ void tst_Startup::failedStartTellsWhyOnStandardError()
     QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pod.exitCode(), 1);
     const QString err = pod.err();
-    QVERIFY2(err.contains(enu(u"Message"_s, 60002) + u": "_s + enu(u"Message"_s, 60104)),
+    QVERIFY2(err.contains(enu(u"Message"_s, Msg::ErrorCaption) + u": "_s +
+                          enu(u"Message"_s, Msg::StoreMissing)),
              qPrintable(err));
     QVERIFY(!QFileInfo::exists(u"pod.mdb"_s));
 }

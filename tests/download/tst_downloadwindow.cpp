@@ -1,6 +1,7 @@
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
 #include "base/ArchiveCalendar.h"
+#include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
@@ -116,9 +117,10 @@ void tst_DownloadWindow::displays()
 {
     auto w = startWindow();
     QVERIFY(w);
-    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'0');
-    const QString idle = u'[' + w->MessageText(61002) + u']';
-    QCOMPARE(w->sbPod->sbPanel[2]->text(), w->MessageText(61001) + QStringList(5, idle).join(u' '));
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(Msg::QueueCount) + u'0');
+    const QString idle = u'[' + w->MessageText(Msg::WorkerIdle) + u']';
+    QCOMPARE(w->sbPod->sbPanel[2]->text(),
+             w->MessageText(Msg::WorkersHead) + QStringList(5, idle).join(u' '));
     QCOMPARE(w->tray()->tiPod->toolTip(), ApplicationTitle());
 
     // A missing wallpaper replaced by the small one stays in the list, under its own address.
@@ -135,17 +137,17 @@ void tst_DownloadWindow::displays()
     QVERIFY(list && list->model());
     // The substituted entry stays in the list, but the count is of what is still to do.
     QTRY_COMPARE(list->model()->rowCount(), 1);
-    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(Msg::QueueCount) + u'0');
     QTRY_COMPARE(list->model()->index(0, 0).data().toString(),
-                 w->MessageText(61007) + u" - "_s + LargePhotoUrlBase(m_publisher->hostPort()) +
-                     name);
+                 w->MessageText(Msg::StateSubstituted) + u" - "_s +
+                     LargePhotoUrlBase(m_publisher->hostPort()) + name);
     // The harvest's progress follows the count.
     QVERIFY2(w->tray()->tiPod->toolTip().startsWith(w->sbPod->sbPanel[0]->text() + u"\r\n"_s +
-                                                    w->MessageText(61008) + u"0\r\n"_s),
+                                                    w->MessageText(Msg::QueueCount) + u"0\r\n"_s),
              qPrintable(w->tray()->tiPod->toolTip()));
     w->harvest().Stop();
     QTRY_COMPARE(w->sbPod->sbPanel[2]->text(),
-                 w->MessageText(61001) + QStringList(5, idle).join(u' '));
+                 w->MessageText(Msg::WorkersHead) + QStringList(5, idle).join(u' '));
     QVERIFY(QFile::exists(NormalPhotoFolder + name));
 
     // One file of a photo alone: the wallpaper, numbered after the entry still listed.
@@ -238,11 +240,13 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     m_publisher->setMissingPath(u"/pod/pictures/normal/"_s + failed);
     w->downloads().EnqueuePhoto(substituted);
     w->downloads().EnqueuePhoto(failed);
-    QTRY_COMPARE(listStates(*w), QStringList({w->MessageText(61007), w->MessageText(61006)}));
+    QTRY_COMPARE(listStates(*w), QStringList({w->MessageText(Msg::StateSubstituted),
+                                              w->MessageText(Msg::StateFailed)}));
     // The list says why a file failed.
     QCOMPARE(w->tsGet->mLog->model()->index(1, 0).data().toString(),
-             w->MessageText(61006) + u" - "_s + NormalPhotoUrlBase(m_publisher->hostPort()) +
-                 failed + u" ("_s + w->MessageText(61017) + u')');
+             w->MessageText(Msg::StateFailed) + u" - "_s +
+                 NormalPhotoUrlBase(m_publisher->hostPort()) + failed + u" ("_s +
+                 w->MessageText(Msg::FailNotFound) + u')');
     m_publisher->setDelayMs(20000); // the next two stay in flight
     w->downloads().EnqueuePhoto(slow);
     QTRY_COMPARE(m_publisher->requestCount(u"/pod/pictures/lg_wallpaper/"_s + slow), 1);
@@ -261,13 +265,13 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     w->close();
     QCOMPARE(boxes().size(), 1);
     QCOMPARE(boxes()[0].icon, QMessageBox::Question);
-    QCOMPARE(boxes()[0].caption, w->MessageText(60006));
+    QCOMPARE(boxes()[0].caption, w->MessageText(Msg::ConfirmCaption));
     // It counts the entries the saved queue holds, and its buttons say what they do.
-    QCOMPARE(boxes()[0].text, w->MessageText(61784).arg(unfinished.size() - 1));
+    QCOMPARE(boxes()[0].text, w->MessageText(Msg::StillToFetchMany).arg(unfinished.size() - 1));
     QCOMPARE(boxes()[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(boxes()[0].buttonTexts, (QList<std::pair<QMessageBox::StandardButton, QString>>{
-                                         {QMessageBox::Yes, w->MessageText(61785)},
-                                         {QMessageBox::No, w->MessageText(61786)}}));
+                                         {QMessageBox::Yes, w->MessageText(Msg::FetchNextTime)},
+                                         {QMessageBox::No, w->MessageText(Msg::KeepRunning)}}));
     QVERIFY(w->isVisible());
     QCOMPARE(queueLines(), unfinished);
 
@@ -287,7 +291,7 @@ void tst_DownloadWindow::closeQuestionSavesAndNextStartResumes()
     m_publisher->resetFaults();
     w = startWindow();
     QVERIFY(w);
-    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(Msg::QueueCount) + u'0');
     QTRY_VERIFY(!QFile::exists(QueueFileName));
     for (const QString& file :
          QStringList{NormalPhotoFolder + failed, NormalPhotoFolder + slow, LargePhotoFolder + slow})
@@ -301,7 +305,8 @@ void tst_DownloadWindow::closeWithoutUnfinishedAsksNothing()
     const QString name = photoOf(4);
     m_publisher->setMissingLarge(name);
     w->downloads().EnqueuePhoto(name);
-    QTRY_COMPARE(listStates(*w), QStringList{w->MessageText(61007)}); // only the substitute
+    QTRY_COMPARE(listStates(*w),
+                 QStringList{w->MessageText(Msg::StateSubstituted)}); // only the substitute
     QVERIFY(w->FormCloseQuery());
     QVERIFY(boxes().isEmpty());
     QVERIFY(!QFile::exists(QueueFileName));
@@ -322,10 +327,10 @@ void tst_DownloadWindow::closeQuestionDuringAHarvest()
     answer(QMessageBox::No);
     QVERIFY(!w->FormCloseQuery());
     QCOMPARE(boxes().size(), 1);
-    QCOMPARE(boxes()[0].text, w->MessageText(61942));
+    QCOMPARE(boxes()[0].text, w->MessageText(Msg::CloseWhileCollecting));
     QCOMPARE(boxes()[0].buttonTexts, (QList<std::pair<QMessageBox::StandardButton, QString>>{
-                                         {QMessageBox::Yes, w->MessageText(61943)},
-                                         {QMessageBox::No, w->MessageText(61786)}}));
+                                         {QMessageBox::Yes, w->MessageText(Msg::CloseNow)},
+                                         {QMessageBox::No, w->MessageText(Msg::KeepRunning)}}));
 
     // Eight files queued at once, more than the workers take: the question names the number
     // the status bar's queue count shows at that moment.
@@ -335,9 +340,10 @@ void tst_DownloadWindow::closeQuestionDuringAHarvest()
     QVERIFY(!w->FormCloseQuery());
     QCOMPARE(boxes().size(), 2);
     const QString count = w->sbPod->sbPanel[3]->text();
-    const QString shown = count.mid(w->MessageText(61008).size()).section(u' ', 0, 0);
+    const QString shown = count.mid(w->MessageText(Msg::QueueCount).size()).section(u' ', 0, 0);
     QCOMPARE(shown, u"8"_s);
-    QCOMPARE(boxes()[1].text, w->MessageText(61942) + u"\r\n"_s + w->MessageText(61784).arg(shown));
+    QCOMPARE(boxes()[1].text, w->MessageText(Msg::CloseWhileCollecting) + u"\r\n"_s +
+                                  w->MessageText(Msg::StillToFetchMany).arg(shown));
     w->harvest().Stop();
 }
 
@@ -355,7 +361,7 @@ void tst_DownloadWindow::queueFileThatCannotBeWritten()
     } catch (const PodError& e) {
         message = e.message();
     }
-    QCOMPARE(message, w->MessageText(60902));
+    QCOMPARE(message, w->MessageText(Msg::QueueFileNotCreated));
     QCOMPARE(boxes().size(), 1);
     // The lock was given back: the queue can still be counted and saved elsewhere.
     QVERIFY(QDir().rmdir(QueueFileName));
@@ -387,7 +393,8 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     const QString url = NormalPhotoUrlBase(m_publisher->hostPort()) + name;
     QTRY_COMPARE(list->model()->rowCount(), 1);
     QTRY_COMPARE(list->model()->index(0, 0).data().toString(),
-                 w->MessageText(61006) + u" - "_s + url + u" ("_s + w->MessageText(61017) + u')');
+                 w->MessageText(Msg::StateFailed) + u" - "_s + url + u" ("_s +
+                     w->MessageText(Msg::FailNotFound) + u')');
 
     // The publisher has it again: the tray's item (also in the list's menu) retries it.
     QVERIFY(w->tray()->pmTray->actions().contains(w->tray()->miRetry));
@@ -395,7 +402,7 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     m_publisher->resetFaults();
     w->tray()->miRetry->trigger();
     QCOMPARE(boxes().size(), 1);
-    QCOMPARE(boxes()[0].text, w->MessageText(61781).arg(1));
+    QCOMPARE(boxes()[0].text, w->MessageText(Msg::RetryQueuedOne).arg(1));
     QTRY_COMPARE(list->model()->rowCount(), 0);
     QVERIFY(QFileInfo(NormalPhotoFolder + name).size() > 0);
 
@@ -414,8 +421,8 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     w->tsGet->miRepairPhotos->trigger();
     // The box comes once the captions beside the photos are written too.
     QTRY_COMPARE(boxes().size(), 1);
-    QVERIFY2(boxes()[0].text.startsWith(w->MessageText(61442).arg(2) + u"\r\n"_s +
-                                        w->MessageText(61851).section(u'%', 0, 0)),
+    QVERIFY2(boxes()[0].text.startsWith(w->MessageText(Msg::RepairQueued).arg(2) + u"\r\n"_s +
+                                        w->MessageText(Msg::CaptionsWritten).section(u'%', 0, 0)),
              qPrintable(boxes()[0].text));
     QVERIFY(QFile::exists(NormalPhotoFolder + texts.Photo + u".xmp"_s));
     QTRY_VERIFY(QFileInfo(NormalPhotoFolder + texts.Photo).size() > 0 &&
@@ -425,8 +432,8 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     boxes().clear();
     w->tsGet->miRepairPhotos->trigger();
     QTRY_COMPARE(boxes().size(), 1);
-    QCOMPARE(boxes()[0].text,
-             w->MessageText(61442).arg(0) + u"\r\n"_s + w->MessageText(61851).arg(0));
+    QCOMPARE(boxes()[0].text, w->MessageText(Msg::RepairQueued).arg(0) + u"\r\n"_s +
+                                  w->MessageText(Msg::CaptionsWritten).arg(0));
 }
 
 // A file that waits between attempts says so, with the seconds left and why; its worker is not
@@ -444,18 +451,21 @@ void tst_DownloadWindow::retryingEntryIsShownAsWaiting()
     QTRY_VERIFY(w->tsGet->mLog->model()->index(0, 0).data().toString().endsWith(u" s ("_s + why +
                                                                                 u") - "_s + url));
     const QString line = w->tsGet->mLog->model()->index(0, 0).data().toString();
-    QVERIFY2(line.startsWith(w->MessageText(61652).section(u'%', 0, 0)), qPrintable(line));
-    const QString waiting = u'[' + w->MessageText(61651) + u']';
-    const QString idle = u'[' + w->MessageText(61002) + u']';
-    QTRY_COMPARE(w->sbPod->sbPanel[2]->text(),
-                 w->MessageText(61001) + waiting + u' ' + QStringList(4, idle).join(u' '));
-    QCOMPARE(w->sbPod->sbPanel[3]->text(),
-             w->MessageText(61008) + u"1 ("_s + w->MessageText(61654).arg(0).arg(1) + u')');
-    QVERIFY(w->tray()->tiPod->toolTip().contains(w->MessageText(61654).arg(0).arg(1)));
+    QVERIFY2(line.startsWith(w->MessageText(Msg::StateRetrying).section(u'%', 0, 0)),
+             qPrintable(line));
+    const QString waiting = u'[' + w->MessageText(Msg::WorkerWaiting) + u']';
+    const QString idle = u'[' + w->MessageText(Msg::WorkerIdle) + u']';
+    QTRY_COMPARE(w->sbPod->sbPanel[2]->text(), w->MessageText(Msg::WorkersHead) + waiting + u' ' +
+                                                   QStringList(4, idle).join(u' '));
+    QCOMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(Msg::QueueCount) + u"1 ("_s +
+                                               w->MessageText(Msg::QueueCountDetail).arg(0).arg(1) +
+                                               u')');
+    QVERIFY(
+        w->tray()->tiPod->toolTip().contains(w->MessageText(Msg::QueueCountDetail).arg(0).arg(1)));
     // After the wait the photo comes, and the count is of what is left to do.
     QTRY_COMPARE_WITH_TIMEOUT(w->tsGet->mLog->model()->rowCount(), 0, 15000);
     QCOMPARE(m_publisher->requestCount(path), 2);
-    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(61008) + u'0');
+    QTRY_COMPARE(w->sbPod->sbPanel[3]->text(), w->MessageText(Msg::QueueCount) + u'0');
 }
 
 // Twenty files answered with a web page in a row pause the downloads: a box says so, the rest
@@ -473,8 +483,9 @@ void tst_DownloadWindow::pausedDownloadsResumeFromTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(
         w->downloads().DownloadsPausedNow() && w->downloads().ActiveDownloads() == 0, 30000);
     QTRY_COMPARE(boxes().size(), 1);
-    QCOMPARE(boxes()[0].caption, w->MessageText(61655));
-    QVERIFY2(boxes()[0].text.contains(w->MessageText(61010)), qPrintable(boxes()[0].text));
+    QCOMPARE(boxes()[0].caption, w->MessageText(Msg::DownloadsPausedCaption));
+    QVERIFY2(boxes()[0].text.contains(w->MessageText(Msg::FailNotImage)),
+             qPrintable(boxes()[0].text));
     // The list follows the queue at the next status report: an entry a worker held back while
     // it waited to retry shows "Paused" once that report has come.
     int failed = 0;
@@ -485,8 +496,8 @@ void tst_DownloadWindow::pausedDownloadsResumeFromTheWindow()
         paused = 0;
         for (int row = 0; row < model->rowCount(); ++row) {
             const QString line = model->index(row, 0).data().toString();
-            failed += line.startsWith(w->MessageText(61006)) ? 1 : 0;
-            paused += line.startsWith(w->MessageText(61653) + u" - "_s) ? 1 : 0;
+            failed += line.startsWith(w->MessageText(Msg::StateFailed)) ? 1 : 0;
+            paused += line.startsWith(w->MessageText(Msg::StatePaused) + u" - "_s) ? 1 : 0;
         }
         return failed + paused;
     };

@@ -1,6 +1,7 @@
 #include "app/PodApplication.h"
 #include "base/ArchiveCalendar.h"
 #include "base/Language.h"
+#include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "export/TfmExpDate.h"
 #include "export/UrlListExport.h"
@@ -126,7 +127,7 @@ private slots:
         m_export = std::make_unique<ExportFixture>(options);
         m_export->context.seams.chooseFolder = [this](QWidget*, const QString& title,
                                                       const QString& start) {
-            if (title != message(60801) || start != QDir::currentPath())
+            if (title != message(Msg::ListFolderTitle) || start != QDir::currentPath())
                 return u"/wrong folder dialog"_s;
             return m_out;
         };
@@ -147,7 +148,7 @@ private slots:
         QCOMPARE(dialog.Label2->text(), InterfaceText(code, 33002));
         QCOMPARE(dialog.btOK->text(), InterfaceText(code, 33003));
         QVERIFY(dialog.btOK->isDefault());
-        QCOMPARE(dialog.btCancel->text(), message(61787));
+        QCOMPARE(dialog.btCancel->text(), message(Msg::CancelButton));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowSystemMenuHint));
         // The design's size, widened by as much as the date pickers need for their font.
@@ -260,14 +261,14 @@ private slots:
         for (int i = 0; i < questions.size(); ++i) {
             const QString path = QDir(m_out).filePath(questions.at(i));
             QCOMPARE(boxes().at(i).icon, QMessageBox::Question);
-            QCOMPARE(boxes().at(i).caption, message(60006));
-            QCOMPARE(boxes().at(i).text,
-                     u"\""_s + path + u"\" "_s + message(60702) + u"\r\n"_s + message(60703));
+            QCOMPARE(boxes().at(i).caption, message(Msg::ConfirmCaption));
+            QCOMPARE(boxes().at(i).text, u"\""_s + path + u"\" "_s + message(Msg::ListExists) +
+                                             u"\r\n"_s + message(Msg::ListReplaceQuestion));
         }
         const RecordedBox& last = boxes().last();
         if (lastBox == u"done"_s) {
             QCOMPARE(last.icon, QMessageBox::Information);
-            QCOMPARE(last.caption, message(60003));
+            QCOMPARE(last.caption, message(Msg::InformationCaption));
             // Where the lists went and how many addresses each holds now.
             const auto holds = [this](const QString& list) {
                 QFile file(QDir(m_out).filePath(list));
@@ -275,17 +276,18 @@ private slots:
                     file.open(QIODevice::ReadOnly) ? int(file.readAll().count("\r\n")) : -1;
                 return message(lines == 1 ? 61791 : 61792).arg(lines);
             };
-            QCOMPARE(last.text,
-                     message(61790).arg(QDir::toNativeSeparators(QDir(m_out).absolutePath()),
-                                        holds(u"normal.lst"_s), holds(u"large.lst"_s)));
+            QCOMPARE(last.text, message(Msg::UrlListsWritten)
+                                    .arg(QDir::toNativeSeparators(QDir(m_out).absolutePath()),
+                                         holds(u"normal.lst"_s), holds(u"large.lst"_s)));
         } else {
             QCOMPARE(last.icon, QMessageBox::Critical);
-            QCOMPARE(last.caption, message(60002));
+            QCOMPARE(last.caption, message(Msg::ErrorCaption));
             if (lastBox == u"cannot create"_s) {
-                QCOMPARE(last.text, message(60803) + u"\r\n"_s + message(60701));
+                QCOMPARE(last.text,
+                         message(Msg::ListsNotWritten) + u"\r\n"_s + message(Msg::ListNotCreated));
             } else {
-                QVERIFY(last.text.startsWith(message(60803) + u"\r\n"_s));
-                QVERIFY(last.text.size() > message(60803).size() + 2);
+                QVERIFY(last.text.startsWith(message(Msg::ListsNotWritten) + u"\r\n"_s));
+                QVERIFY(last.text.size() > message(Msg::ListsNotWritten).size() + 2);
             }
         }
 
@@ -339,8 +341,8 @@ private slots:
         if (noDaysBox) {
             QCOMPARE(boxes().size(), 1);
             QCOMPARE(boxes().first().icon, QMessageBox::Information);
-            QCOMPARE(boxes().first().caption, message(60003));
-            QCOMPARE(boxes().first().text, message(60802));
+            QCOMPARE(boxes().first().caption, message(Msg::InformationCaption));
+            QCOMPARE(boxes().first().text, message(Msg::NothingToExport));
         } else {
             QCOMPARE(boxes().size(), 0);
         }
@@ -394,7 +396,7 @@ private slots:
         } else {
             QVERIFY(QFileInfo(normal).isSymLink());
             QVERIFY(boxes().last().text.endsWith(
-                u"\r\n"_s + message(61810).arg(QDir::toNativeSeparators(normal))));
+                u"\r\n"_s + message(Msg::ListLinkLeftAlone).arg(QDir::toNativeSeparators(normal))));
         }
     }
 };

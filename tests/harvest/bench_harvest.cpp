@@ -6,6 +6,7 @@
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
 #include "base/ArchiveCalendar.h"
+#include "base/MessageIds.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -65,7 +66,7 @@ int runHarvest(int days)
     const qint64 ms = timer.elapsed();
     const QList<RecordedBox>& boxes = fixture.boxes.boxes;
     const QString lastBox = boxes.isEmpty() ? QString() : boxes.constLast().text;
-    if (!lastBox.startsWith(window.MessageText(60403))) {
+    if (!lastBox.startsWith(window.MessageText(Msg::NewestDayReached))) {
         std::fprintf(stderr, "harvest ended with: %s\n", qPrintable(lastBox));
         return 1;
     }

@@ -2,6 +2,7 @@
 #include "app/TfmMain.h"
 #include "base/ArchiveCalendar.h"
 #include "base/DateText.h"
+#include "base/MessageIds.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -171,7 +172,7 @@ public:
         TfmMain& w = fixture.window();
         return !w.harvest().isHarvesting() && w.tsGet->btnGet->property("Tag").toInt() == 32106 &&
                w.tsGet->btnGet->text() == u"&Start"_s &&
-               w.sbPod->sbPanel[0]->text() == message(61201);
+               w.sbPod->sbPanel[0]->text() == message(Msg::Ready);
     }
 
     WindowFixture fixture;
@@ -277,11 +278,12 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
 
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
-    QCOMPARE(rig.boxes()[0].caption, rig.message(60003));
+    QCOMPARE(rig.boxes()[0].caption, rig.message(Msg::InformationCaption));
     // The end says what the run did: every day recorded, no photo asked for.
-    QCOMPARE(rig.boxes()[0].text, rig.message(60403) + u"\r\n"_s +
-                                      rig.message(61420).arg(testDays().size()).arg(0).arg(0) +
-                                      u"\r\n"_s + rig.message(61421).arg(0).arg(0).arg(0).arg(0));
+    QCOMPARE(rig.boxes()[0].text,
+             rig.message(Msg::NewestDayReached) + u"\r\n"_s +
+                 rig.message(Msg::SummaryDays).arg(testDays().size()).arg(0).arg(0) + u"\r\n"_s +
+                 rig.message(Msg::SummaryPhotos).arg(0).arg(0).arg(0).arg(0));
     QVERIFY(rig.idle());
     const QDate after = NextHarvestDate(LastDay);
     QCOMPARE(w.tsGet->dtpGet->date(), after);
@@ -297,7 +299,7 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     QCOMPARE(log.size(), testDays().size());
     for (int i = 0; i < testDays().size(); ++i) {
         const QString dateText = EncodeFieldText(SamplePublisher::dayFor(testDays()[i]).dateText);
-        QVERIFY2(log[i].startsWith(dateText + u" "_s + rig.message(60602) + u"  "_s),
+        QVERIFY2(log[i].startsWith(dateText + u" "_s + rig.message(Msg::LogRecorded) + u"  "_s),
                  qPrintable(log[i]));
     }
 
@@ -307,7 +309,7 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     QCOMPARE(w.tsGet->edURL->text(), rig.url(FirstArchiveDay));
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
-    QVERIFY(rig.hasBox(60403));
+    QVERIFY(rig.hasBox(Msg::NewestDayReached));
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.rows(), expected);
     log = rig.logLines();
@@ -315,9 +317,9 @@ void tst_HarvestGui::harvestsAcrossTheGapAndAgain()
     for (int i = 0; i < testDays().size(); ++i) {
         const QString dateText = EncodeFieldText(SamplePublisher::dayFor(testDays()[i]).dateText);
         const QString line = log[testDays().size() + i];
-        QVERIFY2(
-            line.startsWith(dateText + u" "_s + rig.message(60604) + rig.message(60301) + u"  "_s),
-            qPrintable(line));
+        QVERIFY2(line.startsWith(dateText + u" "_s + rig.message(Msg::LogSkipped) +
+                                 rig.message(Msg::DayAlreadyRecorded) + u"  "_s),
+                 qPrintable(line));
     }
 }
 
@@ -359,7 +361,8 @@ void tst_HarvestGui::checkBoxes()
         const QStringList lines = rig.logLines();
         QCOMPARE(lines.size(), testDays().size());
         for (const QString& line : lines)
-            QVERIFY2(line.contains(u" "_s + rig.message(60602) + u"  "_s), qPrintable(line));
+            QVERIFY2(line.contains(u" "_s + rig.message(Msg::LogRecorded) + u"  "_s),
+                     qPrintable(line));
     }
     QCOMPARE(tab.dtpGet->date(), NextHarvestDate(LastDay));
 }
@@ -379,19 +382,20 @@ void tst_HarvestGui::refusedDayIsSkipped()
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(Msg::NewestDayReached), 30000);
 
     QCOMPARE(rig.boxes().size(), 2);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
-    QCOMPARE(rig.boxes()[0].caption, rig.message(60004));
-    QCOMPARE(rig.boxes()[0].text, rig.message(60401) + u"\r\nno such day today"_s);
+    QCOMPARE(rig.boxes()[0].caption, rig.message(Msg::DatabaseErrorCaption));
+    QCOMPARE(rig.boxes()[0].text, rig.message(Msg::RecordRefusedBox) + u"\r\nno such day today"_s);
     const QList<QStringList> rows = rig.rows();
     QCOMPARE(rows.size(), testDays().size() - 1);
     for (const QStringList& row : rows)
         QVERIFY(row[1] != u"2001-04-21"_s);
     const QStringList log = rig.logLines();
     QCOMPARE(log.size(), testDays().size());
-    QVERIFY2(log[1].contains(u" "_s + rig.message(60603) + rig.message(60302) + u"  "_s),
+    QVERIFY2(log[1].contains(u" "_s + rig.message(Msg::LogFailed) +
+                             rig.message(Msg::RecordRefused) + u"  "_s),
              qPrintable(log[1]));
     QVERIFY(rig.idle());
 }
@@ -409,8 +413,8 @@ void tst_HarvestGui::lockedStoreStopsTheHarvest()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
-    QCOMPARE(rig.boxes()[0].caption, rig.message(60002));
-    QVERIFY(rig.boxes()[0].text.startsWith(rig.message(60402) + u"\r\n"_s));
+    QCOMPARE(rig.boxes()[0].caption, rig.message(Msg::ErrorCaption));
+    QVERIFY(rig.boxes()[0].text.startsWith(rig.message(Msg::RecordNotWrittenBox) + u"\r\n"_s));
     QVERIFY(rig.idle());
     // The picker is already on the next day, and no next page was asked for.
     QCOMPARE(w.tsGet->dtpGet->date(), ArchiveResumeDay);
@@ -419,13 +423,14 @@ void tst_HarvestGui::lockedStoreStopsTheHarvest()
     lock.reset();
     QStringList log = rig.logLines();
     QCOMPARE(log.size(), 1);
-    QVERIFY2(log[0].contains(u" "_s + rig.message(60603) + rig.message(60303) + u"  "_s),
+    QVERIFY2(log[0].contains(u" "_s + rig.message(Msg::LogFailed) +
+                             rig.message(Msg::RecordNotWritten) + u"  "_s),
              qPrintable(log[0]));
 
     // Start goes on from the next day.
     rig.boxes().clear();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(Msg::NewestDayReached), 30000);
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.rows().size(), testDays().size() - 1);
     QCOMPARE(rig.pageRequests(FirstArchiveDay), 1);
@@ -467,7 +472,7 @@ void tst_HarvestGui::unreadablePages()
     QVERIFY(rig.idle());
 
     if (recovers) {
-        QVERIFY(rig.hasBox(60403));
+        QVERIFY(rig.hasBox(Msg::NewestDayReached));
         QCOMPARE(rig.pageRequests(day), 3);
         QCOMPARE(rig.rows().size(), testDays().size());
         QCOMPARE(rig.logLines().size(), testDays().size());
@@ -476,12 +481,12 @@ void tst_HarvestGui::unreadablePages()
     // Loaded again three times, then the harvest stops naming the page; nothing of the page
     // is recorded or logged, and Start would try the same day again.
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
-    QCOMPARE(rig.boxes()[0].caption, rig.message(60002));
+    QCOMPARE(rig.boxes()[0].caption, rig.message(Msg::ErrorCaption));
     if (cause.startsWith(u'#'))
         cause = rig.message(cause.mid(1).toInt()).replace(u"%1"_s, u"the day after yesterday"_s);
-    QString text = rig.message(60404) + u"\r\n"_s + rig.url(day);
+    QString text = rig.message(Msg::PageNotReadable) + u"\r\n"_s + rig.url(day);
     if (!cause.isEmpty())
-        text += u"\r\n"_s + rig.message(61406) + cause;
+        text += u"\r\n"_s + rig.message(Msg::CauseHead) + cause;
     QCOMPARE(rig.boxes()[0].text, text);
     QCOMPARE(rig.pageRequests(day), 4);
     QCOMPARE(rig.pageRequests(LastDay), 0);
@@ -510,7 +515,7 @@ void tst_HarvestGui::standingStillStopsTheRun()
     QVERIFY(rig.idle());
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
-    QVERIFY2(rig.boxes()[0].text.contains(rig.message(61607).arg(rig.url(slowDay))),
+    QVERIFY2(rig.boxes()[0].text.contains(rig.message(Msg::WaitingForPage).arg(rig.url(slowDay))),
              qPrintable(rig.boxes()[0].text));
     QCOMPARE(rig.rows().size(), 2);
     QCOMPARE(rig.pageRequests(slowDay), 1);
@@ -534,7 +539,7 @@ void tst_HarvestGui::stopCancelsAndStartContinues()
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QVERIFY(w.harvest().isHarvesting());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
-    QVERIFY(rig.hasBox(60403));
+    QVERIFY(rig.hasBox(Msg::NewestDayReached));
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.rows().size(), testDays().size());
     // Every day once in the log: the stopped load was not read.
@@ -621,7 +626,7 @@ void tst_HarvestGui::photosAreQueuedOnlyForPlainNames()
     TfmMain& w = rig.window();
     w.tsGet->cbDownPhoto->setChecked(true);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(Msg::NewestDayReached), 30000);
 
     // The day without a photo link is recorded with an empty name and queues nothing; the
     // others' files arrive in both folders.
@@ -650,8 +655,9 @@ void tst_HarvestGui::failureReachesTheFatalHandler()
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
     QCOMPARE(rig.boxes().size(), 1);
-    QCOMPARE(rig.boxes()[0].caption, rig.message(60001));
-    QCOMPARE(rig.boxes()[0].text, rig.message(60101) + u"\r\n"_s + rig.message(60601));
+    QCOMPARE(rig.boxes()[0].caption, rig.message(Msg::UnexpectedErrorCaption));
+    QCOMPARE(rig.boxes()[0].text,
+             rig.message(Msg::UnexpectedError) + u"\r\n"_s + rig.message(Msg::LogNotCreated));
     // The row was stored before the log line failed; nothing was followed after it.
     QCOMPARE(rig.rows().size(), 1);
     QCOMPARE(rig.pageRequests(ArchiveResumeDay), 0);
@@ -675,7 +681,7 @@ void tst_HarvestGui::onlyPublisherPagesLoad()
     tab.wbGet->load(QUrl(rig.url(testDays()[2])));
     QTRY_VERIFY_WITH_TIMEOUT(!archiveEnd.isEmpty(), 30000);
     QCOMPARE(rig.rows().size(), 2);
-    QVERIFY(!rig.hasBox(60404));
+    QVERIFY(!rig.hasBox(Msg::PageNotReadable));
 }
 
 void tst_HarvestGui::getTabShowsTheNextDay_data()
@@ -724,8 +730,8 @@ void tst_HarvestGui::pickerStaysInsideTheArchive()
     QCOMPARE(tab.edURL->text(), rig.url(FirstArchiveDay));
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
-    QCOMPARE(rig.boxes()[0].caption, rig.message(60003));
-    QCOMPARE(rig.boxes()[0].text, rig.message(60102));
+    QCOMPARE(rig.boxes()[0].caption, rig.message(Msg::InformationCaption));
+    QCOMPARE(rig.boxes()[0].text, rig.message(Msg::DateOutsideArchive));
 
     tab.dtpGet->setDate(ArchiveResumeDay);
     QCOMPARE(tab.dtpGet->date(), ArchiveResumeDay);
@@ -819,7 +825,7 @@ void tst_HarvestGui::typedDates()
     QCOMPARE(tab.edURL->text(), rig.url(shown));
     QCOMPARE(rig.boxes().size(), refused ? 1 : 0);
     if (refused)
-        QCOMPARE(rig.boxes()[0].text, rig.message(60102));
+        QCOMPARE(rig.boxes()[0].text, rig.message(Msg::DateOutsideArchive));
 }
 
 void tst_HarvestGui::pastedDates_data()
@@ -885,7 +891,7 @@ void tst_HarvestGui::escapeFromTheGap()
         QCoreApplication::processEvents();
     QCOMPARE(rig.boxes().size(), inGap ? 1 : 0);
     if (inGap)
-        QCOMPARE(rig.boxes()[0].text, rig.message(60102));
+        QCOMPARE(rig.boxes()[0].text, rig.message(Msg::DateOutsideArchive));
 }
 
 void tst_HarvestGui::unattendedRunBuildsNoWidget()
@@ -993,7 +999,7 @@ void harvestLongArchive(int pages, RunOutcome& outcome)
         outcome.mostPagesAhead = qMax(outcome.mostPagesAhead, pagesAskedAfter(rig, day));
     });
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(Msg::NewestDayReached), 60000);
     QCOMPARE(rig.boxes().size(), 1);
     QVERIFY(rig.idle());
     for (const QDate& day : longDays())
@@ -1075,7 +1081,7 @@ void tst_HarvestGui::stopWithPagesAheadRecordsNothingAfter()
     // Start goes on from the day not recorded, and every day is in once.
     rig.publisher.resetFaults();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(Msg::NewestDayReached), 60000);
     QCOMPARE(rig.boxes().size(), 1);
     QList<QStringList> expected;
     for (const QDate& day : longDays())
@@ -1115,12 +1121,12 @@ void tst_HarvestGui::failingPageAmongPagesAhead()
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 60000);
     QCOMPARE(rig.boxes().size(), 1);
-    QString text = rig.message(60404) + u"\r\n"_s + rig.url(day);
+    QString text = rig.message(Msg::PageNotReadable) + u"\r\n"_s + rig.url(day);
     if (cause == 61016)
-        text += u"\r\n"_s + rig.message(61406) +
-                rig.message(61016).replace(u"%1"_s, u"500 Internal Server Error"_s);
+        text += u"\r\n"_s + rig.message(Msg::CauseHead) +
+                rig.message(Msg::FailHttpStatus).replace(u"%1"_s, u"500 Internal Server Error"_s);
     else if (cause != 0)
-        text += u"\r\n"_s + rig.message(61406) + rig.message(cause);
+        text += u"\r\n"_s + rig.message(Msg::CauseHead) + rig.message(cause);
     QCOMPARE(rig.boxes()[0].text, text);
     QVERIFY(rig.idle());
 
@@ -1186,7 +1192,7 @@ void tst_HarvestGui::busyPublisherHalvesPagesAhead()
         mostAheadAfterBusy = qMax(mostAheadAfterBusy, ahead);
     });
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(Msg::NewestDayReached), 60000);
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(w.harvest().pageLimit(), 2);
     // The page, the one light request for its Retry-After, and the page again after the wait;
@@ -1254,12 +1260,13 @@ void tst_HarvestGui::pagesThatGoNowhere()
     if (fault == u"back"_s || fault == u"itself"_s) {
         const QDate to = fault == u"back"_s ? before : day;
         QCOMPARE(rig.boxes()[0].text,
-                 rig.message(61821).arg(day.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+                 rig.message(Msg::PageLinksBack)
+                     .arg(day.toString(Qt::ISODate), to.toString(Qt::ISODate)));
         QCOMPARE(rig.logLines().last().left(rig.logLines().last().lastIndexOf(u"  "_s)),
                  rig.boxes()[0].text);
         read = longDaysBefore(day.addDays(1));
     } else {
-        QVERIFY2(rig.hasBox(60403), qPrintable(rig.boxes()[0].text));
+        QVERIFY2(rig.hasBox(Msg::NewestDayReached), qPrintable(rig.boxes()[0].text));
     }
     // Every day page the run read was asked for once: nothing was loaded again.
     for (const QDate& d : read)
@@ -1276,7 +1283,7 @@ void tst_HarvestGui::upToDateEndsAtOnce()
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(60403), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.hasBox(Msg::NewestDayReached), 30000);
     rig.boxes().clear();
 
     // Start again on the day after the newest: the publisher has no page for it yet. A pause
@@ -1288,9 +1295,10 @@ void tst_HarvestGui::upToDateEndsAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Information);
-    QCOMPARE(rig.boxes()[0].caption, rig.message(60003));
-    QCOMPARE(rig.boxes()[0].text,
-             rig.message(61405).arg(QLocale().toString(LastDay, QLocale::LongFormat)));
+    QCOMPARE(rig.boxes()[0].caption, rig.message(Msg::InformationCaption));
+    QCOMPARE(
+        rig.boxes()[0].text,
+        rig.message(Msg::CollectionUpToDate).arg(QLocale().toString(LastDay, QLocale::LongFormat)));
     QVERIFY(rig.idle());
     QCOMPARE(rig.pageRequests(next), 1);
     QCOMPARE(w.tsGet->dtpGet->date(), next);
@@ -1309,7 +1317,9 @@ void tst_HarvestGui::unreachablePublisherNamesTheCause()
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(rig.boxes()[0].icon, QMessageBox::Critical);
     QCOMPARE(rig.boxes()[0].text,
-             rig.message(61404).replace(u"%1"_s, rig.message(61402)) + u"\r\n"_s + address);
+             rig.message(Msg::PublisherUnreachable)
+                     .replace(u"%1"_s, rig.message(Msg::CauseConnectionRefused)) +
+                 u"\r\n"_s + address);
     QVERIFY(rig.idle());
     QVERIFY(rig.rows().isEmpty());
 }
@@ -1347,11 +1357,12 @@ void tst_HarvestGui::progressOfAKnownRange()
         // The bar, the status panel and the tool-tip tell the same day; the bar also tells
         // the time left once there is an estimate.
         const QDate day = i == 0 ? FirstArchiveDay : ArchiveResumeDay.addDays(i - 1);
-        const QString collecting = rig.message(60201) + FullDateText(QLocale(), day);
+        const QString collecting = rig.message(Msg::Collecting) + FullDateText(QLocale(), day);
         QVERIFY2(tips[i].startsWith(collecting + u"\r\n"_s), qPrintable(tips[i]));
-        QVERIFY2(tips[i].contains(rig.message(61410).arg(i + 1).arg(6)), qPrintable(tips[i]));
+        QVERIFY2(tips[i].contains(rig.message(Msg::ProgressDays).arg(i + 1).arg(6)),
+                 qPrintable(tips[i]));
         QVERIFY2(bars[i].startsWith(QString::number(i + 1) + u" / 6"_s), qPrintable(bars[i]));
-        const QString timeLeft = rig.message(61412).section(u'%', 0, 0);
+        const QString timeLeft = rig.message(Msg::ProgressTimeLeft).section(u'%', 0, 0);
         QCOMPARE(bars[i].contains(timeLeft), i >= 2);
     }
     QCOMPARE(seen.last().msLeft, 0);
@@ -1415,9 +1426,10 @@ void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
     QCOMPARE(notices.size(), 1);
     QVERIFY(rig.boxes().isEmpty());
     const QDate newest = testDays().last();
-    QCOMPARE(notices.first().first, rig.message(61903));
-    QCOMPARE(notices.first().second,
-             rig.message(61902).arg(testDays().size()).arg(SamplePublisher::dayFor(newest).title));
+    QCOMPARE(notices.first().first, rig.message(Msg::DaysCollectedCaption));
+    QCOMPARE(notices.first().second, rig.message(Msg::DaysCollectedNotice)
+                                         .arg(testDays().size())
+                                         .arg(SamplePublisher::dayFor(newest).title));
     QCOMPARE(days.first(), newest);
 
     // A run that records nothing new ends with its end's notice alone.
@@ -1429,13 +1441,13 @@ void tst_HarvestGui::hiddenInTrayNotifiesInsteadOfBoxes()
     QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
     QTRY_COMPARE(notices.size(), 1);
     QVERIFY(!days.first().isValid());
-    QCOMPARE(notices.first().first, rig.message(60003));
-    QVERIFY(notices.first().second.startsWith(rig.message(60403) + u'\n'));
+    QCOMPARE(notices.first().first, rig.message(Msg::InformationCaption));
+    QVERIFY(notices.first().second.startsWith(rig.message(Msg::NewestDayReached) + u'\n'));
 
     // A fatal error still shows its box.
     w.AppException(std::runtime_error("broken"));
     QCOMPARE(rig.boxes().size(), 1);
-    QCOMPARE(rig.boxes()[0].caption, rig.message(60001));
+    QCOMPARE(rig.boxes()[0].caption, rig.message(Msg::UnexpectedErrorCaption));
 
     // The real tray: a window hidden with its icon shown is in the tray, and clicking a
     // notice brings it back.
@@ -1462,7 +1474,7 @@ void tst_HarvestGui::watchedRunHasNoNotice()
     QSignalSpy stopped(&w.harvest(), &HarvestEngine::HarvestStopped);
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 30000);
-    QTRY_VERIFY(rig.hasBox(60403));
+    QTRY_VERIFY(rig.hasBox(Msg::NewestDayReached));
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(notices, QStringList());
 }
@@ -1483,7 +1495,8 @@ void tst_HarvestGui::endBoxSaysWhatTheRunDid()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 30000);
     QCOMPARE(rig.boxes().size(), 1);
     QCOMPARE(w.downloads().ActiveDownloads(), 0);
-    QCOMPARE(rig.boxes()[0].text, rig.message(60403) + u"\r\n"_s +
-                                      rig.message(61420).arg(4).arg(0).arg(0) + u"\r\n"_s +
-                                      rig.message(61421).arg(6).arg(1).arg(1).arg(0));
+    QCOMPARE(rig.boxes()[0].text, rig.message(Msg::NewestDayReached) + u"\r\n"_s +
+                                      rig.message(Msg::SummaryDays).arg(4).arg(0).arg(0) +
+                                      u"\r\n"_s +
+                                      rig.message(Msg::SummaryPhotos).arg(6).arg(1).arg(1).arg(0));
 }

@@ -1,5 +1,6 @@
 #include "about/AboutTab.h"
 #include "app/PodApplication.h"
+#include "base/MessageIds.h"
 #include "base/PlainCellText.h"
 #include "get/GetTab.h"
 #include "search/DaySearch.h"
@@ -281,9 +282,10 @@ private slots:
         }
         // The line below the grid: how many were found, or that none matched.
         const int count = int(expected.size());
-        QCOMPARE(w.tsSearch->stFound->text(), count == 0   ? w.MessageText(61503)
-                                              : count == 1 ? w.MessageText(61502)
-                                                           : w.MessageText(61501).arg(count));
+        QCOMPARE(w.tsSearch->stFound->text(), count == 0 ? w.MessageText(Msg::NoDayFound)
+                                              : count == 1
+                                                  ? w.MessageText(Msg::OneDayFound)
+                                                  : w.MessageText(Msg::DaysFound).arg(count));
         QVERIFY(!w.tsSearch->stFound->text().isEmpty());
         // Clean-up: connection closed, every control usable again.
         QVERIFY(!w.tsSearch->ReadConnection.isOpen());
@@ -332,9 +334,9 @@ private slots:
         QVERIFY(w.tsSearch->HasSearchResult);
         // Far more apostrophes than any search, once enough to end the program.
         search(FullEnter, QString(13000, u'\''));
-        const QString message = w.MessageText(61700).arg(MaxSearchTextLength);
+        const QString message = w.MessageText(Msg::SearchTextTooLong).arg(MaxSearchTextLength);
         QCOMPARE(m_window->boxes.boxes.size(), 1);
-        QCOMPARE(m_window->boxes.boxes.first().caption, w.MessageText(60003));
+        QCOMPARE(m_window->boxes.boxes.first().caption, w.MessageText(Msg::InformationCaption));
         QCOMPARE(m_window->boxes.boxes.first().text, message);
         QCOMPARE(w.tsSearch->stFound->text(), message);
         QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 0);
@@ -342,7 +344,7 @@ private slots:
         // The longest text allowed is searched as any other, and the window goes on.
         search(FullClick, QString(MaxSearchTextLength, u'\''));
         QCOMPARE(m_window->boxes.boxes.size(), 1);
-        QCOMPARE(w.tsSearch->stFound->text(), w.MessageText(61503));
+        QCOMPARE(w.tsSearch->stFound->text(), w.MessageText(Msg::NoDayFound));
         search(FullClick, u"dawn"_s);
         QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 1);
         QVERIFY(w.isVisible());
@@ -425,9 +427,9 @@ private slots:
         w.pcMain->setCurrentWidget(w.tsSearch);
         search(FullEnter, u"broken"_s);
         QCOMPARE(boxes().size(), 1);
-        QVERIFY2(
-            boxes()[0].startsWith(w.MessageText(60002) + u'|' + w.MessageText(61105) + u"\r\n"_s),
-            qPrintable(boxes()[0]));
+        QVERIFY2(boxes()[0].startsWith(w.MessageText(Msg::ErrorCaption) + u'|' +
+                                       w.MessageText(Msg::StoredTextUnreadable) + u"\r\n"_s),
+                 qPrintable(boxes()[0]));
         QVERIFY(!w.tsSearch->HasSearchResult);
         QCOMPARE(w.tsSearch->sgResult->model()->rowCount(), 0);
         QVERIFY(!w.tsSearch->ReadConnection.isOpen());

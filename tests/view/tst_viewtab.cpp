@@ -1,4 +1,5 @@
 #include "app/PodApplication.h"
+#include "base/MessageIds.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
@@ -205,7 +206,7 @@ void tst_ViewTab::emptyTableDisablesPicker()
     QVERIFY(!w.dtpView->isEnabled());
     // A short page says so and points to the tab where days are collected.
     QVERIFY(loaded.wait(15000));
-    QTRY_VERIFY(pageText().contains(m_view->context.MessageText(61512)));
+    QTRY_VERIFY(pageText().contains(m_view->context.MessageText(Msg::NothingCollected)));
     QVERIFY(pageText().contains(m_view->context.MessageText(32001)));
     QVERIFY(w.edFile->text().isEmpty());
     QVERIFY(QDir().entryList({u"POD*.HTM"_s}).isEmpty());
@@ -319,8 +320,8 @@ void tst_ViewTab::chineseLabelsOnTheShippedTemplate()
         QVERIFY2(text.contains(chinese), qPrintable(text));
     }
     // The fact labels are drawn by the style sheet.
-    QVERIFY(file.contains(u".where::before { content: \""_s + m_view->context.MessageText(61523) +
-                          u"\"; }"_s));
+    QVERIFY(file.contains(u".where::before { content: \""_s +
+                          m_view->context.MessageText(Msg::PageWhere) + u"\"; }"_s));
     for (const QString& english : {u"Previous day"_s, u"Where"_s, u"Large wallpaper"_s})
         QVERIFY2(!text.contains(english, Qt::CaseInsensitive), qPrintable(text));
     QString language;
@@ -416,9 +417,11 @@ void tst_ViewTab::refusedAddresses()
         QCOMPARE(boxes().size(), 1);
     }
     QCOMPARE(boxes().at(0).icon, QMessageBox::Critical);
-    QCOMPARE(boxes().at(0).caption, m_view->context.MessageText(60002));
-    QVERIFY(boxes().at(0).text.startsWith(m_view->context.MessageText(60502) + u"\r\n"_s));
-    QVERIFY(boxes().at(0).text.size() > m_view->context.MessageText(60502).size() + 2);
+    QCOMPARE(boxes().at(0).caption, m_view->context.MessageText(Msg::ErrorCaption));
+    QVERIFY(boxes().at(0).text.startsWith(m_view->context.MessageText(Msg::PageCannotBeShown) +
+                                          u"\r\n"_s));
+    QVERIFY(boxes().at(0).text.size() >
+            m_view->context.MessageText(Msg::PageCannotBeShown).size() + 2);
     QCOMPARE(w.edFile->text(), url.toString());
     QCOMPARE(w.dtpView->date(), pickerDate);
     QVERIFY(!QFile::exists(address));
@@ -438,8 +441,8 @@ void tst_ViewTab::unrecordedDayWarnsAndWritesNothing()
     w.ShowLocalPage(apr22);
     QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 15000);
     QCOMPARE(boxes().at(0).icon, QMessageBox::Warning);
-    QCOMPARE(boxes().at(0).caption, m_view->context.MessageText(60005));
-    QCOMPARE(boxes().at(0).text, m_view->context.MessageText(60501));
+    QCOMPARE(boxes().at(0).caption, m_view->context.MessageText(Msg::DayNotCollectedCaption));
+    QCOMPARE(boxes().at(0).text, m_view->context.MessageText(Msg::DayNotRecorded));
     QVERIFY(!QFile::exists(PageFileName(apr22)));
     QCOMPARE(w.edFile->text(), LocalPageUrl(apr22).toString());
     QCOMPARE(w.dtpView->date(), apr22);
