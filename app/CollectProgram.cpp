@@ -1,5 +1,8 @@
 #include "app/CollectProgram.h"
 
+#include "base/Language.h"
+#include "base/MessageIds.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -32,12 +35,17 @@ int ExecCollectProgram(char** argv)
 {
     const QString program = CollectProgramPath();
     if (program.isEmpty()) {
-        std::fprintf(stderr, "pod: the unattended run's program (pod-collect) is not installed "
-                             "beside pod\n");
+        std::fprintf(stderr, "pod: %s\n",
+                     ShippedMessageText(Msg::CollectProgramMissing).toLocal8Bit().constData());
         return 2;
     }
     const QByteArray path = QFile::encodeName(program);
     ::execv(path.constData(), argv);
-    std::fprintf(stderr, "pod: cannot start %s: %s\n", path.constData(), std::strerror(errno));
+    const QString cause = QString::fromLocal8Bit(std::strerror(errno));
+    std::fprintf(stderr, "pod: %s\n",
+                 ShippedMessageText(Msg::CollectProgramNotStarted)
+                     .arg(program, cause)
+                     .toLocal8Bit()
+                     .constData());
     return 2;
 }

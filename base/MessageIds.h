@@ -282,6 +282,10 @@ inline constexpr int TerminalFolderReady = 61955;
 inline constexpr int UsageUnexpectedArgument = 61956;
 inline constexpr int UsageWallpaperWithCollect = 61957;
 inline constexpr int UsageDaysWithCollect = 61979;
+// The unattended run's own program, which pod hands --collect to.
+inline constexpr int CollectProgramMissing = 61980;
+inline constexpr int CollectProgramNotStarted = 61981;
+inline constexpr int CollectProgramStartedAlone = 61982;
 inline constexpr int UsagePagesNumber = 61958;
 inline constexpr int UsageDate = 61959;
 inline constexpr int UsageFromAfterTo = 61960;

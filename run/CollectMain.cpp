@@ -1,5 +1,7 @@
 // pod-collect: the unattended run (`pod --collect`), which `pod` hands its command line to. It
 // links no widget library: the browser's pages run under a QGuiApplication.
+#include "base/Language.h"
+#include "base/MessageIds.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
 #include "run/CollectApplication.h"
@@ -22,7 +24,8 @@ int main(int argc, char** argv)
         return line.exitStatus;
     }
     if (line.mode != CommandLine::Mode::Collect) {
-        std::fprintf(stderr, "pod-collect: runs `pod --collect`; start it as pod --collect\n");
+        std::fprintf(stderr, "pod-collect: %s\n",
+                     ShippedMessageText(Msg::CollectProgramStartedAlone).toLocal8Bit().constData());
         return 2;
     }
     // SIGINT and SIGTERM end an unattended run with its status from the first moment on, also
