@@ -58,6 +58,27 @@ private:
     qint64 m_longest = 0;
 };
 
+// The sample publisher's first `count` days as the harvest stores them.
+QList<std::pair<QDate, DayTexts>> sampleDays(int count)
+{
+    QList<QDate> days;
+    for (QDate last(2026, 12, 31); days.size() < count; last = last.addYears(50))
+        days = SamplePublisher::archiveDays(last);
+    QList<std::pair<QDate, DayTexts>> rows;
+    for (const QDate& day : days.first(count)) {
+        const SampleDay sample = SamplePublisher::dayFor(day);
+        rows.append({day, DayTexts{EncodeFieldText(sample.title),
+                                   {},
+                                   EncodeFieldText(sample.where),
+                                   EncodeFieldText(sample.when),
+                                   EncodeFieldText(sample.who),
+                                   EncodeFieldText(sample.description),
+                                   EncodeFieldText(sample.related),
+                                   sample.photoFileName}});
+    }
+    return rows;
+}
+
 int fill(const QString& folder, int count)
 {
     QDir().mkpath(folder);
@@ -68,21 +89,11 @@ int fill(const QString& folder, int count)
     QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchIndex"_s);
     QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchText"_s);
     connection.database().transaction();
-    // The sample publisher's days from the first on, its archive as long as needed.
-    QList<QDate> days;
-    for (QDate last(2026, 12, 31); days.size() < count; last = last.addYears(50))
-        days = SamplePublisher::archiveDays(last);
-    days = days.first(count);
-    for (const QDate& day : days) {
-        const SampleDay sample = SamplePublisher::dayFor(day);
-        DayTexts texts{EncodeFieldText(sample.title),   {},
-                       EncodeFieldText(sample.where),   EncodeFieldText(sample.when),
-                       EncodeFieldText(sample.who),     EncodeFieldText(sample.description),
-                       EncodeFieldText(sample.related), sample.photoFileName};
+    const QList<std::pair<QDate, DayTexts>> rows = sampleDays(count);
+    for (const auto& [day, texts] : rows)
         InsertDay(connection, texts, day);
-    }
     connection.database().commit();
-    std::printf("%lld days recorded in %s (no search index)\n", qint64(days.size()),
+    std::printf("%lld days recorded in %s (no search index)\n", qint64(rows.size()),
                 qPrintable(folder));
     return 0;
 }
@@ -147,27 +158,6 @@ int search(const QString& folder)
                     worstPause, qPrintable(tab.stFound->text()));
     }
     return 0;
-}
-
-// The sample publisher's first `count` days as the harvest stores them.
-QList<std::pair<QDate, DayTexts>> sampleDays(int count)
-{
-    QList<QDate> days;
-    for (QDate last(2026, 12, 31); days.size() < count; last = last.addYears(50))
-        days = SamplePublisher::archiveDays(last);
-    QList<std::pair<QDate, DayTexts>> rows;
-    for (const QDate& day : days.first(count)) {
-        const SampleDay sample = SamplePublisher::dayFor(day);
-        rows.append({day, DayTexts{EncodeFieldText(sample.title),
-                                   {},
-                                   EncodeFieldText(sample.where),
-                                   EncodeFieldText(sample.when),
-                                   EncodeFieldText(sample.who),
-                                   EncodeFieldText(sample.description),
-                                   EncodeFieldText(sample.related),
-                                   sample.photoFileName}});
-    }
-    return rows;
 }
 
 int record(const QString& base, int count)
