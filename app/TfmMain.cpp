@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -43,7 +44,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -266,13 +266,8 @@ void TfmMain::setupGetAndDownloads()
             [this](const QString& text) { sbPod->SetPanelText(0, text); });
     connect(m_harvest, &HarvestEngine::HarvestStarted, this, [this] {
         m_runEndPending = false;
-        m_runTally.Begin(m_downloads->Tally());
         ShowHarvestProgress();
     });
-    connect(m_harvest, &HarvestEngine::DayProcessed, this,
-            [this](const QDate&, const QString&, RecordOutcome outcome) {
-                m_runTally.CountDay(outcome);
-            });
     connect(m_harvest, &HarvestEngine::ProgressChanged, this, &TfmMain::ShowHarvestProgress);
     connect(m_harvest, &HarvestEngine::HarvestStopped, this, [this] {
         m_progressText.clear();
@@ -340,7 +335,7 @@ void TfmMain::ShowHarvestProgress()
         return;
     const HarvestProgress progress = m_harvest->progress();
     m_progressText =
-        ProgressText(m_context, progress, m_runTally.PhotosSince(m_downloads->Tally()));
+        ProgressText(m_context, progress, m_session->tally().PhotosSince(m_downloads->Tally()));
     const QString timeLeft =
         !progress.endKnown() ? ProgressPace(m_context, progress.msPerDay)
         : progress.msLeft >= 0
@@ -372,8 +367,8 @@ void TfmMain::ShowRunEnd()
         return;
     ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
             MessageText(Msg::NewestDayReached) + u"\r\n"_s +
-                RunSummaryText(m_context, m_runTally.days(),
-                               m_runTally.PhotosSince(m_downloads->Tally())) +
+                RunSummaryText(m_context, m_session->tally().days(),
+                               m_session->tally().PhotosSince(m_downloads->Tally())) +
                 CaptionFailureText(m_harvest->captionTally()));
 }
 
@@ -572,10 +567,10 @@ void TfmMain::wireOtherTabs()
                     tsGallery->photoArrived(fileName);
             });
     // A day recorded while the gallery is open takes its place there.
-    connect(m_harvest, &HarvestEngine::DayProcessed, tsGallery,
-            [this](const QDate& day, const QString&, RecordOutcome outcome) {
-                if (outcome == RecordOutcome::roRecorded)
-                    tsGallery->dayRecorded(day);
+    connect(m_session.get(), &CollectionSession::DayRecorded, tsGallery,
+            [this](const QDate& day, const DayTexts& written) {
+                if (!written.Date.isEmpty())
+                    tsGallery->dayRecorded(day, written);
             });
 }
 

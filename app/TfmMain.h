@@ -6,7 +6,6 @@
 #include "captions/CaptionTally.h"
 #include "desktop/SettingsDialog.h"
 #include "gallery/GalleryTab.h"
-#include "run/RunTally.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
@@ -69,7 +68,9 @@ public:
     const PodOptions& options() const { return m_context.options(); }
 
     // ---- Get tab, harvest and downloads ----
-    // The harvest (harvest/HarvestEngine.h) and the downloads (download/DownloadEngine.h).
+    // The collection session (run/CollectionSession.h) and its harvest
+    // (harvest/HarvestEngine.h) and downloads (download/DownloadEngine.h).
+    CollectionSession& session() const { return *m_session; }
     HarvestEngine& harvest() const { return *m_harvest; }
     DownloadEngine& downloads() const { return *m_downloads; }
     // The tray icon and its menu (desktop/PodTray.h).
@@ -159,7 +160,6 @@ private:
     // The queue list's and the tray's recovery actions.
     void RetryFailedDownloads();
     void RepairMissingPhotos();
-    RunTally m_runTally;                      // what the harvest going on, or the last one, did
     QString m_progressText;                   // the harvest's progress while it runs
     CatchUpNotice* m_catchUpNotice = nullptr; // tells a run's new days at its end
     // The queue count the status bar shows (the close question names the same).

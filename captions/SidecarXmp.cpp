@@ -34,7 +34,7 @@ std::string utf8(const QString& text)
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-QString fromUtf8(const std::string& text)
+QString exivText(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -72,17 +72,17 @@ QString propertyText(const Exiv2::Xmpdatum& datum, XmpForm form)
     case XmpForm::LangAlt:
         if (const auto* alt = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
             const auto entry = alt->value_.find("x-default");
-            return entry == alt->value_.end() ? QString() : fromUtf8(entry->second);
+            return entry == alt->value_.end() ? QString() : exivText(entry->second);
         }
         break;
     case XmpForm::Seq:
         if (value.count() > 0)
-            return fromUtf8(value.toString(0));
+            return exivText(value.toString(0));
         break;
     case XmpForm::Text:
-        return fromUtf8(value.toString());
+        return exivText(value.toString());
     }
-    return fromUtf8(value.toString());
+    return exivText(value.toString());
 }
 
 } // namespace

@@ -19,17 +19,21 @@ void CatchUpNotice::RunStarted()
     m_days = 0;
     m_newest = QDate();
     m_newestDateText.clear();
+    m_newestRow = DayTexts();
     m_told = false;
 }
 
-void CatchUpNotice::DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome)
+void CatchUpNotice::DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
+                                 const QString& detail, const DayTexts& written)
 {
+    Q_UNUSED(detail);
     if (outcome != RecordOutcome::roRecorded)
         return;
     ++m_days;
     if (!m_newest.isValid() || day > m_newest) {
         m_newest = day;
         m_newestDateText = dateText;
+        m_newestRow = written;
     }
 }
 
@@ -37,6 +41,6 @@ void CatchUpNotice::RunEnded()
 {
     if (m_days == 0 || !(m_quiet || m_context.WindowHidden()))
         return;
-    NotifyDaysCollected(m_context, m_days, m_newest, m_newestDateText);
+    NotifyDaysCollected(m_context, m_days, m_newest, m_newestDateText, m_newestRow);
     m_told = true;
 }

@@ -25,7 +25,8 @@ public:
 
 private:
     void RunStarted();
-    void DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome);
+    void DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
+                      const QString& detail, const DayTexts& written);
     void RunEnded();
 
     UiContext& m_context;
@@ -34,5 +35,6 @@ private:
     int m_days = 0;
     QDate m_newest;
     QString m_newestDateText;
+    DayTexts m_newestRow; // as written to the store
     bool m_told = false;
 };

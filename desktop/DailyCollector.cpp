@@ -15,17 +15,35 @@ DailyCollector::DailyCollector(UiContext& context, CollectionSession& session, Q
     m_timer.setInterval(m_context.options().collectIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &DailyCollector::CheckNow);
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &DailyCollector::CollectionEnded);
-    connect(&m_planner, &CollectionPlanner::PageAnswered, this,
-            &DailyCollector::CollectIfPublished);
+    // Only what the session says of this collector's own checks counts here.
+    connect(&m_session, &CollectionSession::NothingToHarvest, this, [this](const QObject* asker) {
+        if (asker == this)
+            emit Checked(QDate(), false);
+    });
+    connect(&m_session, &CollectionSession::NothingNewer, this,
+            [this](const QDate&, const QDate& day, const QObject* asker) {
+                if (asker == this)
+                    emit Checked(day, false);
+            });
+    connect(&m_session, &CollectionSession::HarvestBegun, this,
+            [this](const QDate& day, const QObject* asker) {
+                if (asker != this)
+                    return;
+                m_collecting = true;
+                emit Checked(day, true);
+            });
 }
 
-DailyCollector::~DailyCollector() = default;
+DailyCollector::~DailyCollector()
+{
+    *m_enabled = false;
+}
 
 void DailyCollector::setEnabled(bool on)
 {
-    if (on == m_enabled)
+    if (on == *m_enabled)
         return;
-    m_enabled = on;
+    *m_enabled = on;
     if (!on) {
         m_timer.stop();
         return;
@@ -37,39 +55,17 @@ void DailyCollector::setEnabled(bool on)
 
 void DailyCollector::CheckNow()
 {
-    if (!m_enabled || m_planner.isAsking() || m_harvest.isHarvesting())
+    if (!*m_enabled || m_session.isAsking() || m_harvest.isHarvesting())
         return;
-    // A store that cannot be read now is tried again at the next check.
-    const std::optional<CollectionPlan> plan =
-        CollectionPlanner::TryPlan(QDate(), QDate::currentDate(), m_context.paths.store());
-    if (!plan)
-        return;
-    // Today recorded already: nothing new can be published.
-    if (!plan->hasNewDay()) {
-        emit Checked(QDate(), false);
-        return;
-    }
-    m_planner.AskPublished(plan->startDay, m_context.options().publisherHost);
-}
-
-void DailyCollector::CollectIfPublished(const QDate& day, long status)
-{
-    // Not published yet (404), or no answer: the next check asks again. The user may have
-    // started a harvest or collected the day meanwhile.
-    const std::optional<CollectionPlan> plan =
-        CollectionPlanner::TryPlan(QDate(), QDate::currentDate(), m_context.paths.store());
-    if (!m_enabled || m_harvest.isHarvesting() || status < 200 || status > 299 || !plan ||
-        plan->newestRecorded >= day) {
-        emit Checked(day, false);
-        return;
-    }
-    // Quiet: every day recorded, logged and its photos fetched, and no box at the end.
+    // Quiet: every day recorded, logged and its photos fetched, and no box at the end. The
+    // newest day asked for is today here: a check every interval needs no earlier start.
     CollectRequest request;
-    request.newestRecorded = plan->newestRecorded;
+    request.newestDay = QDate::currentDate();
     request.announceEnd = false;
-    m_collecting = true;
-    m_session.HarvestFrom(day, request);
-    emit Checked(day, true);
+    request.background = true;
+    request.stop = [enabled = m_enabled] { return !*enabled; };
+    request.asker = this;
+    m_session.Collect(request);
 }
 
 void DailyCollector::CollectionEnded()

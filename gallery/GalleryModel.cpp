@@ -245,9 +245,19 @@ void GalleryModel::addDay(const QDate& day)
         // The next showing of the tab reads every day again.
         return;
     }
-    if (!texts)
+    if (texts)
+        addDay(day, *texts);
+}
+
+void GalleryModel::addDay(const QDate& day, const DayTexts& row)
+{
+    if (!m_loaded) {
+        // The read under way may have missed it.
+        if (m_reading)
+            m_readAgain = true;
         return;
-    const QList<Entry> fresh = EntriesOf({{day, texts->Title, texts->Photo}}, m_photoFolder);
+    }
+    const QList<Entry> fresh = EntriesOf({{day, row.Title, row.Photo}}, m_photoFolder);
     emit rowsAboutToChange();
     for (const Entry& entry : fresh) {
         const qint64 key = orderKey(entry);

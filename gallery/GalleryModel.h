@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DayTexts.h"
 #include "store/TitledDays.h"
 
 #include <QAbstractListModel>
@@ -62,9 +63,11 @@ public:
     void refresh();
     // Reads the days from the source now, on this thread, and shows them.
     void reload(const QString& storePath = QString(), const QString& photoFolder = QString());
-    // A day just recorded: its row is read from the store and put in its place (with its
-    // month's heading when it is the month's first). Nothing happens before the first read,
-    // which will find it anyway.
+    // A day just recorded, with its row as written: put in its place (with its month's
+    // heading when it is the month's first). Nothing happens before the first read, which
+    // will find it anyway.
+    void addDay(const QDate& day, const DayTexts& row);
+    // The same for a day recorded elsewhere: its row is read from the store.
     void addDay(const QDate& day);
 
     // True once the days have been read and shown.

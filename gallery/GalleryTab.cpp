@@ -86,6 +86,11 @@ void GalleryTab::photoArrived(const QString& fileName)
     Model->photoArrived(fileName);
 }
 
+void GalleryTab::dayRecorded(const QDate& day, const DayTexts& row)
+{
+    Model->addDay(day, row);
+}
+
 void GalleryTab::dayRecorded(const QDate& day)
 {
     Model->addDay(day);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DayTexts.h"
+
 #include <QDate>
 #include <QPersistentModelIndex>
 #include <QTimer>
@@ -25,6 +27,8 @@ public:
     // the placeholders of photos that have come on disk since are tried again.
     void tsGalleryShow();
     // A day was just recorded: it takes its place without the other days being read again.
+    // `row` is the day's row as written; without it, the row is read from the store.
+    void dayRecorded(const QDate& day, const DayTexts& row);
     void dayRecorded(const QDate& day);
     // A normal photo has just come on disk: its tile's placeholder gives way to the thumbnail.
     void photoArrived(const QString& fileName);

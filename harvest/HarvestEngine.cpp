@@ -280,12 +280,13 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     // Record.
     RecordOutcome outcome = RecordOutcome::roRecorded;
     QString detail;
+    DayTexts written; // the row as it went into the store
     bool stopped = false;
     if (m_request.recordDays) {
         WriteConnection.setPath(m_context.paths.store());
         WriteConnection.open();
         try {
-            InsertDay(WriteConnection, row, day);
+            written = InsertDay(WriteConnection, row, day);
         } catch (const StoreProviderError& e) {
             WriteConnection.close();
             if (IsDateRecorded(day, m_context.paths.store())) {
@@ -340,7 +341,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
         m_archiveEnd = day;
     else if (m_archiveEnd.isValid() && day >= m_archiveEnd)
         m_archiveEnd = QDate(); // a page said to be missing was published after all
-    emit DayProcessed(day, page->dateText, outcome, detail);
+    emit DayProcessed(day, page->dateText, outcome, detail, written);
     emit ProgressChanged(progress());
     if (stopped)
         return;

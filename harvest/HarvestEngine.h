@@ -72,9 +72,11 @@ public:
 signals:
     // A run has started.
     void HarvestStarted();
-    // A day page has been handled: the day, its date text, the outcome and its detail.
+    // A day page has been handled: the day, its date text, the outcome and its detail, and
+    // the row as this run wrote it to the store (what reading it back gives; empty, with no
+    // date, when the run wrote none: recording off, recorded before, or refused).
     void DayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
-                      const QString& detail);
+                      const QString& detail, const DayTexts& written);
     // A run has ended (Stop, the archive's last day, an error).
     void HarvestStopped();
     // A day page's own date is impossible or not the day of its address, or texts of the page

@@ -105,25 +105,27 @@ void CollectRun::connectEngines()
     connect(&m_harvest, &HarvestEngine::HarvestStopped, this, &CollectRun::onHarvestStopped);
     // The session's plan: the harvest begins, or there is nothing to ask the publisher for.
     // Only the plan this run asked for counts: inside the window, the window's own harvests
-    // begin through the same session.
-    connect(&m_session, &CollectionSession::HarvestBegun, this, [this] {
-        if (!std::exchange(m_planAsked, false) || m_phase == Phase::Done)
-            return;
-        m_phase = Phase::Harvest;
-        m_harvested = true;
-    });
-    connect(&m_session, &CollectionSession::NothingToHarvest, this, [this] {
-        if (!std::exchange(m_planAsked, false) || m_phase == Phase::Done)
+    // and the daily collection's begin through the same session.
+    connect(&m_session, &CollectionSession::HarvestBegun, this,
+            [this](const QDate&, const QObject* asker) {
+                if (asker != this || m_phase == Phase::Done)
+                    return;
+                m_phase = Phase::Harvest;
+                m_harvested = true;
+            });
+    connect(&m_session, &CollectionSession::NothingToHarvest, this, [this](const QObject* asker) {
+        if (asker != this || m_phase == Phase::Done)
             return;
         line(m_out, ShippedMessageText(Msg::TerminalNoDayToHarvest));
         waitForDownloads();
     });
-    connect(&m_session, &CollectionSession::NothingNewer, this, [this](const QDate& newest) {
-        if (!std::exchange(m_planAsked, false) || m_phase == Phase::Done)
-            return;
-        line(m_out, nothingNewerText(newest));
-        waitForDownloads();
-    });
+    connect(&m_session, &CollectionSession::NothingNewer, this,
+            [this](const QDate& newest, const QDate&, const QObject* asker) {
+                if (asker != this || m_phase == Phase::Done)
+                    return;
+                line(m_out, nothingNewerText(newest));
+                waitForDownloads();
+            });
     connect(&m_harvest, &HarvestEngine::PageDateNote, this, &CollectRun::onPageDateNote);
     connect(&m_harvest, &HarvestEngine::UpToDate, this,
             [this](const QDate& newest) { line(m_out, nothingNewerText(newest)); });
@@ -359,7 +361,7 @@ void CollectRun::startHarvest()
     request.from = m_options.from;
     request.to = m_options.to;
     request.stop = [] { return TerminationSignalCame(); };
-    m_planAsked = true;
+    request.asker = this;
     m_session.Collect(request);
 }
 

@@ -141,7 +141,6 @@ private:
     LineSink m_sink;        // set for a run inside the window
     std::unique_ptr<CaptionRepair> m_captionRepair; // writes the missing or stale sidecars
     bool m_harvested = false; // the harvest ran: its sidecars count in the summary
-    bool m_planAsked = false; // the session plans this run's harvest; its answer is awaited
     CaptionTally m_repairedCaptions;
     bool m_inWindow = false;
     bool m_terminal = false; // standard output is a terminal: progress on one line

@@ -26,8 +26,18 @@ CollectionSession::CollectionSession(PodContext& context, QObject* parent)
 {
     connect(m_harvest.get(), &HarvestEngine::DayProcessed, this,
             &CollectionSession::onDayProcessed);
-    connect(m_harvest.get(), &HarvestEngine::PageGivenUp, this, [this] {
+    // A harvest started outside a run (the Get tab's, the daily collection's) is counted as a
+    // run of its own, from its start to its end; its tally stays until the next one begins.
+    connect(m_harvest.get(), &HarvestEngine::HarvestStarted, this, [this] {
         if (m_runGoing)
+            return;
+        m_tally.Begin(m_downloads->Tally());
+        m_harvestCounted = true;
+    });
+    connect(m_harvest.get(), &HarvestEngine::HarvestStopped, this,
+            [this] { m_harvestCounted = false; });
+    connect(m_harvest.get(), &HarvestEngine::PageGivenUp, this, [this] {
+        if (counting())
             m_tally.CountPageGivenUp();
     });
 
@@ -112,68 +122,109 @@ void CollectionSession::BeginRun(bool ownProcess)
 
 void CollectionSession::Collect(const CollectRequest& request)
 {
-    m_request = request;
+    if (m_planner)
+        m_planner->Cancel();
     // The newest day the publisher can have is today somewhere on Earth, which may be
     // tomorrow (or the day after) here.
-    m_plan = CollectionPlanner::Plan(request.from, NewestDateOnEarth(), m_context.paths.store());
-    if (!m_plan.startDay.isValid() || (request.to.isValid() && m_plan.startDay > request.to)) {
-        emit NothingToHarvest();
-        return;
+    const QDate newest = request.newestDay.isValid() ? request.newestDay : NewestDateOnEarth();
+    CollectionPlan plan;
+    if (request.background) {
+        const std::optional<CollectionPlan> tried =
+            CollectionPlanner::TryPlan(request.from, newest, m_context.paths.store());
+        if (!tried)
+            return;
+        plan = *tried;
+    } else {
+        plan = CollectionPlanner::Plan(request.from, newest, m_context.paths.store());
     }
-    if (!m_plan.startsAfterNewest || !request.askPublished) {
-        beginHarvest();
+    if (!plan.startDay.isValid() || (request.to.isValid() && plan.startDay > request.to)) {
+        emit NothingToHarvest(request.asker);
         return;
     }
     // The day after the newest recorded one may not be published yet: then there is nothing
-    // new, which is no failure. Asked in a thread of its own, so that a window stays
-    // responsive.
-    m_planner = std::make_unique<CollectionPlanner>();
-    connect(m_planner.get(), &CollectionPlanner::PageAnswered, this,
-            [this](const QDate&, long status) {
-                // A stop that came meanwhile ends the run from the event loop.
-                if ((m_request.stop && m_request.stop()) || !m_runGoing)
-                    return;
-                if (status == 404) {
-                    emit NothingNewer(m_plan.newestRecorded);
-                    return;
-                }
-                beginHarvest();
-            });
-    m_planner->AskPublished(m_plan.startDay, m_context.options().publisherHost, m_request.stop);
+    // new, which is no failure. A check in the background asks whatever the day. Asked in a
+    // thread of its own, so that a window stays responsive.
+    if (!request.askPublished || !(plan.startsAfterNewest || request.background)) {
+        beginHarvest(request, plan);
+        return;
+    }
+    m_asked = request;
+    m_askedPlan = plan;
+    m_askedNewest = newest;
+    if (!m_planner) {
+        m_planner = std::make_unique<CollectionPlanner>();
+        connect(m_planner.get(), &CollectionPlanner::PageAnswered, this,
+                [this](const QDate&, long status) { publisherAnswered(status); });
+    }
+    m_planner->AskPublished(plan.startDay, m_context.options().publisherHost, request.stop);
 }
 
-HarvestRequest CollectionSession::harvestRequest() const
+bool CollectionSession::isAsking() const
 {
-    HarvestRequest request;
-    request.firstDay = m_plan.startDay;
-    request.newestRecorded = m_plan.newestRecorded;
-    request.lastDay = m_request.to;
-    request.logDays = m_request.logDays;
-    request.recordDays = m_request.recordDays;
-    request.queuePhotos = m_request.queuePhotos;
-    request.announceEnd = m_request.announceEnd;
-    return request;
+    return m_planner && m_planner->isAsking();
 }
 
-void CollectionSession::beginHarvest()
+void CollectionSession::publisherAnswered(long status)
 {
-    emit HarvestBegun();
-    m_harvest->Start(harvestRequest());
+    const CollectRequest request = m_asked;
+    const CollectionPlan plan = m_askedPlan;
+    // A stop that came meanwhile ends the run from the event loop.
+    if (request.stop && request.stop())
+        return;
+    bool published = status != 404;
+    if (request.background && published) {
+        // Only a success counts, and the user may have started a harvest or collected the day
+        // meanwhile.
+        published = status >= 200 && status <= 299 && !m_harvest->isHarvesting();
+        if (published) {
+            try {
+                // Rows dated after tomorrow are passed over, as the plan does.
+                published = LatestRecordedDateUpTo(m_askedNewest.addDays(1),
+                                                   m_context.paths.store()) < plan.startDay;
+            } catch (const std::exception&) {
+                published = false;
+            }
+        }
+    }
+    if (!published) {
+        emit NothingNewer(plan.newestRecorded, plan.startDay, request.asker);
+        return;
+    }
+    beginHarvest(request, plan);
+}
+
+HarvestRequest CollectionSession::harvestRequest(const CollectRequest& request,
+                                                 const CollectionPlan& plan)
+{
+    HarvestRequest harvest;
+    harvest.firstDay = plan.startDay;
+    harvest.newestRecorded = plan.newestRecorded;
+    harvest.lastDay = request.to;
+    harvest.logDays = request.logDays;
+    harvest.recordDays = request.recordDays;
+    harvest.queuePhotos = request.queuePhotos;
+    harvest.announceEnd = request.announceEnd;
+    return harvest;
+}
+
+void CollectionSession::beginHarvest(const CollectRequest& request, const CollectionPlan& plan)
+{
+    emit HarvestBegun(plan.startDay, request.asker);
+    m_harvest->Start(harvestRequest(request, plan));
 }
 
 void CollectionSession::HarvestFrom(const QDate& day, const CollectRequest& request)
 {
-    m_request = request;
-    m_plan = CollectionPlan();
-    m_plan.startDay = day;
-    m_plan.newestRecorded = request.newestRecorded;
-    if (!m_plan.newestRecorded.isValid()) {
+    CollectionPlan plan;
+    plan.startDay = day;
+    plan.newestRecorded = request.newestRecorded;
+    if (!plan.newestRecorded.isValid()) {
         // The newest day the publisher can have is today somewhere on Earth.
-        if (const std::optional<CollectionPlan> plan = CollectionPlanner::TryPlan(
-                QDate(), NewestDateOnEarth(), m_context.paths.store()))
-            m_plan.newestRecorded = plan->newestRecorded;
+        if (const std::optional<CollectionPlan> found =
+                CollectionPlanner::TryPlan(QDate(), NewestDateOnEarth(), m_context.paths.store()))
+            plan.newestRecorded = found->newestRecorded;
     }
-    beginHarvest();
+    beginHarvest(request, plan);
 }
 
 void CollectionSession::StopCollecting()
@@ -185,22 +236,13 @@ void CollectionSession::StopCollecting()
 }
 
 void CollectionSession::onDayProcessed(const QDate& day, const QString& dateText,
-                                       RecordOutcome outcome, const QString& detail)
+                                       RecordOutcome outcome, const QString& detail,
+                                       const DayTexts& written)
 {
     Q_UNUSED(dateText);
-    if (m_runGoing)
+    if (counting())
         m_tally.CountDay(outcome);
-    // The row as recorded, so that nobody needs to go back to the store for it.
-    DayTexts row;
-    if (outcome == RecordOutcome::roRecorded) {
-        try {
-            if (const std::optional<DayTexts> recorded =
-                    ReadRecordedDay(day, m_context.paths.store()))
-                row = *recorded;
-        } catch (const std::exception&) {
-        }
-    }
-    emit DayRecorded(day, row, outcome, detail);
+    emit DayRecorded(day, written, outcome, detail);
 }
 
 int CollectionSession::noProgressLimitMs() const

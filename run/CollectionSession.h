@@ -31,8 +31,19 @@ struct CollectRequest
     // Starting at the day after the newest recorded one, ask the publisher first whether that
     // day is published: when it is not, nothing is harvested and NothingNewer is told.
     bool askPublished = true;
-    // Asked while that question goes on: true abandons it (no answer is told).
+    // Asked while that question goes on (also on the question's thread): true abandons it (no
+    // answer is told).
     std::function<bool()> stop;
+    // The newest day the publisher can have (invalid: today somewhere on Earth).
+    QDate newestDay;
+    // A check in the background (the daily collection): the publisher is asked for the day
+    // whatever it is, and the harvest starts only when it answers with success, and not when a
+    // harvest began or the day was recorded meanwhile (NothingNewer instead); a store that cannot
+    // be read asks nothing and tells nothing, for the next check to try again.
+    bool background = false;
+    // Who asked: the plan's signals carry it, so that each front end hears only its own plans
+    // when several share the session.
+    const QObject* asker = nullptr;
     // For HarvestFrom: the newest recorded day when the caller has planned already (invalid:
     // the session reads it). A harvest that starts at the day after it treats a missing page
     // as "nothing newer yet", not as a failure.
@@ -78,13 +89,18 @@ public:
     // ---- one run ----
     // A run begins: its tally counts from here. `ownProcess`: the files found queued count as
     // the run's own (a run in a process of its own); otherwise only what happens from now on.
+    // A harvest started without a run begun counts as a run from its start to its end.
     void BeginRun(bool ownProcess);
     bool runGoing() const { return m_runGoing; }
+    // What the run going on, or the last one, did.
     RunTally& tally() { return m_tally; }
     const RunTally& tally() const { return m_tally; }
     // Plans the run once and starts its harvest; NothingToHarvest or NothingNewer instead
-    // when there is nothing to ask for. The store's errors are thrown.
+    // when there is nothing to ask for. The store's errors are thrown. A question still
+    // going on for an earlier request is abandoned.
     void Collect(const CollectRequest& request);
+    // A question to the publisher is going on.
+    bool isAsking() const;
     // Starts the harvest at `day`, which the caller chose (the Get tab's picker, the daily
     // collection's published day), with `request`'s last day and actions.
     void HarvestFrom(const QDate& day, const CollectRequest& request);
@@ -102,14 +118,14 @@ signals:
     void StartFailed(const QString& caption, const QString& text);
     // An error escaped an event handler: the program ends with status 1 once this is told.
     void FatalError(const QString& caption, const QString& text);
-    // No day of the run is up to its last day.
-    void NothingToHarvest();
-    // The day after the newest recorded one is not published yet.
-    void NothingNewer(const QDate& newestRecorded);
-    // The harvest has started for the run.
-    void HarvestBegun();
-    // One day of a run: its outcome and, when it was recorded, the row as recorded (empty
-    // when it could not be read back).
+    // No day of the run is up to its last day. `asker`: the request's.
+    void NothingToHarvest(const QObject* asker);
+    // The day after the newest recorded one (`day`) is not published yet.
+    void NothingNewer(const QDate& newestRecorded, const QDate& day, const QObject* asker);
+    // The harvest is about to start at `firstDay` for the request.
+    void HarvestBegun(const QDate& firstDay, const QObject* asker);
+    // One day of a run: its outcome and the row as the run wrote it to the store (empty, with
+    // no date, when it wrote none).
     void DayRecorded(const QDate& day, const DayTexts& row, RecordOutcome outcome,
                      const QString& detail);
     // The run's photos stood still for the limit; `waiting` files were left to fetch.
@@ -117,12 +133,14 @@ signals:
     void RunEnded(const RunTally& tally, RunEnd cause);
 
 private:
-    // The harvest's request for the planned run: the one place where a plan becomes one.
-    HarvestRequest harvestRequest() const;
-    void beginHarvest();
+    // The harvest's request for a planned run: the one place where a plan becomes one.
+    static HarvestRequest harvestRequest(const CollectRequest& request, const CollectionPlan& plan);
+    void beginHarvest(const CollectRequest& request, const CollectionPlan& plan);
+    void publisherAnswered(long status);
     void onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
-                        const QString& detail);
+                        const QString& detail, const DayTexts& written);
     void notePhotoPace();
+    bool counting() const { return m_runGoing || m_harvestCounted; }
     void fatal(const std::exception& e);
 
     PodContext& m_context;
@@ -132,11 +150,14 @@ private:
     bool m_open = false;
     bool m_failed = false;
 
-    CollectRequest m_request;
-    CollectionPlan m_plan;
+    // The request and plan of the question going on.
+    CollectRequest m_asked;
+    CollectionPlan m_askedPlan;
+    QDate m_askedNewest;
     std::unique_ptr<CollectionPlanner> m_planner; // asks whether the next day is published
     RunTally m_tally;
     bool m_runGoing = false;
+    bool m_harvestCounted = false; // a harvest outside a run is going on
 
     // The guard: no photo attempt ended and no bytes at the least pace for the limit.
     QTimer* m_stallTimer = nullptr;

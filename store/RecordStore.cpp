@@ -62,7 +62,7 @@ QString errorMessage(const QSqlError& error)
     return db.isEmpty() ? error.text() : db;
 }
 
-void insertRow(const QSqlDatabase& db, const DayTexts& texts, const QDate& day)
+DayTexts insertRow(const QSqlDatabase& db, const DayTexts& texts, const QDate& day)
 {
     QSqlQuery command(db);
     if (!command.prepare(u"Insert into POD values(?,?,?,?,?,?,?,?)"_s))
@@ -78,6 +78,7 @@ void insertRow(const QSqlDatabase& db, const DayTexts& texts, const QDate& day)
     if (!command.exec())
         ThrowStoreError(command.lastError());
     WriteIndexedRow(db, command.lastInsertId().toLongLong(), row);
+    return row;
 }
 
 } // namespace
@@ -278,7 +279,7 @@ void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>
         ThrowStoreError(query.lastError());
 }
 
-void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day)
+DayTexts InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day)
 {
     // The row and its entry in the search index are written together or not at all; a
     // savepoint works both alone and inside a caller's transaction.
@@ -290,8 +291,9 @@ void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& 
     };
     run(u"SAVEPOINT pod_insert_day"_s);
     try {
-        insertRow(db, texts, day);
+        const DayTexts written = insertRow(db, texts, day);
         run(u"RELEASE pod_insert_day"_s);
+        return written;
     } catch (...) {
         QSqlQuery undo(db);
         undo.exec(u"ROLLBACK TO pod_insert_day"_s);

@@ -73,8 +73,9 @@ void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>
                         const QString& path = DefaultStorePath);
 // Inserts one day's row through an open connection. `texts` holds the stored forms of the
 // texts (title, where, when, who, description, related) and the photo file name; the day
-// goes into Pod_Date. Raises StoreProviderError or StoreEngineError.
-void InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day);
+// goes into Pod_Date. Returns the row as written (the day's date in Pod_Date, an empty text as
+// ''), which is what reading the day back gives. Raises StoreProviderError or StoreEngineError.
+DayTexts InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day);
 // Makes table POD in a new database through an open connection. Raises PodError ("Cannot
 // create table POD: " and the database's reason) when it cannot.
 void CreateDayTable(StoreConnection& connection);

@@ -6,6 +6,7 @@
 #include "desktop/PodTray.h"
 #include "get/GetTab.h"
 #include "harvest/HarvestEngine.h"
+#include "run/CollectionSession.h"
 #include "samplepub/SamplePublisher.h"
 #include "store/ArchiveDays.h"
 #include "store/RecordStore.h"
@@ -88,6 +89,7 @@ private slots:
     void collectsEachNewDayQuietly();
     void trayActionKeepsTheSetting();
     void leavesTheUsersHarvestAlone();
+    void onlyASuccessStartsTheRun();
 };
 
 void tst_DailyCollect::initTestCase()
@@ -197,6 +199,43 @@ void tst_DailyCollect::leavesTheUsersHarvestAlone()
     QTRY_COMPARE_WITH_TIMEOUT(rig.fixture.boxes.boxes.size(), 1, WaitMs);
     QVERIFY(rig.fixture.boxes.boxes.first().text.startsWith(
         rig.fixture->MessageText(Msg::NewestDayReached)));
+}
+
+// A check starts a run only on a success: a busy publisher's answer waits for the next check,
+// and a switch-off while the question is out starts nothing.
+void tst_DailyCollect::onlyASuccessStartsTheRun()
+{
+    Rig rig(300);
+    QVERIFY(rig.serving);
+    QVERIFY(rig.fixture.start());
+    rig.fixture.boxes.warnEach = false;
+    const QString firstPage = SamplePublisher::dayPagePath(FirstArchiveDay);
+    rig.publisher.setTransientErrors(firstPage, 2, 503);
+    QSignalSpy checked(&rig.fixture->collector(), &DailyCollector::Checked);
+    rig.fixture->tray()->miAutoCollect->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(checked.size() >= 3, WaitMs);
+    // Two answers of 503, neither starting a run, then the page itself.
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(checked.at(i).at(0).toDate(), FirstArchiveDay);
+        QCOMPARE(checked.at(i).at(1).toBool(), i == 2);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rig.notices.size(), 1, WaitMs);
+    QCOMPARE(rig.notices.first(), rig.noticeOf(SamplePublisher::archiveDays(FirstLastDay)));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->harvest().isHarvesting(), WaitMs);
+
+    // Switched off while the next question is out: its answer starts nothing.
+    const QString laterPage = SamplePublisher::dayPagePath(LaterDay);
+    rig.publisher.setPathDelayMs(laterPage, 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->session().isAsking(), WaitMs);
+    rig.publisher.setLastDay(LaterDay);
+    const int asked = rig.publisher.requestCount(laterPage);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.publisher.requestCount(laterPage), asked + 1, WaitMs);
+    rig.fixture->tray()->miAutoCollect->trigger();
+    QVERIFY(!rig.fixture->collector().isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.fixture->session().isAsking(), WaitMs);
+    QVERIFY(!rig.fixture->harvest().isHarvesting());
+    QCOMPARE(rig.publisher.requestCount(laterPage), asked + 1);
+    QVERIFY(!IsDateRecorded(LaterDay));
 }
 
 int main(int argc, char** argv)

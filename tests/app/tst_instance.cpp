@@ -416,9 +416,10 @@ void tst_Instance::misbehavingPeerIsBounded()
     QVERIFY2(words.size() == 4 && words.at(1).toInt() > 500, qPrintable(report));
     // The long line was cut off, not taken in.
     QVERIFY2(words.at(3).trimmed().toLongLong() < LineBytes, qPrintable(report));
-    QTest::qWait(200);
-    QVERIFY2(openDescriptors() < descriptors + 40,
-             qPrintable(u"%1 descriptors, %2 before"_s.arg(openDescriptors()).arg(descriptors)));
+    // The flood's connections are closed as the peer reads their end.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        openDescriptors() < descriptors + 40,
+        qPrintable(u"%1 descriptors, %2 before"_s.arg(openDescriptors()).arg(descriptors)), 10000);
     QVERIFY2(residentKb() < resident + 64 * 1024,
              qPrintable(u"%1 kB resident, %2 kB before"_s.arg(residentKb()).arg(resident)));
 

@@ -28,11 +28,11 @@ DayTexts dayTexts(const QString& title, const QString& photo = u"photo.jpg"_s)
     return texts;
 }
 
-void insert(const QString& path, const DayTexts& texts, const QDate& day)
+DayTexts insert(const QString& path, const DayTexts& texts, const QDate& day)
 {
     StoreConnection connection(path);
     connection.open();
-    InsertDay(connection, texts, day);
+    return InsertDay(connection, texts, day);
 }
 
 // A second connection of its own, for looking at the rows or holding a lock.
@@ -151,7 +151,14 @@ void tst_RecordStore::valuesAreStoredAsGiven()
     texts.Related = QString();
     // The photo file name is not encoded: its quotes go in as they are.
     texts.Photo = u"it's \"one\"; drop table POD.jpg"_s;
-    insert(m_path, texts, QDate(2001, 5, 2));
+    const DayTexts written = insert(m_path, texts, QDate(2001, 5, 2));
+
+    // The row the insert says it wrote is the one reading the day back gives.
+    const std::optional<DayTexts> read = ReadRecordedDay(QDate(2001, 5, 2), m_path);
+    QVERIFY(read.has_value());
+    QVERIFY(*read == written);
+    QCOMPARE(written.Date, u"2001-05-02"_s);
+    QVERIFY(!written.Related.isNull());
 
     RawConnection raw(m_path);
     const QList<QStringList> rows = raw.rows(u"select * from POD"_s);
