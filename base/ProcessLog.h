@@ -11,8 +11,9 @@
 QString LogTimeStamp(const QDateTime& now, const QLocale& locale = QLocale::system());
 
 // One line of the process log (without its line end) for a day's outcome: 0 recorded,
-// 1 already recorded, 2 failed. `outcomeText` is the message for the outcome (60602, 60604 or
-// 60603); the detail follows it directly except for outcome 0. Any other outcome gives "".
+// 1 already recorded, 2 failed. `outcomeText` is the message for the outcome
+// (Msg::LogRecorded, Msg::LogSkipped or Msg::LogFailed); the detail follows it directly except
+// for outcome 0. Any other outcome gives "".
 QString LogLine(const QString& dateText, const QString& outcomeText, const QString& detail,
                 RecordOutcome outcome, const QString& timeStamp);
 

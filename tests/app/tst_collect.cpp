@@ -1276,9 +1276,9 @@ void tst_Collect::dayPageThatIsNoPage_data()
     QTest::addColumn<QString>("cause"); // a message number, or the text itself
 
     using F = SamplePublisher::PageFault;
-    const QString file = u"61600"_s;
-    const QString nothing = u"61601"_s;
-    const QString tooLarge = u"61602"_s;
+    const QString file = QString::number(Msg::CauseSentFile);
+    const QString nothing = QString::number(Msg::CauseNoContent);
+    const QString tooLarge = QString::number(Msg::CausePageTooLarge);
     for (const int pages : {1, 4}) {
         const QByteArray suffix = pages == 1 ? " one at a time" : " pages ahead";
         QTest::newRow(QByteArray("attachment" + suffix).constData())

@@ -94,12 +94,16 @@ void tst_Startup::missingWorkingFiles_data()
 {
     QTest::addColumn<QStringList>("missing");
     QTest::addColumn<int>("message"); // 0: the fixed English text
-    QTest::newRow("pod.mdb") << QStringList{u"pod.mdb"_s} << 60104;
-    QTest::newRow("pod.htt") << QStringList{u"pod.htt"_s} << 60105;
-    QTest::newRow("pod.mdb and pod.htt") << QStringList{u"pod.htt"_s, u"pod.mdb"_s} << 60104;
-    QTest::newRow("large photo folder") << QStringList{u"pod/pictures/lg_wallpaper"_s} << 60103;
-    QTest::newRow("normal photo folder") << QStringList{u"pod/pictures/normal"_s} << 60103;
-    QTest::newRow("pod.htt and both photo folders") << QStringList{u"pod"_s, u"pod.htt"_s} << 60105;
+    QTest::newRow("pod.mdb") << QStringList{u"pod.mdb"_s} << Msg::StoreMissing;
+    QTest::newRow("pod.htt") << QStringList{u"pod.htt"_s} << Msg::TemplateMissing;
+    QTest::newRow("pod.mdb and pod.htt")
+        << QStringList{u"pod.htt"_s, u"pod.mdb"_s} << Msg::StoreMissing;
+    QTest::newRow("large photo folder")
+        << QStringList{u"pod/pictures/lg_wallpaper"_s} << Msg::PhotoFolderMissing;
+    QTest::newRow("normal photo folder")
+        << QStringList{u"pod/pictures/normal"_s} << Msg::PhotoFolderMissing;
+    QTest::newRow("pod.htt and both photo folders")
+        << QStringList{u"pod"_s, u"pod.htt"_s} << Msg::TemplateMissing;
     // Without language files nothing else could be said: that comes first.
     QTest::newRow("photo folders and language folder") << QStringList{u"pod"_s, u"language"_s} << 0;
     QTest::newRow("every working file")
@@ -187,10 +191,16 @@ void tst_Startup::writeLog_data()
     QTest::addColumn<int>("detail");
     QTest::addColumn<QString>("start"); // the line up to its time stamp; "" for no line
     const QString date = u"Tuesday, March 13, 2001"_s;
-    QTest::newRow("recorded") << 0 << 60301 << date + u' ' + u"%60602"_s;
-    QTest::newRow("already recorded") << 1 << 60301 << date + u' ' + u"%60604%60301"_s;
-    QTest::newRow("failed") << 2 << 60303 << date + u' ' + u"%60603%60303"_s;
-    QTest::newRow("unknown outcome") << 9 << 60303 << QString();
+    // %N stands for message N's English text.
+    const auto mark = [](int number) -> QString { return u'%' + QString::number(number); };
+    QTest::newRow("recorded") << 0 << Msg::DayAlreadyRecorded
+                              << date + u' ' + mark(Msg::LogRecorded);
+    QTest::newRow("already recorded")
+        << 1 << Msg::DayAlreadyRecorded
+        << date + u' ' + mark(Msg::LogSkipped) + mark(Msg::DayAlreadyRecorded);
+    QTest::newRow("failed") << 2 << Msg::RecordNotWritten
+                            << date + u' ' + mark(Msg::LogFailed) + mark(Msg::RecordNotWritten);
+    QTest::newRow("unknown outcome") << 9 << Msg::RecordNotWritten << QString();
 }
 
 void tst_Startup::writeLog()
@@ -198,7 +208,8 @@ void tst_Startup::writeLog()
     QFETCH(int, outcome);
     QFETCH(int, detail);
     QFETCH(QString, start);
-    for (int number : {60602, 60603, 60604, 60301, 60303})
+    for (int number : {Msg::LogRecorded, Msg::LogFailed, Msg::LogSkipped, Msg::DayAlreadyRecorded,
+                       Msg::RecordNotWritten})
         start.replace(u'%' + QString::number(number), enu(u"Message"_s, number));
 
     TfmMain& w = window();
@@ -301,7 +312,8 @@ void tst_Startup::windowWithoutDisplay()
     QVERIFY(pod.finish());
     QCOMPARE(pod.result(), 2);
     const QString expected =
-        u"pod: "_s + ReadIniString(file, u"Message"_s, u"61750"_s, u"E"_s) + u'\n';
+        u"pod: "_s +
+        ReadIniString(file, u"Message"_s, QString::number(Msg::NoGraphicalSession), u"E"_s) + u'\n';
     QCOMPARE(pod.err(), expected);
     QVERIFY(expected.contains(u"pod --collect"_s));
     QVERIFY(pod.out().isEmpty());

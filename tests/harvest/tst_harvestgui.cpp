@@ -441,8 +441,10 @@ void tst_HarvestGui::unreadablePages_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("recovers");
     QTest::addColumn<QString>("cause"); // the cause the box and the log name, "" none
-    QTest::newRow("too few spans") << u"spans"_s << false << u"#61604"_s;
-    QTest::newRow("unreadable date") << u"date"_s << false << u"#61609"_s;
+    QTest::newRow("too few spans")
+        << u"spans"_s << false << u"#"_s + QString::number(Msg::CauseNotADayPage);
+    QTest::newRow("unreadable date")
+        << u"date"_s << false << u"#"_s + QString::number(Msg::CauseNoDate);
     QTest::newRow("server error, always")
         << u"error"_s << false << u"HTTP 500 Internal Server Error"_s;
     QTest::newRow("server error, twice") << u"transient"_s << true << QString();
@@ -1093,10 +1095,10 @@ void tst_HarvestGui::stopWithPagesAheadRecordsNothingAfter()
 void tst_HarvestGui::failingPageAmongPagesAhead_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("cause"); // the message naming the cause, 0 none, 61016 the status
-    QTest::newRow("too few spans") << u"spans"_s << 61604;
-    QTest::newRow("server error, always") << u"error"_s << 61016;
-    QTest::newRow("never answers") << u"silent"_s << 61403;
+    QTest::addColumn<int>("cause"); // the message naming the cause, 0 none
+    QTest::newRow("too few spans") << u"spans"_s << Msg::CauseNotADayPage;
+    QTest::newRow("server error, always") << u"error"_s << Msg::FailHttpStatus;
+    QTest::newRow("never answers") << u"silent"_s << Msg::CauseTimedOut;
 }
 
 void tst_HarvestGui::failingPageAmongPagesAhead()
@@ -1122,7 +1124,7 @@ void tst_HarvestGui::failingPageAmongPagesAhead()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.boxes().isEmpty(), 60000);
     QCOMPARE(rig.boxes().size(), 1);
     QString text = rig.message(Msg::PageNotReadable) + u"\r\n"_s + rig.url(day);
-    if (cause == 61016)
+    if (cause == Msg::FailHttpStatus)
         text += u"\r\n"_s + rig.message(Msg::CauseHead) +
                 rig.message(Msg::FailHttpStatus).replace(u"%1"_s, u"500 Internal Server Error"_s);
     else if (cause != 0)

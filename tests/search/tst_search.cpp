@@ -194,7 +194,8 @@ private slots:
         TfmMain& w = m_window->window();
         w.pcMain->setCurrentWidget(w.tsGet);
         w.pcMain->setCurrentWidget(w.tsSearch);
-        const int headings[] = {61101, 61102, 61504, 61103, 61104};
+        const int headings[] = {Msg::ColumnNumber, Msg::ColumnDate, Msg::ColumnTitle,
+                                Msg::ColumnDescription, Msg::ColumnPhotoFile};
         QCOMPARE(w.tsSearch->sgResult->model()->columnCount(), 5);
         for (int column = 0; column < 5; ++column)
             QCOMPARE(w.tsSearch->sgResult->model()->headerData(column, Qt::Horizontal).toString(),

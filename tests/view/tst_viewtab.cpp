@@ -314,7 +314,7 @@ void tst_ViewTab::chineseLabelsOnTheShippedTemplate()
     loadPage([&] { w.ShowLocalPage(apr21); }, LocalPageUrl(apr21));
     const QString text = pageText();
     const QString file = QString::fromUtf8(ReadFileBytes(PageFileName(apr21)));
-    for (int label : {61521, 61527}) {
+    for (int label : {Msg::PagePreviousDay, Msg::PageLargeWallpaper}) {
         const QString chinese = m_view->context.MessageText(label);
         QVERIFY(!chinese.isEmpty() && chinese.front().unicode() >= 0x3400);
         QVERIFY2(text.contains(chinese), qPrintable(text));
