@@ -142,8 +142,11 @@ void GetTab::tsGetShow()
 {
     const QDate today = QDate::currentDate();
     dtpGet->setMaximumDate(today);
-    const CollectionPlan plan = CollectionPlanner::Plan(QDate(), today, m_context.paths.store());
-    SetPickerDate(dtpGet, plan.startDay.isValid() ? plan.startDay : today);
+    // A store that cannot be read now (held by a writer past its busy wait, say) leaves the
+    // picker's day as it is; the next showing reads it again.
+    if (const std::optional<CollectionPlan> plan =
+            CollectionPlanner::TryPlan(QDate(), today, m_context.paths.store()))
+        SetPickerDate(dtpGet, plan->startDay.isValid() ? plan->startDay : today);
     dtpGetChange();
 }
 

@@ -243,6 +243,7 @@ private slots:
     void typedDates();
     void pastedDates_data();
     void pastedDates();
+    void storeHeldByAWriterLeavesThePicker();
     void unattendedRunBuildsNoWidget();
     void pagesAheadGiveTheSameResult();
     void stopWithPagesAheadRecordsNothingAfter();
@@ -857,6 +858,32 @@ void tst_HarvestGui::pastedDates()
     QTest::keySequence(picker, QKeySequence::Paste);
     QCOMPARE(picker->date(), shown);
     QCOMPARE(tab.edURL->text(), rig.url(shown));
+}
+
+// The tab shown while another connection holds the store past its busy wait: the picker keeps
+// its day, nothing escapes, and the next showing reads the store again.
+void tst_HarvestGui::storeHeldByAWriterLeavesThePicker()
+{
+    TabRig rig;
+    QVERIFY(rig.create());
+    GetTab& tab = rig.tab();
+    const QDate kept{2001, 4, 22};
+    tab.dtpGet->setDate(kept);
+    const QString holder = u"holder"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, holder);
+        db.setDatabaseName(rig.fixture.context.paths.store());
+        QVERIFY(db.open());
+        QSqlQuery hold(db);
+        QVERIFY(hold.exec(u"BEGIN EXCLUSIVE"_s));
+        tab.tsGetShow();
+        QCOMPARE(tab.dtpGet->date(), kept);
+        QCOMPARE(tab.edURL->text(), rig.url(kept));
+        QVERIFY(hold.exec(u"ROLLBACK"_s));
+    }
+    QSqlDatabase::removeDatabase(holder);
+    tab.tsGetShow();
+    QCOMPARE(tab.dtpGet->date(), FirstArchiveDay);
 }
 
 void tst_HarvestGui::escapeFromTheGap()
