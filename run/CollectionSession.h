@@ -101,8 +101,8 @@ public:
     void Collect(const CollectRequest& request);
     // A question to the publisher is going on.
     bool isAsking() const;
-    // Starts the harvest at `day`, which the caller chose (the Get tab's picker, the daily
-    // collection's published day), with `request`'s last day and actions.
+    // Starts the harvest at `day`, which the caller chose (the Get tab's picker), with
+    // `request`'s last day and actions; nothing is asked of the publisher first.
     void HarvestFrom(const QDate& day, const CollectRequest& request);
     // Stops what Collect or HarvestFrom started: the publisher's question, the harvest.
     void StopCollecting();
