@@ -79,7 +79,8 @@ QList<std::pair<QDate, DayTexts>> sampleDays(int count)
     return rows;
 }
 
-int fill(const QString& folder, int count)
+// A new working folder made current, its store without a search index.
+void enterFolderWithoutIndex(const QString& folder)
 {
     QDir().mkpath(folder);
     CreateWorkingFolder(folder);
@@ -88,6 +89,13 @@ int fill(const QString& folder, int count)
     connection.open();
     QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchIndex"_s);
     QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchText"_s);
+}
+
+int fill(const QString& folder, int count)
+{
+    enterFolderWithoutIndex(folder);
+    StoreConnection connection;
+    connection.open();
     connection.database().transaction();
     const QList<std::pair<QDate, DayTexts>> rows = sampleDays(count);
     for (const auto& [day, texts] : rows)
@@ -168,15 +176,7 @@ int record(const QString& base, int count)
         for (const bool indexed : {false, true}) {
             const QString folder =
                 base + u"/round"_s + QString::number(round) + (indexed ? u"-index"_s : u""_s);
-            QDir().mkpath(folder);
-            CreateWorkingFolder(folder);
-            QDir::setCurrent(folder);
-            {
-                StoreConnection connection;
-                connection.open();
-                QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchIndex"_s);
-                QSqlQuery(connection.database()).exec(u"drop table if exists PodSearchText"_s);
-            }
+            enterFolderWithoutIndex(folder);
             if (indexed)
                 SyncSearchIndex(DefaultStorePath, {});
             StoreConnection connection;
