@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr long MaxRedirects = 10;
+
 int abortWhenStopped(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const auto* stop = static_cast<const std::function<bool()>*>(data);
@@ -41,7 +43,10 @@ PageHead AskPageHead(const QString& url, const std::function<bool()>& stop, long
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(easy.handle, CURLOPT_URL, address.constData());
     curl_easy_setopt(easy.handle, CURLOPT_NOBODY, 1L);
+    // A publisher's redirects are followed a few times, and only to web addresses.
     curl_easy_setopt(easy.handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy.handle, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(easy.handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy.handle, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.handle, CURLOPT_NOPROGRESS, 0L);

@@ -63,6 +63,7 @@ private slots:
     void pageHead_data();
     void pageHead();
     void pageHeadOfASilentServer();
+    void pageHeadOfARedirectLoop();
 };
 
 void tst_CollectionPlanner::plan_data()
@@ -236,6 +237,23 @@ void tst_CollectionPlanner::pageHeadOfASilentServer()
     QCOMPARE(head.status, 0L);
     QVERIFY(head.retryAfter.isEmpty());
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A publisher that redirects an address to itself is asked a bounded number of times, well
+// within the time limit, and gives no answer.
+void tst_CollectionPlanner::pageHeadOfARedirectLoop()
+{
+    SamplePublisher publisher(Today);
+    const QString path =
+        u"/pod/pictures/normal/"_s + SamplePublisher::dayFor(QDate(2001, 4, 22)).photoFileName;
+    SamplePublisher::PhotoFault loop;
+    loop.kind = SamplePublisher::PhotoFault::RedirectLoop;
+    loop.count = 1000;
+    publisher.setPhotoFault(path, loop);
+    QVERIFY(publisher.start());
+    const PageHead head = AskPageHead(u"http://"_s + publisher.hostPort() + path, {}, WaitMs);
+    QCOMPARE(head.status, 0L);
+    QCOMPARE(publisher.requestCount(path), 11);
 }
 
 QTEST_GUILESS_MAIN(tst_CollectionPlanner)
