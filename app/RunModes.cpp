@@ -5,6 +5,7 @@
 #include "app/TfmMain.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
+#include "base/PodSettings.h"
 #include "base/StartFolder.h"
 #include "base/WorkingFolder.h"
 #include "desktop/FolderOffer.h"
@@ -25,6 +26,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The first working folder made is the one that runs started elsewhere use (`pod --collect`
+// from a timer, the window from the menu); a folder remembered and still there stays so.
+void RememberSetUpFolder(const QString& folder)
+{
+    UseProgramSettingsFile();
+    PodSettings settings = PodSettings::Load();
+    if (IsWorkingFolder(settings.workingFolder))
+        return;
+    settings.workingFolder = QDir(folder).absolutePath();
+    settings.Save();
+    std::printf("%s\n", ShippedMessageText(Msg::SetupFolderRemembered)
+                            .arg(QDir::toNativeSeparators(settings.workingFolder))
+                            .toLocal8Bit()
+                            .constData());
+}
+
+} // namespace
+
 int RunSetup(int argc, char** argv, const CommandLine& line)
 {
     QCoreApplication app(argc, argv);
@@ -39,6 +60,7 @@ int RunSetup(int argc, char** argv, const CommandLine& line)
         std::printf(
             "%s\n",
             ShippedMessageText(Msg::TerminalFolderReady).arg(folder).toLocal8Bit().constData());
+        RememberSetUpFolder(folder);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());

@@ -44,6 +44,8 @@ int main(int argc, char** argv)
     PodApplication::PrepareBrowser();
     PodApplication app(argc, argv);
     PodApplication::setQuitOnLastWindowClosed(false);
+    // The menu entry the desktop knows the window by (and its notices name).
+    PodApplication::setDesktopFileName(QStringLiteral(POD_APP_ID));
     UseProgramSettingsFile();
 
     PodOptions options;

@@ -308,5 +308,8 @@ inline constexpr int HelpStart = 61975;
 inline constexpr int HelpPages = 61976;
 inline constexpr int HelpMaxPhotoSize = 61977;
 inline constexpr int HelpExamples = 61978;
+// The unattended run names the remembered folder it collects into; setup remembers its folder.
+inline constexpr int CollectingIntoRemembered = 62350;
+inline constexpr int SetupFolderRemembered = 62351;
 
 } // namespace Msg

@@ -1,6 +1,6 @@
 # Removes what `cmake --install` put in place, as listed in MANIFEST (the build folder's
 # install_manifest.txt), then each folder that this leaves empty, walking up until a folder
-# that is not empty or one of the standard folders of an installation (bin, share, share/man),
+# that is not empty or one of the standard folders of an installation (bin, lib, share, share/man),
 # which stay. DESTDIR in the environment is honoured as by the install.
 # Run as: cmake -DMANIFEST=build/install_manifest.txt -P cmake/Uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
@@ -27,7 +27,7 @@ list(REMOVE_DUPLICATES folders)
 
 foreach(folder IN LISTS folders)
   while(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
-    if(folder MATCHES "/(bin|share|share/man)$" OR folder STREQUAL "/" OR folder STREQUAL "")
+    if(folder MATCHES "/(bin|lib|share|share/man)$" OR folder STREQUAL "/" OR folder STREQUAL "")
       break()
     endif()
     file(GLOB entries LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")

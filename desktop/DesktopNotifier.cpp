@@ -5,6 +5,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QVariantMap>
 #include <algorithm>
@@ -64,7 +65,10 @@ void DesktopNotifier::Notify(const QString& title, const QString& text, const QD
         return;
     }
     QVariantMap hints;
-    hints.insert(u"desktop-entry"_s, m_iconName);
+    // The menu entry the program is installed with, so that the desktop files the notice under
+    // the program.
+    const QString entry = QGuiApplication::desktopFileName();
+    hints.insert(u"desktop-entry"_s, entry.isEmpty() ? m_iconName : entry);
     if (!m_icon.isNull())
         hints.insert(u"image-data"_s, QVariant::fromValue(NoticeImage{m_icon}));
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, u"Notify"_s);

@@ -83,7 +83,7 @@ void PodTray::ShowIcon()
 void PodTray::UseNotificationBus(const QDBusConnection& bus)
 {
     delete m_notifier;
-    // The icon's name is also the desktop entry's (pod.desktop, installed with the program).
+    // The icon installed with the program; the notices name its menu entry (see DesktopNotifier).
     m_notifier = new DesktopNotifier(bus, u"pod"_s, this);
     connect(m_notifier, &DesktopNotifier::Activated, this, &PodTray::NoticeChosen);
     connect(m_notifier, &DesktopNotifier::Unanswered, this, &PodTray::ShowBalloon);

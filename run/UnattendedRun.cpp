@@ -131,11 +131,21 @@ bool EnterWorkingFolder(const CommandLine& line, const FolderOfferFn& offer, con
         }
     } else {
         PodSettings settings = PodSettings::Load();
+        const QString current = QDir::currentPath();
         try {
-            folder = ChooseWorkingFolder(QDir::currentPath(), settings, offer);
+            folder = ChooseWorkingFolder(current, settings, offer);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "pod: %s\n", ErrorText(e).toLocal8Bit().constData());
             return false;
+        }
+        // An unattended run started elsewhere (by a timer, in the home folder) says first where
+        // its files go.
+        if (!offer && !folder.isEmpty() && folder != current) {
+            std::printf("%s\n", ShippedMessageText(Msg::CollectingIntoRemembered)
+                                    .arg(QDir::toNativeSeparators(folder))
+                                    .toLocal8Bit()
+                                    .constData());
+            std::fflush(stdout);
         }
         if (declined && *declined) {
             // The person who pressed Cancel reads a sentence in their language; the terminal

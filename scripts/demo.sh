@@ -10,7 +10,11 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 port=${POD_DEMO_PORT:-8471}
 work=${POD_DEMO_DIR:-$(mktemp -d /tmp/pod-demo.XXXXXX)}
-./build/pod --setup "$work"
+# The demo's folder is not remembered as the user's working folder (setup remembers the first
+# one made): its settings go to a folder of their own.
+demo_config=$(mktemp -d)
+XDG_CONFIG_HOME="$demo_config" ./build/pod --setup "$work"
+rm -rf "$demo_config"
 ./build/samplepub/pod-samplepub --port "$port" &
 publisher=$!
 trap 'kill "$publisher" 2>/dev/null || true' EXIT

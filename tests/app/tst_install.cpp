@@ -24,6 +24,8 @@ private slots:
     void initTestCase();
     void programAndManualPage();
     void desktopEntryValidates();
+    void metainfoValidates();
+    void userUnitsVerify();
     void iconSizes_data();
     void iconSizes();
     void scalableIcon();
@@ -92,11 +94,72 @@ void tst_Install::desktopEntryValidates()
     const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
     if (validator.isEmpty())
         QSKIP("desktop-file-validate is not installed (package desktop-file-utils)");
-    const QString entry = staged(DATA_DIR "/applications/pod.desktop");
+    const QString entry = staged(DATA_DIR "/applications/" APP_ID ".desktop");
     QVERIFY(QFileInfo(entry).isFile());
     int status = 0;
     const QString output = run(validator, {entry}, &status);
     QVERIFY2(status == 0 && output.trimmed().isEmpty(), qPrintable(output));
+}
+
+void tst_Install::metainfoValidates()
+{
+    const QString metainfo = staged(DATA_DIR "/metainfo/pod.metainfo.xml");
+    QVERIFY(QFileInfo(metainfo).isFile());
+    // The entry names the menu entry installed beside it.
+    QFile file(metainfo);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    QVERIFY(xml.contains("<id>" APP_ID "</id>"));
+    QVERIFY(xml.contains(">" APP_ID ".desktop</launchable>"));
+    const QString validator = QStandardPaths::findExecutable(u"appstreamcli"_s);
+    if (validator.isEmpty())
+        QSKIP("appstreamcli is not installed (package appstream)");
+    // Offline: the home page and the screenshot are not asked for.
+    int status = 0;
+    const QString output = run(validator, {u"validate"_s, u"--no-net"_s, metainfo}, &status);
+    // A warning fails the validation as an error does.
+    QVERIFY2(status == 0, qPrintable(output));
+}
+
+void tst_Install::userUnitsVerify()
+{
+    // The service names the installed program: the one of this install's prefix.
+    const QString units = staged(PREFIX "/lib/systemd/user/");
+    QFile service(units + u"pod-collect.service"_s);
+    QVERIFY(service.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(service.readAll());
+    QVERIFY2(text.contains(u"\nExecStart=" BIN_DIR "/pod --collect --repair\n"_s),
+             qPrintable(text));
+    QVERIFY(QFileInfo(units + u"pod-collect.timer"_s).isFile());
+
+    const QString analyze = QStandardPaths::findExecutable(u"systemd-analyze"_s);
+    if (analyze.isEmpty())
+        QSKIP("systemd-analyze is not installed (package systemd)");
+    // systemd looks for the program where it will be installed: here it is in the staging
+    // folder, so the copies checked name it there.
+    QTemporaryDir check;
+    QFile::copy(units + u"pod-collect.timer"_s, check.filePath(u"pod-collect.timer"_s));
+    QString staging = text;
+    staging.replace(u"ExecStart=" BIN_DIR "/pod"_s, u"ExecStart="_s + staged(BIN_DIR "/pod"));
+    {
+        QFile copy(check.filePath(u"pod-collect.service"_s));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(staging.toUtf8());
+    }
+    QProcess verify;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QDir(check.path()).mkdir(u"runtime"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, check.filePath(u"runtime"_s));
+    verify.setProcessEnvironment(environment);
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(analyze,
+                 {u"--user"_s, u"--man=no"_s, u"verify"_s, check.filePath(u"pod-collect.service"_s),
+                  check.filePath(u"pod-collect.timer"_s)});
+    QVERIFY(verify.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(verify.readAll());
+    // Any complaint about the units counts, also those (an unknown key, say) that leave the
+    // status 0; what the user manager's own helpers say about this machine does not.
+    QVERIFY2(verify.exitCode() == 0 && !output.contains(u"pod-collect"_s), qPrintable(output));
 }
 
 void tst_Install::iconSizes_data()
@@ -189,7 +252,7 @@ void tst_Install::uninstallLeavesNoEmptyFolders()
             left << entry.filePath();
         else if (QDir(entry.filePath())
                      .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) &&
-                 !entry.filePath().endsWith(u"/bin"_s) &&
+                 !entry.filePath().endsWith(u"/bin"_s) && !entry.filePath().endsWith(u"/lib"_s) &&
                  !entry.filePath().endsWith(u"/share/man"_s))
             left << entry.filePath() + u'/';
     }

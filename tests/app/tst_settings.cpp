@@ -1,5 +1,7 @@
 #include "app/PodApplication.h"
 #include "base/ArchiveCalendar.h"
+#include "base/IniFile.h"
+#include "base/MessageIds.h"
 #include "base/PodSettings.h"
 #include "base/StartFolder.h"
 #include "desktop/FolderOffer.h"
@@ -54,6 +56,13 @@ int setUpFolder(const QString& folder)
     return pod.finish() ? pod.result() : -1;
 }
 
+// A message of the English language file that `pod --setup` put in `folder`.
+QString englishMessage(const QString& folder, int number)
+{
+    return ReadIniString(folder + u"/language/enu.ini"_s, u"Message"_s, QString::number(number),
+                         u"E"_s);
+}
+
 } // namespace
 
 // What the program remembers: the settings file, the Settings dialog, and which working folder
@@ -76,6 +85,8 @@ private slots:
     void publisherChangeServesTheNextStart();
     void collectFromElsewhere_data();
     void collectFromElsewhere();
+    void setupRemembersTheFirstFolder_data();
+    void setupRemembersTheFirstFolder();
     void windowFromElsewhere_data();
     void windowFromElsewhere();
 
@@ -393,6 +404,9 @@ void tst_Settings::collectFromElsewhere()
     QVERIFY(pod.finish());
     const QString out = pod.out();
     QVERIFY2(pod.exitCode() == 0, qPrintable(out + pod.err()));
+    // The first line names the folder the run collects into.
+    QCOMPARE(out.section(u'\n', 0, 0),
+             englishMessage(folder, Msg::CollectingIntoRemembered).arg(folder));
     QVERIFY2(out.contains(u"days: 3 recorded, 0 already recorded, 0 failed"_s), qPrintable(out));
     QCOMPARE(recordedDays(folder + u"/pod.mdb"_s), 3);
     const QString firstPage = SamplePublisher::dayPagePath(QDate(2001, 3, 13));
@@ -400,6 +414,55 @@ void tst_Settings::collectFromElsewhere()
     QCOMPARE(given.requestCount(firstPage) > 0, override);
     // The option is for this run only.
     QCOMPARE(fileBytes(configFile()), config);
+}
+
+void tst_Settings::setupRemembersTheFirstFolder_data()
+{
+    QTest::addColumn<QString>("remembered"); // "", "gone" or "ready"
+    QTest::newRow("nothing remembered") << QString();
+    QTest::newRow("remembered folder gone") << u"gone"_s;
+    QTest::newRow("remembered folder kept") << u"ready"_s;
+}
+
+// The daily timer's run needs a remembered working folder: without one it names the way to
+// make one, and the folder made that way is remembered unless another one still is.
+void tst_Settings::setupRemembersTheFirstFolder()
+{
+    QFETCH(QString, remembered);
+    QTemporaryDir dir;
+    const QString rememberedFolder = dir.filePath(u"remembered"_s);
+    if (remembered == u"ready"_s)
+        QCOMPARE(setUpFolder(rememberedFolder), 0);
+    if (!remembered.isEmpty()) {
+        PodSettings settings;
+        settings.workingFolder = rememberedFolder;
+        settings.Save();
+    }
+
+    if (remembered != u"ready"_s) {
+        // Started where a timer starts it, there is no folder to collect into.
+        PodProcess collect({u"--collect"_s}, podSetup(m_home.path()));
+        QVERIFY(collect.finish());
+        QCOMPARE(collect.result(), 2);
+        QVERIFY2(collect.err().contains(u"pod --setup"_s), qPrintable(collect.err()));
+        QVERIFY(collect.out().isEmpty());
+        for (const QString& name : {u"pod.lock"_s, u"pod.log"_s, u"pod.mdb"_s, u"photo.nqf"_s})
+            QVERIFY2(!QFileInfo::exists(m_home.filePath(name)), qPrintable(name));
+    }
+
+    const QString made = dir.filePath(u"photos"_s);
+    PodProcess setup({u"--setup"_s, made}, podSetup(m_home.path()));
+    QVERIFY(setup.finish());
+    QCOMPARE(setup.result(), 0);
+    const QString rememberedLine =
+        englishMessage(made, Msg::SetupFolderRemembered).arg(made) + u'\n';
+    if (remembered == u"ready"_s) {
+        QCOMPARE(PodSettings::Load().workingFolder, rememberedFolder);
+        QVERIFY2(!setup.out().contains(rememberedLine), qPrintable(setup.out()));
+    } else {
+        QCOMPARE(PodSettings::Load().workingFolder, made);
+        QVERIFY2(setup.out().endsWith(rememberedLine), qPrintable(setup.out()));
+    }
 }
 
 void tst_Settings::windowFromElsewhere_data()
