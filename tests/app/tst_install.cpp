@@ -103,7 +103,7 @@ void tst_Install::desktopEntryValidates()
 
 void tst_Install::metainfoValidates()
 {
-    const QString metainfo = staged(DATA_DIR "/metainfo/pod.metainfo.xml");
+    const QString metainfo = staged(DATA_DIR "/metainfo/" APP_ID ".metainfo.xml");
     QVERIFY(QFileInfo(metainfo).isFile());
     // The entry names the menu entry installed beside it.
     QFile file(metainfo);

@@ -97,7 +97,8 @@ void tst_Package::holds_data()
     for (const char* path :
          {"./usr/bin/pod", "./usr/libexec/pod/pod-collect",
           "./usr/lib/systemd/user/pod-collect.service", "./usr/lib/systemd/user/pod-collect.timer",
-          "./usr/share/metainfo/pod.metainfo.xml", "./usr/share/applications/" APP_ID ".desktop",
+          "./usr/share/metainfo/" APP_ID ".metainfo.xml",
+          "./usr/share/applications/" APP_ID ".desktop",
           "./usr/share/icons/hicolor/48x48/apps/pod.png",
           "./usr/share/icons/hicolor/scalable/apps/pod.svg", "./usr/share/man/man1/pod.1.gz",
           "./usr/share/pod/workfolder/pod.htt", "./usr/share/pod/workfolder/language/chs.ini",
