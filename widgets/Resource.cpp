@@ -79,9 +79,13 @@ void ApplyLanguage(QWidget* form, const QString& code)
             throw PodError(u"Incomplete language INI file"_s);
     }
     // Texts that are no caption (a grid's headings, a button's tool-tip) follow too: every
-    // widget of the window hears of the language.
+    // widget of the window hears of the language. Not the boxes and dialogs the window owns:
+    // a box on screen would give its own button texts back for the standard ones.
     QEvent languageChange(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(form, &languageChange);
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            QCoreApplication::sendEvent(child, &languageChange);
+    }
 }
 
 QString ApplicationTitle()

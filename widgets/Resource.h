@@ -11,8 +11,8 @@ class QWidget;
 // class raises PodError("Incomplete language INI file") after the captions set so far. A child
 // widget's "AccessibleTag" names the key of its accessible name (what a screen reader says of a
 // control without a caption of its own), and "ToolTipTag" (a widget or a menu item) the key of
-// its tool-tip. Then the window and each of its widgets receive a LanguageChange event, for texts
-// they take from the language file themselves.
+// its tool-tip. Then each of the window's widgets (not the boxes and dialogs it owns) receives a
+// LanguageChange event, for texts it takes from the language file itself.
 void ApplyLanguage(QWidget* form, const QString& code);
 
 // The application title that the last ApplyLanguage set (key 30000).
