@@ -278,8 +278,16 @@ void SearchTab::sizeColumns()
                          QDate(2000, 12, 28), PickerDateFormat(QLocale::system()))) +
                      16;
     const int photo = metrics.horizontalAdvance(u"20001228_wallpaper_name.jpg"_s);
-    sgResult->setColumnWidth(SearchResultModel::NumberColumn, number);
-    sgResult->setColumnWidth(SearchResultModel::DateColumn, date);
+    // And wide enough for their headings in the user's language, with the sort arrow.
+    const QHeaderView* header = sgResult->horizontalHeader();
+    const auto headed = [header](int column, int width) {
+        const QString heading = header->model()->headerData(column, Qt::Horizontal).toString();
+        return qMax(width, header->fontMetrics().horizontalAdvance(heading) + 28);
+    };
+    sgResult->setColumnWidth(SearchResultModel::NumberColumn,
+                             headed(SearchResultModel::NumberColumn, number));
+    sgResult->setColumnWidth(SearchResultModel::DateColumn,
+                             headed(SearchResultModel::DateColumn, date));
     sgResult->setColumnWidth(SearchResultModel::PhotoColumn, photo);
     plSearchResultResize();
 }
