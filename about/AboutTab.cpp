@@ -1,10 +1,12 @@
 #include "about/AboutTab.h"
 
 #include "widgets/ControlMaking.h"
+#include "widgets/ReadableColours.h"
 #include "widgets/Resource.h"
 #include "widgets/UiContext.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -19,16 +21,22 @@ static void initGuiAssets()
 
 namespace {
 
-const QColor LinkColour(0x00, 0x00, 0xff);
-const QColor LinkHoverColour(0xff, 0x00, 0x00);
+// The hover colour's hue; the shade is chosen against the strip's background.
+const QColor HoverHue(0xff, 0x00, 0x00);
 
+// A link reads as one in the desktop's palette: its link colour, and red under the pointer, each
+// made readable on the strip behind it. A link with the keyboard focus is underlined, as one
+// under the pointer is.
 void setLinkLook(QLabel* link, bool hover)
 {
     QFont font = link->font();
-    font.setUnderline(hover);
+    font.setUnderline(hover || link->hasFocus());
     link->setFont(font);
+    const QPalette strip = link->parentWidget()->palette();
+    const QColor background = strip.color(QPalette::Window);
     QPalette palette = link->palette();
-    palette.setColor(QPalette::WindowText, hover ? LinkHoverColour : LinkColour);
+    palette.setColor(QPalette::WindowText,
+                     ReadableOn(hover ? HoverHue : strip.color(QPalette::Link), background));
     link->setPalette(palette);
 }
 
@@ -67,9 +75,14 @@ AboutTab::AboutTab(UiContext& context, QWidget* parent) : QWidget(parent), m_con
         link->setCursor(Qt::PointingHandCursor);
         link->setMouseTracking(true);
         link->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // Reached with Tab and opened with Enter or Space, as a link in a web page is.
+        link->setFocusPolicy(Qt::TabFocus);
         setLinkLook(link, false);
         link->installEventFilter(this);
     }
+    // The keyboard goes through the strip from left to right.
+    setTabOrder(stHome, btnSettings);
+    setTabOrder(btnSettings, stDonate);
     // The links' layout rule runs from the resize events of their strip.
     plABottom->installEventFilter(this);
 }
@@ -159,10 +172,36 @@ void AboutTab::resizeEvent(QResizeEvent* event)
 
 bool AboutTab::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool link = watched == stHome || watched == stDonate;
     switch (event->type()) {
     case QEvent::Resize:
         if (watched == plABottom)
             plABottomResize();
+        break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (link)
+            setLinkLook(static_cast<QLabel*>(watched), QWidget::mouseGrabber() == watched);
+        break;
+    case QEvent::PaletteChange:
+        // The strip has the desktop's new palette (a dark theme chosen): the links' colours are
+        // chosen again (the strip hears of it before its links take it).
+        if (watched == plABottom) {
+            for (QLabel* each : {stHome, stDonate})
+                setLinkLook(each, QWidget::mouseGrabber() == each);
+        }
+        break;
+    case QEvent::KeyPress:
+        if (link) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                if (watched == stHome)
+                    stHomeClick();
+                else
+                    stDonateClick();
+                return true;
+            }
+        }
         break;
     case QEvent::MouseMove:
         if (watched == stHome || watched == stDonate) {

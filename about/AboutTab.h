@@ -10,7 +10,7 @@ class QPushButton;
 
 // The About tab (tsAbout): the program's picture centred above the strip of links, and the links to
 // the program's home page and its donation page along the bottom, with the Settings button between
-// them.
+// them. The links open with a click, or from the keyboard (Tab, then Enter or Space).
 class AboutTab : public QWidget
 {
     Q_OBJECT

@@ -557,6 +557,10 @@ void TfmMain::wireOtherTabs()
     });
     connect(m_tray->miSettings, &QAction::triggered, this, &TfmMain::ShowSettings);
     connect(tsAbout, &AboutTab::settingsRequested, this, &TfmMain::ShowSettings);
+    connect(tsGet, &GetTab::settingsRequested, this, &TfmMain::ShowSettings);
+    // Ctrl+, opens the settings from anywhere in the window (the tray's menu shows the keys).
+    m_tray->miSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addAction(m_tray->miSettings);
     // A day double-clicked in the search results or the gallery opens in the View tab.
     connect(tsSearch, &SearchTab::dayChosen, this, &TfmMain::ShowDayInView);
     connect(tsGallery, &GalleryTab::dayChosen, this, &TfmMain::ShowDayInView);

@@ -312,4 +312,17 @@ inline constexpr int HelpExamples = 61978;
 inline constexpr int CollectingIntoRemembered = 62350;
 inline constexpr int SetupFolderRemembered = 62351;
 
+// What a screen reader says of the controls without a caption of their own, and tool-tips
+// (section [Interface]).
+inline constexpr int DayPageAddressName = 32700;
+inline constexpr int DownloadQueueName = 32701;
+inline constexpr int ShownPageAddressName = 32702;
+inline constexpr int GalleryName = 32703;
+inline constexpr int SearchResultsName = 32704;
+inline constexpr int PhotoNameSearchName = 32705;
+inline constexpr int FullTextSearchName = 32706;
+inline constexpr int SettingsButton = 32707;
+inline constexpr int RepairToolTip = 32708;
+inline constexpr int SettingsToolTip = 32709;
+
 } // namespace Msg

@@ -44,6 +44,8 @@ SettingsDialog::SettingsDialog(UiContext& context, QWidget* parent)
     form->addRow(context.MessageText(Msg::SettingsPublisherHost), edPublisherHost);
     form->addRow(context.MessageText(Msg::SettingsHomeHost), edHomeHost);
     form->addRow(context.MessageText(Msg::SettingsWorkingFolder), folderRow);
+    // The label names a row, not the field: a screen reader is given the field's name itself.
+    edFolder->setAccessibleName(context.MessageText(Msg::SettingsWorkingFolder));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(cbCollectAutomatically);

@@ -30,7 +30,7 @@ GalleryTab::GalleryTab(UiContext& context, QWidget* parent) : QWidget(parent), m
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    lvGallery = named(new GalleryView(this), "lvGallery");
+    lvGallery = spoken(named(new GalleryView(this), "lvGallery"), Msg::GalleryName);
     // A wrapping list: tiles left to right, a heading as wide as the view starting a row of
     // its own. Laid out in batches, and found on screen by position, not item by item.
     lvGallery->setViewMode(QListView::ListMode);
@@ -50,10 +50,12 @@ GalleryTab::GalleryTab(UiContext& context, QWidget* parent) : QWidget(parent), m
     lvGallery->setModel(Model);
     layout->addWidget(lvGallery);
 
-    connect(lvGallery, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    const auto open = [this](const QModelIndex& index) {
         if (index.isValid() && !index.data(GalleryModel::IsHeadingRole).toBool())
             emit dayChosen(index.data(GalleryModel::DayRole).toDate());
-    });
+    };
+    connect(lvGallery, &QListView::doubleClicked, this, open);
+    connect(static_cast<GalleryView*>(lvGallery), &GalleryView::enterPressed, this, open);
     connect(lvGallery->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &GalleryTab::prefetchBelowScreen);
     connect(Model, &GalleryModel::rowsAboutToChange, this, &GalleryTab::notePlace);

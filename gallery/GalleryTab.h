@@ -13,8 +13,8 @@ class QListView;
 class Thumbnailer;
 
 // The Gallery tab (tsGallery): every recorded day as a thumbnail with its title, newest first
-// and grouped by month. A double-click on a day reports it; showing it is the window's
-// business.
+// and grouped by month. A double-click on a day, or Enter on it, reports it; showing it is the
+// window's business.
 class GalleryTab : public QWidget
 {
     Q_OBJECT

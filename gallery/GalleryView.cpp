@@ -2,6 +2,8 @@
 
 #include "gallery/GalleryModel.h"
 
+#include <QKeyEvent>
+
 void GalleryView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                               const QList<int>& roles)
 {
@@ -18,4 +20,15 @@ void GalleryView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         if (rect.intersects(viewport()->rect()))
             viewport()->update(rect);
     }
+}
+
+void GalleryView::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && currentIndex().isValid()) {
+        emit enterPressed(currentIndex());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }

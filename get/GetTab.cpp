@@ -1,6 +1,7 @@
 #include "get/GetTab.h"
 
 #include "base/ArchiveCalendar.h"
+#include "base/MessageIds.h"
 #include "harvest/CollectionPlanner.h"
 #include "harvest/HarvestEngine.h"
 #include "run/CollectionSession.h"
@@ -14,11 +15,14 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <utility>
 
@@ -44,9 +48,9 @@ GetTab::GetTab(UiContext& context, HarvestEngine& harvest, QWidget* parent)
 {
     named(this, "tsGet", 32001);
     buildControls();
-    wbGet->setPage(m_harvest.page());
+    showPage(m_harvest.page());
     // The view shows the page of the day being harvested.
-    connect(&m_harvest, &HarvestEngine::PageChanged, wbGet, &QWebEngineView::setPage);
+    connect(&m_harvest, &HarvestEngine::PageChanged, this, &GetTab::showPage);
 
     // A box ticked during a run the tab started changes what that run does with its next days.
     for (QCheckBox* box : {cbLog, cbWriteDB, cbDownPhoto})
@@ -82,10 +86,12 @@ void GetTab::buildControls()
     edURL->setGeometry(0, 0, 633, 21);
     edURL->setReadOnly(true);
     edURL->setFocusPolicy(Qt::NoFocus);
+    spoken(edURL, Msg::DayPageAddressName);
     stSF = named(new QLabel(plGetTop), "stSF", 32101);
     stSF->setGeometry(640, 3, 61, 17);
     dtpGet = MakeDatePicker(plGetTop, "dtpGet");
     dtpGet->setGeometry(704, 0, 81, 21);
+    stSF->setBuddy(dtpGet);
 
     plGetBw = MakePanel(this, "plGetBw", QFrame::Sunken);
     auto* bwLayout = new QVBoxLayout(plGetBw);
@@ -107,13 +113,38 @@ void GetTab::buildControls()
     miRepairPhotos->setObjectName(u"miRepairPhotos"_s);
     mLog->addAction(miRetryFailed);
     mLog->addAction(miRepairPhotos);
+    spoken(mLog, Msg::DownloadQueueName);
+    spoken(miRepairPhotos, 0, Msg::RepairToolTip);
+    // The queue's actions are also buttons beside it, where a user looks for them.
+    auto* queueRow = new QHBoxLayout;
+    queueRow->setContentsMargins(0, 0, 0, 0);
+    queueRow->setSpacing(0);
+    queueRow->addWidget(mLog, 1);
+    auto* queueButtons = new QVBoxLayout;
+    queueButtons->setContentsMargins(4, 4, 4, 4);
+    queueButtons->setSpacing(4);
+    btnRepair = named(new QToolButton(plGetBw), "btnRepair");
+    btnRepair->setDefaultAction(miRepairPhotos);
+    btnRetry = named(new QToolButton(plGetBw), "btnRetry");
+    btnRetry->setDefaultAction(miRetryFailed);
+    for (QToolButton* button : {btnRepair, btnRetry}) {
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        queueButtons->addWidget(button);
+    }
+    queueButtons->addStretch(1);
+    queueRow->addLayout(queueButtons);
     bwLayout->addWidget(wbGet, 1);
-    bwLayout->addWidget(mLog);
+    bwLayout->addLayout(queueRow);
 
     plGetBottom = MakePanel(this, "plGetBottom");
     plGetBottom->setFixedHeight(45);
     btnExportPhotoURL = named(new QPushButton(plGetBottom), "btnExportPhotoURL", 32102);
     btnExportPhotoURL->setGeometry(8, 12, 129, 25);
+    btnSettings = named(new QPushButton(plGetBottom), "btnSettings", Msg::SettingsButton);
+    spoken(btnSettings, 0, Msg::SettingsToolTip);
+    btnSettings->setGeometry(145, 12, 100, 25);
+    connect(btnSettings, &QPushButton::clicked, this, &GetTab::settingsRequested);
     btnGet = named(new QPushButton(plGetBottom), "btnGet", 32106);
     btnGet->setGeometry(704, 12, 75, 25);
     plCB = MakePanel(plGetBottom, "plCB", QFrame::Sunken);
@@ -131,6 +162,37 @@ void GetTab::buildControls()
     layout->addWidget(plGetTop);
     layout->addWidget(plGetBw, 1);
     layout->addWidget(plGetBottom);
+}
+
+void GetTab::showPage(QWebEnginePage* page)
+{
+    wbGet->setPage(page);
+    if (!page)
+        return;
+    if (!page->property("followsPalette").toBool()) {
+        page->setProperty("followsPalette", true);
+        connect(page, &QWebEnginePage::urlChanged, this, [this] { paintEmptyPage(); });
+    }
+    paintEmptyPage();
+}
+
+void GetTab::paintEmptyPage()
+{
+    // Before its first page the browser shows the desktop's colours, not a white slab; a day
+    // page then has the white that a page without colours of its own is meant to have.
+    QWebEnginePage* page = wbGet->page();
+    if (!page)
+        return;
+    const QUrl url = page->url();
+    const bool empty = url.isEmpty() || url == QUrl(u"about:blank"_s);
+    page->setBackgroundColor(empty ? palette().color(QPalette::Base) : QColor(Qt::white));
+}
+
+void GetTab::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintEmptyPage();
 }
 
 void GetTab::ShowQueue(QAbstractItemModel* queue)

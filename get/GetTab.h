@@ -15,6 +15,8 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QToolButton;
+class QWebEnginePage;
 class QWebEngineView;
 
 // The Get tab (tsGet): the day to start from, the harvest's browser page, the download queue
@@ -57,12 +59,26 @@ public:
     // of recorded days whose files are missing. The window carries them out.
     QAction* miRetryFailed = nullptr;
     QAction* miRepairPhotos = nullptr;
+    // The same two actions as buttons beside the queue list.
+    QToolButton* btnRepair = nullptr;
+    QToolButton* btnRetry = nullptr;
+    // Opens the Settings dialog (the window carries it out).
+    QPushButton* btnSettings = nullptr;
+
+signals:
+    // The Settings button was pressed.
+    void settingsRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
+    // Shows a page of the harvest in the tab's browser.
+    void showPage(QWebEnginePage* page);
+    // The browser's background while it has no page follows the palette.
+    void paintEmptyPage();
     // The harvest has moved on to `day`: the picker and the address follow it.
     void ShowNextDay(const QDate& day);
     // A run has started (here or elsewhere): btnGet says Stop, for it stops any run.

@@ -78,6 +78,20 @@ QList<FoundDay> scanDays(StoreConnection& connection, SearchKind kind, const QSt
 
 } // namespace
 
+QString SearchedPhrase(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.size() < 3)
+        return typed;
+    const QChar first = text.front();
+    const QChar last = text.back();
+    const bool straight = first == u'"' && last == u'"';
+    const bool typographic = first == QChar(0x201C) && last == QChar(0x201D);
+    if (!straight && !typographic)
+        return typed;
+    return text.mid(1, text.size() - 2);
+}
+
 QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QString& text)
 {
     return scanDays(connection, kind, text, nullptr);

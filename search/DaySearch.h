@@ -25,6 +25,11 @@ struct FoundDay
 // The longest search text: a longer one is not searched for (the caller says so).
 inline constexpr int MaxSearchTextLength = 256;
 
+// What a typed search text looks for: the text itself, or, when the whole text (blanks around
+// it aside) stands in double quotes (straight "..." or typographic “...”) with something
+// between them, the text between the quotes as it is. Quotes anywhere else are searched for.
+QString SearchedPhrase(const QString& typed);
+
 // Runs one search through an open connection and returns the days in table order. The text
 // is found anywhere inside a column as the user reads it: the stored texts are compared in
 // their shown (decoded) form, the date and the photo file name as they are, all through

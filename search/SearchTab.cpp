@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -54,6 +55,8 @@ SearchTab::SearchTab(UiContext& context, QWidget* parent) : QWidget(parent), m_c
 
     // The description takes the width the other columns leave, until the user sizes one.
     plSearchResult->installEventFilter(this);
+    // Enter opens the current row's day, as a double-click does.
+    sgResult->installEventFilter(this);
 }
 
 void SearchTab::buildControls()
@@ -76,11 +79,17 @@ void SearchTab::buildControls()
     edFS->setGeometry(496, 16, 193, 21);
     btnFS = named(new QPushButton(plSearchTop), "btnFS", Msg::FullTextSearchButton);
     btnFS->setGeometry(696, 13, 75, 25);
+    // The labels name their edit boxes; the two buttons say what each searches.
+    stQuick->setBuddy(edQS);
+    stFS->setBuddy(edFS);
+    spoken(btnQS, Msg::PhotoNameSearchName, Msg::PhotoNameSearchName);
+    spoken(btnFS, Msg::FullTextSearchName, Msg::FullTextSearchName);
 
     plSearchResult = MakePanel(this, "plSearchResult");
     auto* resultLayout = new QVBoxLayout(plSearchResult);
     resultLayout->setContentsMargins(0, 0, 0, 0);
     sgResult = named(new QTableView(plSearchResult), "sgResult");
+    spoken(sgResult, Msg::SearchResultsName);
     ResultModel = new SearchResultModel(sgResult);
     sgResult->setModel(ResultModel);
     sgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -107,12 +116,17 @@ void SearchTab::buildControls()
     layout->addWidget(plSearchResult, 1);
 }
 
-void SearchTab::tsSearchShow()
+void SearchTab::setHeadings()
 {
     ResultModel->setHeadings(
         {m_context.MessageText(Msg::ColumnNumber), m_context.MessageText(Msg::ColumnDate),
          m_context.MessageText(Msg::ColumnTitle), m_context.MessageText(Msg::ColumnDescription),
          m_context.MessageText(Msg::ColumnPhotoFile)});
+}
+
+void SearchTab::tsSearchShow()
+{
+    setHeadings();
     if (!m_columnsSized) {
         m_columnsSized = true;
         sizeColumns();
@@ -122,12 +136,12 @@ void SearchTab::tsSearchShow()
 
 void SearchTab::btnQSClick()
 {
-    SearchAndFill(SearchKind::PhotoName, edQS->text());
+    SearchAndFill(SearchKind::PhotoName, SearchedPhrase(edQS->text()));
 }
 
 void SearchTab::btnFSClick()
 {
-    SearchAndFill(SearchKind::FullText, edFS->text());
+    SearchAndFill(SearchKind::FullText, SearchedPhrase(edFS->text()));
 }
 
 void SearchTab::SearchAndFill(SearchKind kind, const QString& text)
@@ -264,8 +278,16 @@ void SearchTab::sizeColumns()
                          QDate(2000, 12, 28), PickerDateFormat(QLocale::system()))) +
                      16;
     const int photo = metrics.horizontalAdvance(u"20001228_wallpaper_name.jpg"_s);
-    sgResult->setColumnWidth(SearchResultModel::NumberColumn, number);
-    sgResult->setColumnWidth(SearchResultModel::DateColumn, date);
+    // And wide enough for their headings in the user's language, with the sort arrow.
+    const QHeaderView* header = sgResult->horizontalHeader();
+    const auto headed = [header](int column, int width) {
+        const QString heading = header->model()->headerData(column, Qt::Horizontal).toString();
+        return qMax(width, header->fontMetrics().horizontalAdvance(heading) + 28);
+    };
+    sgResult->setColumnWidth(SearchResultModel::NumberColumn,
+                             headed(SearchResultModel::NumberColumn, number));
+    sgResult->setColumnWidth(SearchResultModel::DateColumn,
+                             headed(SearchResultModel::DateColumn, date));
     sgResult->setColumnWidth(SearchResultModel::PhotoColumn, photo);
     plSearchResultResize();
 }
@@ -285,9 +307,25 @@ void SearchTab::plSearchResultResize()
     sgResult->setColumnWidth(SearchResultModel::DiscColumn, rest - rest / 3);
 }
 
+void SearchTab::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Headed as soon as the language is known: the grid is read out before its tab is shown.
+    if (event->type() == QEvent::LanguageChange)
+        setHeadings();
+}
+
 bool SearchTab::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && watched == plSearchResult)
         plSearchResultResize();
+    if (event->type() == QEvent::KeyPress && watched == sgResult) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            sgResultDblClick();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }

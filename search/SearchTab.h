@@ -15,8 +15,8 @@ class SearchResultModel;
 enum class SearchKind;
 
 // The Search tab (tsSearch): the quick search by photo file name, the full-text search and
-// the grid of the days found. A double-click on a found day reports the day; showing it is
-// the window's business.
+// the grid of the days found. A double-click on a found day, or Enter on it, reports the day;
+// showing it is the window's business.
 class SearchTab : public QWidget
 {
     Q_OBJECT
@@ -51,11 +51,12 @@ signals:
     // A search starts (true) or has ended (false): the rest of the window is not usable
     // meanwhile.
     void searchRunning(bool running);
-    // The user double-clicked a found day.
+    // The user double-clicked a found day or pressed Enter on it.
     void dayChosen(const QDate& day);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void btnQSClick();
@@ -66,6 +67,8 @@ private:
     void plSearchResultResize();
     void buildControls();
     void sizeColumns();
+    // The column headings in the user's language.
+    void setHeadings();
 
     UiContext& m_context;
     bool m_columnsSized = false;

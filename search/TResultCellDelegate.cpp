@@ -1,5 +1,7 @@
 #include "search/TResultCellDelegate.h"
 
+#include "widgets/ReadableColours.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QWidget>
@@ -22,10 +24,11 @@ void TResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         background = palette.color(QPalette::Highlight);
         foreground = palette.color(QPalette::HighlightedText);
     } else {
-        background =
-            index.row() % 2 == 1 ? QColor::fromRgb(StripeColor) : palette.color(QPalette::Base);
+        background = index.row() % 2 == 1 ? StripeColour(palette) : palette.color(QPalette::Base);
         foreground = palette.color(QPalette::Text);
     }
+    // Whatever the desktop's palette pairs, the text reads on its cell.
+    foreground = ReadableOn(foreground, background);
 
     painter->save();
     painter->fillRect(option.rect, background);

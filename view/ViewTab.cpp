@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -94,10 +95,9 @@ void moveLeftTo(QWidget* widget, int left)
 // The width the back and viewer buttons take at the left of the top panel.
 constexpr int TopButtonsWidth = 48;
 
-QToolButton* makeTopButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, int left)
+QToolButton* makeTopButton(QWidget* parent, const char* name, int left)
 {
     auto* button = named(new QToolButton(parent), name);
-    button->setIcon(parent->style()->standardIcon(icon));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(left, 0, 23, 22);
@@ -159,21 +159,22 @@ void ViewTab::buildControls()
 
     plViewTop = MakePanel(this, "plViewTop");
     plViewTop->setFixedHeight(23);
-    btnBack = makeTopButton(plViewTop, "btnBack", QStyle::SP_ArrowBack, 0);
-    btnBack->setToolTip(m_context.MessageText(Msg::BackToDay));
-    btnImageViewer = makeTopButton(plViewTop, "btnImageViewer", QStyle::SP_FileIcon, 24);
+    btnBack = makeTopButton(plViewTop, "btnBack", 0);
+    paintBackIcon();
+    btnImageViewer = makeTopButton(plViewTop, "btnImageViewer", 24);
     // The desktop's image-viewer icon, else the program's own picture sign.
     initGuiAssets();
     btnImageViewer->setIcon(QIcon::fromTheme(u"image-x-generic"_s, QIcon(u":/icons/view.png"_s)));
-    btnImageViewer->setToolTip(m_context.MessageText(Msg::OpenInImageViewer));
     edFile = named(new QLineEdit(plViewTop), "edFile");
     edFile->setGeometry(TopButtonsWidth, 0, 633 - TopButtonsWidth, 21);
     edFile->setReadOnly(true);
     edFile->setFocusPolicy(Qt::NoFocus);
+    spoken(edFile, Msg::ShownPageAddressName);
     dtpView = MakeDatePicker(plViewTop, "dtpView");
     dtpView->setGeometry(704, 0, 81, 21);
     stView = named(new QLabel(plViewTop), "stView", 32201);
     stView->setGeometry(640, 3, 61, 17);
+    stView->setBuddy(dtpView);
 
     plViewBw = MakePanel(this, "plViewBw", QFrame::Sunken);
     auto* bwLayout = new QVBoxLayout(plViewBw);
@@ -216,15 +217,20 @@ void ViewTab::tsViewShow()
 
 void ViewTab::showEmptyCollection()
 {
-    const QString page = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
-                         "body{font:16px/1.5 sans-serif;color:#444;background:#efebe3;margin:0}"
-                         "div{max-width:36em;margin:18vh auto;padding:28px 36px;background:#fffdf8;"
-                         "border-radius:10px;box-shadow:0 2px 14px rgba(60,50,30,.14)}"
-                         "h1{font-size:22px;font-weight:normal;margin:0 0 10px}</style></head>"
-                         "<body><div><h1>%1</h1><p>%2</p></div></body></html>"_s.arg(
-                             escaped(m_context.MessageText(Msg::NothingCollected)),
-                             escaped(m_context.MessageText(Msg::CollectInGetTab)
-                                         .arg(m_context.MessageText(Msg::GetTabCaption))));
+    // In the desktop's colours: the tab's own around a card of the fields' colours.
+    const QPalette& colours = palette();
+    const QString page =
+        u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+        "body{font:16px/1.5 sans-serif;color:%3;background:%4;margin:0}"
+        "div{max-width:36em;margin:18vh auto;padding:28px 36px;background:%5;"
+        "border:1px solid %6;border-radius:10px}"
+        "h1{font-size:22px;font-weight:normal;margin:0 0 10px}</style></head>"
+        "<body><div><h1>%1</h1><p>%2</p></div></body></html>"_s.arg(
+            escaped(m_context.MessageText(Msg::NothingCollected)),
+            escaped(m_context.MessageText(Msg::CollectInGetTab)
+                        .arg(m_context.MessageText(Msg::GetTabCaption))),
+            colours.color(QPalette::Text).name(), colours.color(QPalette::Window).name(),
+            colours.color(QPalette::Base).name(), colours.color(QPalette::Mid).name());
     m_loadingNotice = true;
     wbView->setHtml(page, QUrl(u"about:blank"_s));
 }
@@ -247,7 +253,7 @@ void ViewTab::showRecordedDayBeside(int step)
         return;
     const QDate day = RecordedDayBeside(dtpView->date(), step, m_context.paths.store());
     if (day.isValid())
-        showDay(day);
+        goToDay(day);
 }
 
 bool ViewTab::CanGoBackToDay() const
@@ -365,6 +371,14 @@ void ViewTab::RenderPhotoPage(const QDate& day)
 
 void ViewTab::showDay(const QDate& day)
 {
+    goToDay(day);
+    // The keyboard is on the day, not in the picker (where Left and Right would move its
+    // cursor): Left and Right go on to the neighbouring recorded days.
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ViewTab::goToDay(const QDate& day)
+{
     {
         // The picker follows the chosen day at once; the page itself is shown below.
         const QSignalBlocker block(dtpView);
@@ -392,6 +406,49 @@ void ViewTab::showEvent(QShowEvent* event)
     // Captioned once the user's language is known.
     btnWallpaper->setText(m_context.MessageText(Msg::SetWallpaperAction));
     QWidget::showEvent(event);
+}
+
+void ViewTab::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        // The picture buttons have no caption: a screen reader says their tool-tips.
+        for (const auto& [button, text] : {std::pair{btnBack, Msg::BackToDay},
+                                           std::pair{btnImageViewer, Msg::OpenInImageViewer}}) {
+            button->setToolTip(m_context.MessageText(text));
+            button->setAccessibleName(m_context.MessageText(text));
+        }
+    } else if (event->type() == QEvent::PaletteChange) {
+        paintBackIcon();
+    }
+}
+
+void ViewTab::paintBackIcon()
+{
+    // An arrow in the palette's button text colour, and in its disabled text colour for the
+    // disabled button: the button looks as usable as it is, on a light or a dark desktop.
+    // The tab's palette: in its change event the button has not taken the new one yet.
+    const QPalette& colours = palette();
+    QIcon icon;
+    for (const auto& [mode, group] :
+         {std::pair{QIcon::Normal, QPalette::Active}, std::pair{QIcon::Active, QPalette::Active},
+          std::pair{QIcon::Disabled, QPalette::Disabled}}) {
+        for (const int edge : {16, 32}) {
+            QPixmap pixmap(edge, edge);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(edge / 16.0, edge / 16.0);
+            QPen pen(colours.color(group, QPalette::ButtonText), 2.0, Qt::SolidLine, Qt::RoundCap,
+                     Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(3, 8), QPointF(13, 8));
+            painter.drawPolyline(QPolygonF({QPointF(8, 3), QPointF(3, 8), QPointF(8, 13)}));
+            painter.end();
+            icon.addPixmap(pixmap, mode);
+        }
+    }
+    btnBack->setIcon(icon);
 }
 
 bool ViewTab::eventFilter(QObject* watched, QEvent* event)

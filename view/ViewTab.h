@@ -30,7 +30,8 @@ public:
     void ShowLocalPage(const QDate& day);
     // Asked before every main-frame navigation: false refuses it.
     bool wbViewBeforeNavigate2(const QUrl& url);
-    // Shows a day chosen elsewhere (a search result): the picker follows it at once.
+    // Shows a day chosen elsewhere (a search result, the gallery): the picker follows it at
+    // once, and the keyboard goes to the tab, where Left and Right lead to the neighbours.
     void showDay(const QDate& day);
 
     // The connection the pages are read through.
@@ -57,6 +58,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void dtpViewChange();
@@ -65,6 +67,8 @@ private:
     // Shows the recorded day before (step < 0) or after (step > 0) the picker's day, across
     // any gap; nothing happens at either end of the collection.
     void showRecordedDayBeside(int step);
+    // Shows a day; the picker follows it at once.
+    void goToDay(const QDate& day);
     // Back to the day's page from a photo or a web page opened from it (the picker's day).
     void btnBackClick();
     bool CanGoBackToDay() const;
@@ -79,6 +83,8 @@ private:
     void showEmptyCollection();
     void markRecordedDays();
     void updateTopButtons();
+    // The back button's arrow, drawn in the palette's colours for each state.
+    void paintBackIcon();
 
     UiContext& m_context;
     TViewPage* m_viewPage = nullptr;

@@ -19,6 +19,16 @@ template <typename T> T* named(T* object, const char* name, int tag = 0)
     return object;
 }
 
+// Names the keys (section "Interface") of a control's accessible name and, when `toolTip` is
+// positive, of its tool-tip; ApplyLanguage sets them in the user's language.
+template <typename T> T* spoken(T* object, int accessibleName, int toolTip = 0)
+{
+    object->setProperty("AccessibleTag", accessibleName);
+    if (toolTip > 0)
+        object->setProperty("ToolTipTag", toolTip);
+    return object;
+}
+
 // A panel of a tab: plain, or sunken around a browser view.
 QFrame* MakePanel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Plain);
 // A narrow date picker with a drop-down calendar, limited to the archive's days up to today. A

@@ -50,6 +50,17 @@ void ApplyLanguage(QWidget* form, const QString& code)
 
     const QList<QObject*> children = form->findChildren<QObject*>();
     for (QObject* child : children) {
+        // What a screen reader says of a control without a caption of its own, and tool-tips.
+        if (const int key = child->property("AccessibleTag").toInt(); key > 0) {
+            if (auto* widget = qobject_cast<QWidget*>(child))
+                widget->setAccessibleName(InterfaceText(code, key));
+        }
+        if (const int key = child->property("ToolTipTag").toInt(); key > 0) {
+            if (auto* widget = qobject_cast<QWidget*>(child))
+                widget->setToolTip(InterfaceText(code, key));
+            else if (auto* action = qobject_cast<QAction*>(child))
+                action->setToolTip(InterfaceText(code, key));
+        }
         const int tag = tagOf(child);
         if (tag <= 0)
             continue;
@@ -66,6 +77,14 @@ void ApplyLanguage(QWidget* form, const QString& code)
             action->setText(text);
         else
             throw PodError(u"Incomplete language INI file"_s);
+    }
+    // Texts that are no caption (a grid's headings, a button's tool-tip) follow too: every
+    // widget of the window hears of the language. Not the boxes and dialogs the window owns:
+    // a box on screen would give its own button texts back for the standard ones.
+    QEvent languageChange(QEvent::LanguageChange);
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            QCoreApplication::sendEvent(child, &languageChange);
     }
 }
 

@@ -8,7 +8,11 @@ class QWidget;
 // Captions a window from the language file: the application title (key 30000), the window's
 // own caption by its "Tag" property, and every child whose "Tag" is positive, by class (tab
 // page, push button, static text, check box, menu item, label). A tagged child of any other
-// class raises PodError("Incomplete language INI file") after the captions set so far.
+// class raises PodError("Incomplete language INI file") after the captions set so far. A child
+// widget's "AccessibleTag" names the key of its accessible name (what a screen reader says of a
+// control without a caption of its own), and "ToolTipTag" (a widget or a menu item) the key of
+// its tool-tip. Then each of the window's widgets (not the boxes and dialogs it owns) receives a
+// LanguageChange event, for texts it takes from the language file itself.
 void ApplyLanguage(QWidget* form, const QString& code);
 
 // The application title that the last ApplyLanguage set (key 30000).

@@ -24,7 +24,8 @@ namespace {
 // Caption keys: the application title and the Tags of both windows' controls.
 const int InterfaceKeys[] = {30000, 32000, 32001, 32002, 32003, 32004, 32101, 32102, 32103, 32104,
                              32105, 32106, 32107, 32201, 32202, 32301, 32302, 33000, 33001, 33002,
-                             33003, 34001, 34002, 35001, 35002, 35003, 61540, 61941};
+                             33003, 34001, 34002, 35001, 35002, 35003, 61540, 61941, 32700, 32701,
+                             32702, 32703, 32704, 32705, 32706, 32707, 32708, 32709};
 
 // Every message number the program looks up, including the refused second copy (60106) and
 // the unreadable day page (60404).

@@ -1,6 +1,7 @@
 #include "about/AboutTab.h"
 #include "app/PodApplication.h"
 #include "app/TfmMain.h"
+#include "base/Language.h"
 #include "base/MessageIds.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
@@ -12,6 +13,7 @@
 #include "support/WindowFixture.h"
 #include "view/ViewTab.h"
 #include "widgets/PodStatusBar.h"
+#include "widgets/ReadableColours.h"
 #include "widgets/Resource.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -30,6 +33,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
 #include <unistd.h>
@@ -37,9 +42,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QColor Blue(0x00, 0x00, 0xff);
-const QColor Red(0xff, 0x00, 0x00);
 
 // What a layout rule sets: a control's left edge, its width, or the grid's column 2.
 enum class Measure { Left, Width };
@@ -94,6 +96,10 @@ private slots:
     void linkHoverLook();
     void linkTargets_data();
     void linkTargets();
+    void linksFromTheKeyboard();
+    void coloursChosenAgainstThePalette_data();
+    void coloursChosenAgainstThePalette();
+    void settingsFromTheKeyboardAndTheGetTab();
     void helpKey_data();
     void helpKey();
     void missingOpenerIsSaid();
@@ -107,6 +113,7 @@ private:
     int measure(const QString& name, Measure what) const;
     void showTab(QWidget* page);
     void resizeWindow(int width, int height);
+    void activateWindow();
 
     std::unique_ptr<WorkingFolderFixture> m_folder;
     std::unique_ptr<WindowFixture> m_fixture;
@@ -172,6 +179,15 @@ void tst_MainWindow::showTab(QWidget* page)
     m_window->pcMain->setCurrentWidget(page);
     QTRY_VERIFY(page->isVisible());
     QCoreApplication::processEvents();
+}
+
+void tst_MainWindow::activateWindow()
+{
+    // The keyboard's window: after the tray's round trips the platform may not say so itself.
+    m_window->activateWindow();
+    if (QApplication::activeWindow() != m_window)
+        QApplication::setActiveWindow(m_window);
+    QTRY_COMPARE(QApplication::activeWindow(), m_window);
 }
 
 void tst_MainWindow::resizeWindow(int width, int height)
@@ -488,8 +504,14 @@ void tst_MainWindow::linkHoverLook()
     showTab(m_window->tsAbout);
     auto* link = m_window->findChild<QLabel*>(name);
     QVERIFY(link);
+    // The keyboard elsewhere: a link with the focus is underlined too.
+    m_window->tsAbout->btnSettings->setFocus();
     QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(link->font().pixelSize(), 17);
+    // The palette's link colour and a red under the pointer, each readable on the strip.
+    const QPalette strip = m_window->tsAbout->plABottom->palette();
+    const QColor Blue = ReadableOn(strip.color(QPalette::Link), strip.color(QPalette::Window));
+    const QColor Red = ReadableOn(QColor(0xff, 0x00, 0x00), strip.color(QPalette::Window));
     QCOMPARE(link->palette().color(QPalette::WindowText), Blue);
     QVERIFY(!link->font().underline());
     const bool bold = link->font().bold();
@@ -557,6 +579,131 @@ void tst_MainWindow::linkTargets()
     QTest::mousePress(link, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseRelease(link, Qt::LeftButton, Qt::NoModifier, QPoint(-20, 60));
     QVERIFY(m_opened.isEmpty());
+}
+
+void tst_MainWindow::linksFromTheKeyboard()
+{
+    showTab(m_window->tsAbout);
+    activateWindow();
+    AboutTab* about = m_window->tsAbout;
+    // Tab goes along the strip from left to right: the home page, Settings, the donation page.
+    about->stHome->setFocus(Qt::TabFocusReason);
+    QVERIFY(about->stHome->hasFocus());
+    QVERIFY(about->stHome->font().underline());
+    QTest::keyClick(about->stHome, Qt::Key_Tab);
+    QVERIFY(about->btnSettings->hasFocus());
+    QVERIFY(!about->stHome->font().underline());
+    QTest::keyClick(about->btnSettings, Qt::Key_Tab);
+    QVERIFY(about->stDonate->hasFocus());
+
+    // Enter, the keypad's Enter and Space open the link with the focus.
+    QTest::keyClick(about->stDonate, Qt::Key_Return);
+    QTest::keyClick(about->stDonate, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(about->stDonate, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(about->btnSettings, Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(about->stHome->hasFocus());
+    QTest::keyClick(about->stHome, Qt::Key_Space);
+    const QUrl donate(u"http://home.example:8088/endonate.htm"_s);
+    QCOMPARE(m_opened, (QList<QUrl>{donate, donate, QUrl(u"http://home.example:8088/"_s)}));
+    // A mouse click opens without taking the focus.
+    m_opened.clear();
+    QTest::keyClick(about->stHome, Qt::Key_Tab);
+    QTest::mouseClick(about->stHome, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QVERIFY(about->btnSettings->hasFocus());
+    QCOMPARE(m_opened.size(), 1);
+}
+
+void tst_MainWindow::coloursChosenAgainstThePalette_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("link");
+    QTest::newRow("dark, pure blue links") << QColor(0x35, 0x35, 0x35) << QColor(0x2a, 0x2a, 0x2a)
+                                           << QColor(Qt::white) << QColor(0x00, 0x00, 0xff);
+    QTest::newRow("dark, light blue links") << QColor(0x2b, 0x2b, 0x2b) << QColor(0x1e, 0x1e, 0x1e)
+                                            << QColor(0xee, 0xee, 0xee) << QColor(0x8a, 0xb4, 0xf8);
+    QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << QColor(Qt::white) << QColor(Qt::black)
+                           << QColor(0x00, 0x00, 0xff);
+}
+
+// The About links, the Get tab's browser before its first page and the View tab's back arrow
+// take their colours from the palette, or are chosen against it: readable on a dark desktop.
+void tst_MainWindow::coloursChosenAgainstThePalette()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QFETCH(QColor, link);
+    QPalette palette = m_window->palette();
+    const QPalette before = palette;
+    const auto restore = qScopeGuard([&] { m_window->setPalette(before); });
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::Button, window);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Link, link);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     QColor::fromRgbF((text.redF() + window.redF()) / 2,
+                                      (text.greenF() + window.greenF()) / 2,
+                                      (text.blueF() + window.blueF()) / 2));
+    m_window->setPalette(palette);
+
+    showTab(m_window->tsAbout);
+    for (QLabel* link : {m_window->tsAbout->stHome, m_window->tsAbout->stDonate}) {
+        const QColor shown = link->palette().color(QPalette::WindowText);
+        QVERIFY2(ContrastRatio(shown, window) >= ReadableContrast, qPrintable(shown.name()));
+        // The palette's own link colour where it reads.
+        if (ContrastRatio(link->palette().color(QPalette::Link), window) >= ReadableContrast)
+            QCOMPARE(shown, link->palette().color(QPalette::Link));
+    }
+
+    // Before its first page the Get tab's browser is no white slab.
+    showTab(m_window->tsGet);
+    QCOMPARE(m_window->tsGet->wbGet->page()->backgroundColor(), base);
+
+    // The back arrow stands out from its panel while it can be used, and less when it cannot.
+    showTab(m_window->tsView);
+    QToolButton* back = m_window->tsView->btnBack;
+    const auto arrowContrast = [back, window](bool enabled) {
+        back->setEnabled(enabled);
+        const QImage image = back->grab().toImage();
+        double best = 1.0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                best = qMax(best, ContrastRatio(QColor(image.pixel(x, y)), window));
+        }
+        return best;
+    };
+    const bool wasEnabled = back->isEnabled();
+    const double usable = arrowContrast(true);
+    const double unusable = arrowContrast(false);
+    back->setEnabled(wasEnabled);
+    QVERIFY2(usable >= 3.0, qPrintable(QString::number(usable)));
+    QVERIFY2(unusable < usable * 0.75, qPrintable(QString::number(unusable)));
+}
+
+void tst_MainWindow::settingsFromTheKeyboardAndTheGetTab()
+{
+    activateWindow();
+    // Ctrl+, from whichever tab, and the Settings button of the Get tab.
+    showTab(m_window->tsSearch);
+    QTest::keyClick(m_window->tsSearch->edQS, Qt::Key_Comma, Qt::ControlModifier);
+    QTRY_VERIFY(m_window->settingsDialog() && m_window->settingsDialog()->isVisible());
+    m_window->settingsDialog()->close();
+    QTRY_VERIFY(!m_window->settingsDialog());
+    showTab(m_window->tsGet);
+    QVERIFY(m_window->tsGet->btnSettings->isVisible());
+    QCOMPARE(m_window->tsGet->btnSettings->text(), InterfaceText(u"ENU"_s, Msg::SettingsButton));
+    m_window->tsGet->btnSettings->click();
+    QTRY_VERIFY(m_window->settingsDialog() && m_window->settingsDialog()->isVisible());
+    m_window->settingsDialog()->close();
+    QTRY_VERIFY(!m_window->settingsDialog());
 }
 
 void tst_MainWindow::missingOpenerIsSaid()

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 #include <unistd.h>
 
@@ -428,9 +429,10 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     QTRY_VERIFY(QFileInfo(NormalPhotoFolder + texts.Photo).size() > 0 &&
                 QFileInfo(LargePhotoFolder + texts.Photo).size() > 0);
     QTRY_COMPARE(list->model()->rowCount(), 0);
-    // Nothing is missing any more.
+    // Nothing is missing any more: the same repair from its button beside the queue list.
     boxes().clear();
-    w->tsGet->miRepairPhotos->trigger();
+    QCOMPARE(w->tsGet->btnRepair->text(), w->MessageText(Msg::RepairMissingPhotos));
+    w->tsGet->btnRepair->click();
     QTRY_COMPARE(boxes().size(), 1);
     QCOMPARE(boxes()[0].text, w->MessageText(Msg::RepairQueued).arg(0) + u"\r\n"_s +
                                   w->MessageText(Msg::CaptionsWritten).arg(0));

@@ -512,13 +512,27 @@ private slots:
         QCOMPARE(publisher.requestCount(u"/pod/pictures/normal/"_s + name), 1);
     }
 
+    void doubleClickOpensTheDay_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a double-click
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("double-click") << 0 << Qt::KeyboardModifiers();
+        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Enter of the keypad")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+
     void doubleClickOpensTheDay()
     {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         WindowFixture window;
         QVERIFY(window.start());
         TfmMain& w = window.window();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         // The gallery comes right after the View tab.
         QCOMPARE(w.pcMain->indexOf(w.tsGallery), w.pcMain->indexOf(w.tsView) + 1);
         w.pcMain->setCurrentWidget(w.tsGallery);
@@ -529,11 +543,31 @@ private slots:
         QTRY_VERIFY(!view->visualRect(index).isEmpty());
         const QPoint at = view->visualRect(index).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(view->currentIndex(), index);
+        if (key == 0) {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            QCOMPARE(QApplication::focusWidget(), view);
+            QTest::keyClick(view, Qt::Key(key), modifiers);
+        }
 
         QCOMPARE(w.pcMain->currentWidget(), w.tsView);
         QCOMPARE(w.tsView->dtpView->date(), Apr21);
         QTRY_VERIFY(w.tsView->edFile->text().endsWith(PageFileName(Apr21)));
+        QVERIFY(window.boxes.boxes.isEmpty());
+
+        // The keyboard is on the day, not in the picker: Right and Left go to the recorded
+        // neighbours.
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY(w.tsView->isAncestorOf(focused) || focused == w.tsView);
+        QTest::keyClick(focused, Qt::Key_Right);
+        QCOMPARE(w.tsView->dtpView->date(), Apr22);
+        QTRY_VERIFY(w.tsView->edFile->text().endsWith(PageFileName(Apr22)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(w.tsView->dtpView->date(), Mar13);
+        QTRY_VERIFY(w.tsView->edFile->text().endsWith(PageFileName(Mar13)));
         QVERIFY(window.boxes.boxes.isEmpty());
     }
 };

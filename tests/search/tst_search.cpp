@@ -14,6 +14,7 @@
 #include "support/WindowFixture.h"
 #include "view/PageAddress.h"
 #include "view/ViewTab.h"
+#include "widgets/ReadableColours.h"
 #include "widgets/Resource.h"
 
 #include <QApplication>
@@ -260,6 +261,20 @@ private slots:
         QTest::newRow("full: accented capitals")
             << int(FullClick) << u"CAFÉ"_s << QList<QDate>{Day2, Day4};
         QTest::newRow("full: Chinese") << int(FullClick) << u"外滩"_s << QList<QDate>{Day4};
+        // Quotes around the whole text search the words between them as one piece.
+        QTest::newRow("full: quoted phrase")
+            << int(FullClick) << u"\"Lights on the\""_s << QList<QDate>{Day3};
+        QTest::newRow("full: quoted phrase, blanks around")
+            << int(FullEnter) << u" \"night walk\" "_s << QList<QDate>{Day3};
+        QTest::newRow("full: typographic quotes")
+            << int(FullClick) << u"\u201cFishing boats\u201d"_s << QList<QDate>{Day1};
+        QTest::newRow("full: quoted words in another order")
+            << int(FullClick) << u"\"boats Fishing\""_s << QList<QDate>{};
+        QTest::newRow("full: quote at one end only")
+            << int(FullClick) << u"\"crowded"_s << QList<QDate>{Day2};
+        QTest::newRow("full: two quotes alone") << int(FullClick) << u"\"\""_s << QList<QDate>{};
+        QTest::newRow("quick: quoted photo name")
+            << int(QuickEnter) << u"\"harbour.jpg\""_s << QList<QDate>{Day1};
     }
 
     void searches()
@@ -579,8 +594,116 @@ private slots:
             return QColor(image.pixel(point * image.devicePixelRatio()));
         };
         QCOMPARE(colourAt(0, 0), button);
-        QCOMPARE(colourAt(1, 4), QColor::fromRgb(TResultCellDelegate::StripeColor));
+        QCOMPARE(colourAt(1, 4), StripeColour(w.tsSearch->sgResult->palette()));
         QCOMPARE(colourAt(2, 4), base);
+    }
+
+    void rowsReadableInThePalette_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        // The desktop's palette as a dark theme gives it: light text on dark fields.
+        QPalette dark;
+        const QColor window(0x35, 0x35, 0x35);
+        for (const auto& [role, colour] :
+             {std::pair{QPalette::Window, window},
+              std::pair{QPalette::Base, QColor(0x2a, 0x2a, 0x2a)},
+              std::pair{QPalette::AlternateBase, QColor(0x42, 0x42, 0x42)},
+              std::pair{QPalette::Text, QColor(Qt::white)},
+              std::pair{QPalette::WindowText, QColor(Qt::white)},
+              std::pair{QPalette::Button, window},
+              std::pair{QPalette::ButtonText, QColor(Qt::white)},
+              std::pair{QPalette::Highlight, QColor(0x2a, 0x82, 0xda)},
+              std::pair{QPalette::HighlightedText, QColor(Qt::black)}})
+            dark.setColor(role, colour);
+        QTest::newRow("dark") << dark;
+        // A theme that darkens the fields but leaves the stripe colour light.
+        QPalette lightStripe = dark;
+        lightStripe.setColor(QPalette::AlternateBase, QColor(0xee, 0xee, 0xee));
+        QTest::newRow("dark with a light stripe") << lightStripe;
+        // Stripes no different from the fields.
+        QPalette flat = dark;
+        flat.setColor(QPalette::AlternateBase, dark.color(QPalette::Base));
+        QTest::newRow("dark without a stripe colour") << flat;
+        QTest::newRow("light") << QApplication::palette();
+    }
+
+    // Every row's text reads on its own background (the contrast the accessibility guidelines
+    // ask of body text), measured on the grid's own rendering, and the rows are striped.
+    void rowsReadableInThePalette()
+    {
+        QFETCH(QPalette, palette);
+        TfmMain& w = m_window->window();
+        w.setPalette(palette);
+        search(FullClick, QString());
+        QTableView* grid = w.tsSearch->sgResult;
+        grid->setFocus();
+        grid->clearSelection();
+        grid->setCurrentIndex(QModelIndex());
+        const QImage image = grid->viewport()->grab().toImage();
+        const auto pixel = [&](const QPoint& at) {
+            return QColor(image.pixel(at * image.devicePixelRatio()));
+        };
+        QList<QColor> backgrounds;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 1; column < 5; ++column) {
+                const QRect cell = grid->visualRect(grid->model()->index(row, column));
+                // Beside the text, at the cell's right end, and the text's own strokes: the
+                // pixel that stands out most from the cell.
+                const QColor background = pixel(QPoint(cell.right() - 1, cell.center().y()));
+                double best = 1.0;
+                for (int x = cell.left() + 3; x < cell.left() + 40; ++x) {
+                    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+                        best = qMax(best, ContrastRatio(pixel(QPoint(x, y)), background));
+                }
+                QVERIFY2(
+                    best >= ReadableContrast,
+                    qPrintable(u"row %1 column %2: %3 on %4 is %5:1"_s.arg(row).arg(column).arg(
+                        grid->model()->index(row, column).data().toString(), background.name(),
+                        QString::number(best, 'f', 2))));
+                if (column == 4)
+                    backgrounds << background;
+            }
+        }
+        QVERIFY(backgrounds.at(0) != backgrounds.at(1));
+        QCOMPARE(backgrounds.at(0), backgrounds.at(2));
+        QCOMPARE(backgrounds.at(1), backgrounds.at(3));
+    }
+
+    void enterOpensTheDay_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Enter of the keypad")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+
+    // Enter on a found day opens it as a double-click does, and the keyboard then walks the
+    // recorded days from there.
+    void enterOpensTheDay()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        TfmMain& w = m_window->window();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        search(FullClick, QString());
+        QTableView* grid = w.tsSearch->sgResult;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QTest::keyClick(grid, Qt::Key(key), modifiers);
+        QCOMPARE(w.pcMain->currentWidget(), w.tsView);
+        QCOMPARE(w.tsView->dtpView->date(), Day2);
+        QTRY_VERIFY(w.tsView->edFile->text().endsWith(PageFileName(Day2)));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(w.tsView->dtpView->date(), Day3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(w.tsView->dtpView->date(), Day1);
+        QTRY_VERIFY(w.tsView->edFile->text().endsWith(PageFileName(Day1)));
+        QVERIFY(m_window->boxes.boxes.isEmpty());
     }
 
     void doubleClick_data()
