@@ -38,13 +38,26 @@ QString ownLine(int number)
     return u"pod: "_s + ShippedMessageText(number);
 }
 
-// The socket the window that holds `folder` named in the folder's lock, when it lies in a
+// The name of the socket for `folder` (its canonical path), wherever the socket lies.
+QString socketFileName(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString path =
+        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return u"pod-"_s + QString::fromLatin1(hash);
+}
+
+// The socket the window that holds `folder` named in the folder's lock, when it is this
+// folder's socket (a lock copied along with a folder names another folder's window), lies in a
 // private folder of this user's and fits a socket's path; else empty.
 QString recordedSocket(const QString& folder)
 {
     const QString path = InstanceLock::RecordedSocket(QDir(folder).filePath(u"pod.lock"_s));
+    const QFileInfo info(path);
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || !FitsSocketPath(path) ||
-        !IsPrivateFolder(QFileInfo(path).path()))
+        info.fileName() != socketFileName(folder) || !IsPrivateFolder(info.path()))
         return QString();
     return path;
 }
@@ -134,12 +147,7 @@ QString InstanceServerName(const QString& folder, QString* problem)
     const QString place = PrivateSocketFolder(problem);
     if (place.isEmpty())
         return QString();
-    const QFileInfo info(folder);
-    const QString path =
-        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const QByteArray hash =
-        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    const QString name = u"/pod-"_s + QString::fromLatin1(hash);
+    const QString name = u'/' + socketFileName(folder);
     // A long XDG_RUNTIME_DIR or TMPDIR leaves no room for the name in a socket's path: then
     // the program's own folder in the temporary folder, or in /tmp, in that order (both ends
     // of the channel go the same way).

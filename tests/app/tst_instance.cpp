@@ -4,6 +4,7 @@
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "base/PodSettings.h"
+#include "base/WorkingFolder.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -142,6 +143,7 @@ private slots:
     void collectRefusedWhileTheWindowCollects_data();
     void collectRefusedWhileTheWindowCollects();
     void socketFoldersTooLong();
+    void timerRunFindsTheWindow_data();
     void timerRunFindsTheWindow();
     void recordedSocketOnlyFromTheUser_data();
     void recordedSocketOnlyFromTheUser();
@@ -729,11 +731,19 @@ void tst_Instance::socketFoldersTooLong()
     QVERIFY2(collect.out().contains(u"2001-04-21  recorded\n"_s), qPrintable(collect.out()));
 }
 
+void tst_Instance::timerRunFindsTheWindow_data()
+{
+    QTest::addColumn<bool>("copy"); // the run is in a copy of the folder, its lock copied along
+    QTest::newRow("the window's folder") << false;
+    QTest::newRow("a copy of the folder") << true;
+}
+
 // A daily timer's run (cron sets no XDG_RUNTIME_DIR, and hardly any other variable) reaches
 // the window whose socket lies in the session's runtime folder: the window names its socket in
-// the folder's lock.
+// the folder's lock. A copy of the folder, lock and all, is no way to the window.
 void tst_Instance::timerRunFindsTheWindow()
 {
+    QFETCH(bool, copy);
     QTemporaryDir runtime;
     QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                       QFileDevice::ExeOwner));
@@ -757,18 +767,24 @@ void tst_Instance::timerRunFindsTheWindow()
     QSignalSpy days(&window->harvest(), &HarvestEngine::DayProcessed);
 
     QTemporaryDir home;
+    QTemporaryDir copied;
+    if (copy) {
+        CreateWorkingFolder(copied.path());
+        QVERIFY(QFile::copy(folder.path() + u"/pod.lock"_s, copied.filePath(u"pod.lock"_s)));
+    }
     PodProcess::Setup bare;
-    bare.folder = folder.path();
+    bare.folder = copy ? copied.path() : folder.path();
     bare.program = QStandardPaths::findExecutable(u"env"_s);
     QVERIFY(!bare.program.isEmpty());
     PodProcess collect({u"-i"_s, u"HOME="_s + home.path(),
                         u"PATH="_s + qEnvironmentVariable("PATH"), PodProcess::program(),
-                        u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-21"_s},
+                        u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-21"_s,
+                        u"--publisher-host"_s, publisher.hostPort()},
                        bare);
     QVERIFY(collect.finishWithEvents() && collect.endedNormally());
     QVERIFY2(collect.exitCode() == 0, qPrintable(collect.out() + collect.err()));
-    // The window's own harvest ran the day.
-    QCOMPARE(days.size(), 1);
+    // The window's own harvest ran the day, or the copy's run did.
+    QCOMPARE(days.size(), copy ? 0 : 1);
     QVERIFY2(collect.out().contains(u"2001-04-21  recorded\n"_s), qPrintable(collect.out()));
 }
 
