@@ -1,5 +1,6 @@
 #include "app/InstanceServer.h"
 
+#include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/ProcessLog.h"
 #include "download/DownloadEngine.h"
@@ -78,8 +79,10 @@ bool InstanceServer::listen(const QString& folder)
     }
     // The folder is this user's alone: what has the name is a socket of a copy that ended.
     QLocalServer::removeServer(name);
-    if (m_server->listen(name))
+    if (m_server->listen(name)) {
+        m_session.RecordSocket(m_server->fullServerName());
         return true;
+    }
     std::fprintf(stderr,
                  "pod: the window's socket %s: %s; a second start will not find this "
                  "window\n",
@@ -167,13 +170,15 @@ QString InstanceServer::RefusedOption(const CollectOptions& options) const
 {
     const PodOptions& own = m_context.options();
     if (!options.publisherHost.isEmpty() && options.publisherHost != own.publisherHost)
-        return u"--publisher-host %1 (the window uses %2)"_s.arg(options.publisherHost,
-                                                                 own.publisherHost);
+        return ShippedMessageText(Msg::WindowUsesOther)
+            .arg(u"--publisher-host "_s + options.publisherHost, own.publisherHost);
     if (!options.homeHost.isEmpty() && options.homeHost != own.homeHost)
-        return u"--home-host %1 (the window uses %2)"_s.arg(options.homeHost, own.homeHost);
+        return ShippedMessageText(Msg::WindowUsesOther)
+            .arg(u"--home-host "_s + options.homeHost, own.homeHost);
     if (options.pagesInFlight > 0 && options.pagesInFlight != m_harvest.options().pagesInFlight)
-        return u"--pages %1 (the window uses %2)"_s.arg(options.pagesInFlight)
-            .arg(m_harvest.options().pagesInFlight);
+        return ShippedMessageText(Msg::WindowUsesOther)
+            .arg(u"--pages "_s + QString::number(options.pagesInFlight),
+                 QString::number(m_harvest.options().pagesInFlight));
     if (options.maxPhotoBytes > 0 &&
         options.maxPhotoBytes != m_downloads.downloadLimits.maxPhotoBytes)
         return u"--max-photo-size"_s;
@@ -187,18 +192,16 @@ void InstanceServer::startCollect(QLocalSocket* socket, const QJsonObject& reque
     if (m_run || m_harvest.isHarvesting()) {
         answerAndClose(
             socket,
-            {{{u"err"_s, u"pod: the window is collecting already; this run was not started"_s}},
+            {{{u"err"_s, QString(u"pod: "_s + ShippedMessageText(Msg::WindowCollectingAlready))}},
              {{u"status"_s, 2}}});
         return;
     }
     const CollectOptions options = CollectOptionsFromRequest(request);
     if (const QString refused = RefusedOption(options); !refused.isEmpty()) {
         answerAndClose(
-            socket,
-            {{{u"err"_s, u"pod: the window that holds this folder collects with its own settings "
-                         "and cannot honour %1; leave it out, or run it while the window is "
-                         "closed"_s.arg(refused)}},
-             {{u"status"_s, 2}}});
+            socket, {{{u"err"_s, QString(u"pod: "_s +
+                                         ShippedMessageText(Msg::WindowOwnSettings).arg(refused))}},
+                     {{u"status"_s, 2}}});
         return;
     }
     m_runSocket = socket;

@@ -32,6 +32,8 @@ public:
     // holds the folder's lock, so a socket left by a copy that ended is taken over. False (with
     // a line on standard error) when there is no safe place for the socket.
     bool listen(const QString& folder);
+    // A run handed over by a command is going on (until its status has gone back).
+    bool runGoing() const { return m_run != nullptr; }
 
 signals:
     // A second start wants the window in front.

@@ -3,6 +3,7 @@
 #include "app/PodApplication.h"
 #include "app/Startup.h"
 #include "app/TfmMain.h"
+#include "base/BusAutolaunch.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/PodSettings.h"
@@ -108,6 +109,8 @@ QString NoGraphicalSessionLine()
 
 void PrepareWindowRun()
 {
+    // Without a session bus, none is started (it would outlive the window).
+    PreventBusAutolaunch();
     // Rules given here yield to the user's QT_LOGGING_RULES.
     QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
     // Without a screen (tests, CI) there is no OpenGL either: the browser draws in software,

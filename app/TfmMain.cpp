@@ -347,9 +347,20 @@ void TfmMain::ShowHarvestProgress()
 
 void TfmMain::ShowUpToDate(const QDate& newest)
 {
-    ShowBox(
-        QMessageBox::Information, MessageText(Msg::InformationCaption),
+    ShowRunEndText(
         MessageText(Msg::CollectionUpToDate).arg(QLocale().toString(newest, QLocale::LongFormat)));
+}
+
+void TfmMain::ShowRunEndText(const QString& text)
+{
+    // A run handed over by a command ends with a notice: the command's terminal has its
+    // summary, and nobody at the window waits for a box.
+    if (m_instanceServer && m_instanceServer->runGoing()) {
+        m_context.Notify(MessageText(Msg::InformationCaption),
+                         QString(text).replace(u"\r\n"_s, u"\n"_s));
+        return;
+    }
+    ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption), text);
 }
 
 void TfmMain::ShowRunEndWhenFetched()
@@ -365,11 +376,10 @@ void TfmMain::ShowRunEnd()
     // In the tray, the run's notice of its new days is its end's one notice.
     if (m_catchUpNotice->toldLastRun() && m_context.WindowHidden())
         return;
-    ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
-            MessageText(Msg::NewestDayReached) + u"\r\n"_s +
-                RunSummaryText(m_context, m_session->tally().days(),
-                               m_session->tally().PhotosSince(m_downloads->Tally())) +
-                CaptionFailureText(m_harvest->captionTally()));
+    ShowRunEndText(MessageText(Msg::NewestDayReached) + u"\r\n"_s +
+                   RunSummaryText(m_context, m_session->tally().days(),
+                                  m_session->tally().PhotosSince(m_downloads->Tally())) +
+                   CaptionFailureText(m_harvest->captionTally()));
 }
 
 QString TfmMain::CaptionFailureText(const CaptionTally& tally) const

@@ -153,6 +153,8 @@ private:
     void ShowUpToDate(const QDate& newest);
     // The end box waits for the run's photos, so that it can say what became of them.
     void ShowRunEnd();
+    // The end's text in a box, or in a notice for a run handed over by a command.
+    void ShowRunEndText(const QString& text);
     // The line the run's end adds when sidecars could not be written (with its line break).
     QString CaptionFailureText(const CaptionTally& tally) const;
     void ShowRunEndWhenFetched();

@@ -23,11 +23,18 @@ bool isStillNamed(int fd, const QByteArray& path)
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-void writeHolder(int fd)
+// The line that names the holder's socket.
+constexpr char SocketLineStart[] = "socket ";
+// More than the holder's few lines ever take.
+constexpr qint64 MaxLockFileBytes = 8192;
+
+void writeHolder(int fd, const QString& socket)
 {
-    const QByteArray text = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                            QCoreApplication::applicationName().toUtf8() + '\n' +
-                            QSysInfo::machineHostName().toUtf8() + '\n';
+    QByteArray text = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                      QCoreApplication::applicationName().toUtf8() + '\n' +
+                      QSysInfo::machineHostName().toUtf8() + '\n';
+    if (!socket.isEmpty())
+        text += SocketLineStart + QFile::encodeName(socket) + '\n';
     if (::ftruncate(fd, 0) != 0)
         return;
     [[maybe_unused]] const auto written = ::pwrite(fd, text.constData(), text.size(), 0);
@@ -80,11 +87,40 @@ InstanceLock::Result InstanceLock::tryLock()
             return Result::CannotWrite;
         }
         if (isStillNamed(fd, path)) {
-            writeHolder(fd);
+            writeHolder(fd, m_socket);
             m_fd = fd;
             return Result::Taken;
         }
         ::close(fd);
     }
     return Result::HeldByOther;
+}
+
+void InstanceLock::RecordSocket(const QString& socketPath)
+{
+    m_socket = socketPath;
+    if (m_fd >= 0)
+        writeHolder(m_fd, m_socket);
+}
+
+QString InstanceLock::RecordedSocket(const QString& path)
+{
+    // Never through a link, never blocking on a planted pipe, and only a file this user owns.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    struct stat info = {};
+    QByteArray text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        text.resize(MaxLockFileBytes);
+        const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+        text.resize(got > 0 ? qsizetype(got) : 0);
+    }
+    ::close(fd);
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith(SocketLineStart))
+            return QFile::decodeName(line.mid(qsizetype(sizeof SocketLineStart) - 1));
+    }
+    return QString();
 }

@@ -278,6 +278,37 @@ inline constexpr int TerminalPhotosFoundMissing = 61952;
 inline constexpr int TerminalElapsed = 61953;
 inline constexpr int TerminalCreated = 61954;
 inline constexpr int TerminalFolderReady = 61955;
+// The terminal's lines of an unattended run and of the run handed to the window.
+inline constexpr int TerminalIndexProgress = 62400;
+inline constexpr int TerminalIndexReady = 62401;
+inline constexpr int TerminalIndexFailed = 62402;
+inline constexpr int TerminalRepairMissing = 62403;
+inline constexpr int TerminalRepairFailed = 62404;
+inline constexpr int TerminalPhotoMissing = 62405;
+inline constexpr int TerminalPhotoCutShort = 62406;
+inline constexpr int TerminalCaptionsWritten = 62407;
+inline constexpr int TerminalCaptionsNotWritten = 62408;
+inline constexpr int TerminalCaptionNotWritten = 62409;
+inline constexpr int TerminalFailedLine = 62410;
+inline constexpr int TerminalPhotoFailed = 62411;
+inline constexpr int TerminalPhotoFailedWhy = 62412;
+inline constexpr int TerminalNoPhotoLink = 62413;
+inline constexpr int TerminalUnsafePhotoName = 62414;
+inline constexpr int TerminalInterruptedInWindow = 62415;
+inline constexpr int TerminalInterrupted = 62416;
+inline constexpr int ChannelNoSafePlace = 62417;
+inline constexpr int ChannelForeignSocket = 62418;
+inline constexpr int ChannelForeignUser = 62419;
+inline constexpr int ChannelUnknownUser = 62420;
+inline constexpr int ChannelLineTooLong = 62421;
+inline constexpr int ChannelClosedEarly = 62422;
+inline constexpr int ChannelUnreachable = 62423;
+inline constexpr int WindowCollectingAlready = 62424;
+inline constexpr int WindowOwnSettings = 62425;
+inline constexpr int WindowUsesOther = 62426;
+inline constexpr int TerminalWallpaperLine = 62427;
+inline constexpr int TerminalWallpaperUnchanged = 62428;
+
 // Usage errors.
 inline constexpr int UsageUnexpectedArgument = 61956;
 inline constexpr int UsageWallpaperWithCollect = 61957;

@@ -1,5 +1,8 @@
 #include "captions/CaptionTally.h"
 
+#include "base/Language.h"
+#include "base/MessageIds.h"
+
 using namespace Qt::StringLiterals;
 
 bool CaptionTally::CountFailure(const QString& file, const QString& cause)
@@ -29,8 +32,9 @@ QStringList CaptionTally::Add(const CaptionTally& other)
 
 QString CaptionTally::SummaryLine() const
 {
-    QString line = u"captions: "_s + QString::number(written) + u" written"_s;
+    QString line = ShippedMessageText(Msg::TerminalCaptionsWritten).arg(written);
     if (failed > 0)
-        line += u", "_s + QString::number(failed) + u" not written: "_s + causes.join(u"; "_s);
+        line += ShippedMessageText(Msg::TerminalCaptionsNotWritten)
+                    .arg(QString::number(failed), causes.join(u"; "_s));
     return line;
 }

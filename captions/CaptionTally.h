@@ -16,6 +16,7 @@ struct CaptionTally
     bool CountFailure(const QString& file, const QString& cause);
     // Adds another tally's counts; the reasons new to this one are returned.
     QStringList Add(const CaptionTally& other);
-    // "captions: 3 written", with ", 2 not written: No space left on device" after failures.
+    // "captions: 3 written", with ", 2 not written: No space left on device" after failures, in
+    // the user's language.
     QString SummaryLine() const;
 };

@@ -151,7 +151,8 @@ void CollectRun::connectEngines()
     connect(&m_harvest, &HarvestEngine::CaptionNotWritten, this,
             [this](const QString& file, const QString& cause) {
                 if (m_phase == Phase::Harvest)
-                    line(m_err, u"captions: "_s + file + u" not written: "_s + cause);
+                    line(m_err,
+                         ShippedMessageText(Msg::TerminalCaptionNotWritten).arg(file, cause));
             });
     // Inside the window the lines go to the command that handed the run over: no progress line.
     m_terminal = !m_sink && m_out && ::isatty(::fileno(m_out)) == 1;
@@ -226,7 +227,7 @@ void CollectRun::failed(const QString& caption, const QString& text)
     // The failures gathered so far are not listed at an end that does not come.
     m_failed = true;
     for (const QString& failure : std::as_const(m_failures))
-        line(m_err, u"failed: "_s + failure);
+        line(m_err, ShippedMessageText(Msg::TerminalFailedLine).arg(failure));
     line(m_err, caption + u": "_s + flatText(text));
 }
 
@@ -328,8 +329,8 @@ void CollectRun::prepareSearchIndex()
                 if (tenths == m_indexTenths)
                     return;
                 m_indexTenths = tenths;
-                line(m_out, u"search index: "_s + QString::number(done) + u" of "_s +
-                                QString::number(total) + u" days"_s);
+                line(m_out, ShippedMessageText(Msg::TerminalIndexProgress)
+                                .arg(QString::number(done), QString::number(total)));
             });
     connect(
         m_indexBuilder.get(), &SearchIndexBuilder::Finished, this,
@@ -338,9 +339,9 @@ void CollectRun::prepareSearchIndex()
                 return;
             // Without the index, searches read every day: the run goes on all the same.
             if (!error.isEmpty())
-                line(m_err, u"search index: "_s + error);
+                line(m_err, ShippedMessageText(Msg::TerminalIndexFailed).arg(error));
             else if (inStep && m_indexTenths >= 0)
-                line(m_out, u"search index: ready"_s);
+                line(m_out, ShippedMessageText(Msg::TerminalIndexReady));
             startRun();
         },
         Qt::QueuedConnection);
@@ -389,11 +390,10 @@ void CollectRun::reportMissingPhotoName(const QDate& day, const QString& name)
 {
     // Such a day has no photo to fetch, and no repair can find one: it is said here, once.
     if (name.isEmpty())
-        line(m_err, u"no photo: "_s + day.toString(Qt::ISODate) +
-                        u" was recorded without a photo (its page has no photo link)"_s);
+        line(m_err, ShippedMessageText(Msg::TerminalNoPhotoLink).arg(day.toString(Qt::ISODate)));
     else if (!IsPlainPhotoFileName(name))
-        line(m_err, u"no photo: "_s + day.toString(Qt::ISODate) + u" names its photo \""_s + name +
-                        u"\", which could point outside the photo folders"_s);
+        line(m_err,
+             ShippedMessageText(Msg::TerminalUnsafePhotoName).arg(day.toString(Qt::ISODate), name));
 }
 
 void CollectRun::onHarvestStopped()
@@ -415,15 +415,18 @@ void CollectRun::startRepair()
     try {
         missing = FindMissingPhotos(m_context.paths.store(), m_context.paths.file(u"."_s));
     } catch (const std::exception& e) {
-        line(m_err, u"repair: "_s + ErrorText(e));
-        m_failures << u"repair: "_s + ErrorText(e);
+        const QString failure = ShippedMessageText(Msg::TerminalRepairFailed).arg(ErrorText(e));
+        line(m_err, failure);
+        m_failures << failure;
         return;
     }
-    line(m_out, u"repair: "_s + QString::number(missing.size()) + u" photo file(s) missing"_s);
+    line(m_out,
+         ShippedMessageText(Msg::TerminalRepairMissing).arg(QString::number(missing.size())));
     for (const MissingPhoto& photo : missing) {
-        line(m_out, (photo.cut ? u"cut short "_s : u"missing "_s) +
-                        (photo.large ? LargePhotoFolder : NormalPhotoFolder) + photo.fileName +
-                        u" ("_s + photo.day.toString(Qt::ISODate) + u')');
+        line(m_out,
+             ShippedMessageText(photo.cut ? Msg::TerminalPhotoCutShort : Msg::TerminalPhotoMissing)
+                 .arg((photo.large ? LargePhotoFolder : NormalPhotoFolder) + photo.fileName,
+                      photo.day.toString(Qt::ISODate)));
         m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
     m_session.tally().CountFoundMissing(missing.size());
@@ -435,12 +438,14 @@ void CollectRun::startRepair()
                 [this](const CaptionTally& tally, const QString& storeError) {
                     m_repairedCaptions = tally;
                     if (!storeError.isEmpty()) {
-                        line(m_err, u"repair: "_s + storeError);
-                        m_failures << u"repair: "_s + storeError;
+                        const QString failure =
+                            ShippedMessageText(Msg::TerminalRepairFailed).arg(storeError);
+                        line(m_err, failure);
+                        m_failures << failure;
                     }
                     for (qsizetype i = 0; i < tally.causes.size(); ++i)
-                        line(m_err, u"captions: "_s + tally.causeFiles.value(i) +
-                                        u" not written: "_s + tally.causes[i]);
+                        line(m_err, ShippedMessageText(Msg::TerminalCaptionNotWritten)
+                                        .arg(tally.causeFiles.value(i), tally.causes[i]));
                     checkDownloadsDone();
                 });
         m_captionRepair->Start(m_context.paths, m_context.options().publisherHost);
@@ -477,8 +482,8 @@ void CollectRun::interrupt()
 {
     if (m_phase == Phase::Done)
         return;
-    line(m_err, m_inWindow ? u"interrupted: the window carries on with the unfinished downloads"_s
-                           : u"interrupted: unfinished downloads are kept for the next run"_s);
+    line(m_err, ShippedMessageText(m_inWindow ? Msg::TerminalInterruptedInWindow
+                                              : Msg::TerminalInterrupted));
     m_session.StopCollecting();
     // A build stopped between batches is finished by the next start.
     if (m_indexBuilder)
@@ -500,8 +505,9 @@ void CollectRun::finish(bool interrupted, RunEnd cause)
     const RunTally& tally = m_session.tally();
     for (const TDownloadInfo& entry : tally.FailedPhotos(entries, m_inWindow)) {
         const QString why = m_downloads.DownloadFailureText(entry.Failure);
-        m_failures << u"photo failed: "_s + entry.Url +
-                          (why.isEmpty() ? QString() : u" ("_s + why + u')');
+        m_failures << (why.isEmpty()
+                           ? ShippedMessageText(Msg::TerminalPhotoFailed).arg(entry.Url)
+                           : ShippedMessageText(Msg::TerminalPhotoFailedWhy).arg(entry.Url, why));
     }
     // The window's queue holds everything since it started: only this run's share counts, and
     // the window keeps on with what is unfinished.
@@ -526,7 +532,7 @@ void CollectRun::finish(bool interrupted, RunEnd cause)
             m_failures << givenUp;
     }
     for (const QString& failure : std::as_const(m_failures))
-        line(m_err, u"failed: "_s + failure);
+        line(m_err, ShippedMessageText(Msg::TerminalFailedLine).arg(failure));
     line(m_out, tally.DaysLine());
     line(m_out, tally.PhotosLine(photos, kept));
     if (m_context.options().writeCaptions && (m_harvested || m_captionRepair)) {

@@ -86,6 +86,12 @@ bool CollectionSession::CheckStart()
     return true;
 }
 
+void CollectionSession::RecordSocket(const QString& socketPath)
+{
+    if (m_lock)
+        m_lock->RecordSocket(socketPath);
+}
+
 void CollectionSession::StartDownloads()
 {
     m_downloads->StartDownloads();

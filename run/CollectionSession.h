@@ -81,6 +81,9 @@ public:
     bool CheckStart();
     void StartDownloads();
     bool isOpen() const { return m_open; }
+    // Names the socket through which the front end that holds the folder is reached, in the
+    // folder's lock (see InstanceLock::RecordSocket).
+    void RecordSocket(const QString& socketPath);
     // The end of the session: the unfinished downloads kept in the queue file (when
     // `keepUnfinished`), the downloads stopped, and the rendered pages deleted unless
     // `keepPages`.

@@ -1,6 +1,8 @@
 #include "run/InstanceChannel.h"
 
 #include "base/InstanceLock.h"
+#include "base/Language.h"
+#include "base/MessageIds.h"
 #include "run/LocalPeer.h"
 
 #include <QCryptographicHash>
@@ -30,30 +32,75 @@ constexpr qint64 MaxAnswerBytes = 1024 * 1024;
 
 void print(FILE* stream, const QString& text);
 
+// A line of the program's own for the terminal, in the user's language.
+QString ownLine(int number)
+{
+    return u"pod: "_s + ShippedMessageText(number);
+}
+
+// The name of the socket for `folder` (its canonical path), wherever the socket lies.
+QString socketFileName(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString path =
+        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return u"pod-"_s + QString::fromLatin1(hash);
+}
+
+// The socket the window that holds `folder` named in the folder's lock, when it is this
+// folder's socket (a lock copied along with a folder names another folder's window), lies in a
+// private folder of this user's and fits a socket's path; else empty.
+QString recordedSocket(const QString& folder)
+{
+    const QString path = InstanceLock::RecordedSocket(QDir(folder).filePath(u"pod.lock"_s));
+    const QFileInfo info(path);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || !FitsSocketPath(path) ||
+        info.fileName() != socketFileName(folder) || !IsPrivateFolder(info.path()))
+        return QString();
+    return path;
+}
+
 // Sends `request` to the window that holds `folder` and hands each answer line to `onLine`
 // until it gives a status. Nothing when no window listens.
 template <typename OnLine>
 std::optional<int> exchange(const QString& folder, const QJsonObject& request, OnLine onLine,
                             bool relaySignals)
 {
+    // The place the window recorded comes first: this run's variables (a timer's: cron sets no
+    // XDG_RUNTIME_DIR) may place the socket elsewhere than the window's did.
+    QStringList names;
+    if (const QString recorded = recordedSocket(folder); !recorded.isEmpty())
+        names << recorded;
     QString problem;
-    const QString name = InstanceServerName(folder, &problem);
-    if (name.isEmpty()) {
-        print(stderr, u"pod: no safe place for the window's socket (%1); going on without an "
-                      u"open window"_s.arg(problem));
+    if (const QString name = InstanceServerName(folder, &problem);
+        !name.isEmpty() && !names.contains(name))
+        names << name;
+    if (names.isEmpty()) {
+        print(stderr, ownLine(Msg::ChannelNoSafePlace).arg(problem));
         return std::nullopt;
     }
     QLocalSocket socket;
     socket.setReadBufferSize(MaxAnswerBytes);
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
+    QString name;
+    for (const QString& candidate : std::as_const(names)) {
+        socket.connectToServer(candidate);
+        if (socket.waitForConnected(ConnectTimeoutMs)) {
+            name = candidate;
+            break;
+        }
+        socket.abort();
+    }
+    if (name.isEmpty())
         return std::nullopt;
     // A socket that someone else answers is not this user's window: nothing goes to it and
     // nothing it says is taken.
     if (const std::optional<uint> peer = PeerUserId(socket.socketDescriptor());
         !peer || *peer != uint(::geteuid())) {
-        print(stderr, u"pod: %1 is held by %2, not by you; it is ignored"_s.arg(
-                          name, peer ? u"user %1"_s.arg(*peer) : u"an unknown user"_s));
+        print(stderr, ownLine(Msg::ChannelForeignSocket)
+                          .arg(name, peer ? ShippedMessageText(Msg::ChannelForeignUser).arg(*peer)
+                                          : ShippedMessageText(Msg::ChannelUnknownUser)));
         socket.abort();
         return std::nullopt;
     }
@@ -68,11 +115,11 @@ std::optional<int> exchange(const QString& folder, const QJsonObject& request, O
             onLine(answer);
         }
         if (socket.bytesAvailable() >= MaxAnswerBytes) {
-            onLine({{u"err"_s, u"pod: the window sent a line too long to be a report"_s}});
+            onLine({{u"err"_s, ownLine(Msg::ChannelLineTooLong)}});
             return 1;
         }
         if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) {
-            onLine({{u"err"_s, u"pod: the window closed before the run ended"_s}});
+            onLine({{u"err"_s, ownLine(Msg::ChannelClosedEarly)}});
             return 1;
         }
         if (relaySignals && !interruptSent && CollectRun::TerminationRequested()) {
@@ -100,12 +147,7 @@ QString InstanceServerName(const QString& folder, QString* problem)
     const QString place = PrivateSocketFolder(problem);
     if (place.isEmpty())
         return QString();
-    const QFileInfo info(folder);
-    const QString path =
-        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const QByteArray hash =
-        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    const QString name = u"/pod-"_s + QString::fromLatin1(hash);
+    const QString name = u'/' + socketFileName(folder);
     // A long XDG_RUNTIME_DIR or TMPDIR leaves no room for the name in a socket's path: then
     // the program's own folder in the temporary folder, or in /tmp, in that order (both ends
     // of the channel go the same way).
@@ -178,14 +220,12 @@ std::optional<int> RelayCollectToWindow(const QString& folder, const CollectOpti
                                         FILE* out, FILE* err)
 {
     QString problem;
-    if (InstanceServerName(folder, &problem).isEmpty()) {
+    if (recordedSocket(folder).isEmpty() && InstanceServerName(folder, &problem).isEmpty()) {
         // With no place for the window's socket, a window that holds the folder cannot be
         // reached: that is what to tell, not merely that another copy uses the folder.
         InstanceLock lock(QDir(folder).filePath(u"pod.lock"_s));
         if (lock.tryLock() == InstanceLock::Result::HeldByOther) {
-            print(err, u"pod: another copy of the program is using this working folder, and if "
-                       "it is a window, this run cannot reach it: the window's socket has no "
-                       "place (%1)"_s.arg(problem));
+            print(err, ownLine(Msg::ChannelUnreachable).arg(problem));
             return 2;
         }
     }

@@ -8,7 +8,10 @@
 #include <optional>
 
 // The way a second start reaches the window that holds a working folder: a local socket named
-// after the folder, in a folder only its user can make names in (PrivateSocketFolder). Both
+// after the folder, in a folder only its user can make names in (PrivateSocketFolder). The
+// window also names its socket in the folder's lock, where a start whose variables place the
+// socket elsewhere (a timer's) finds it; the name is taken only from a lock of this user's and
+// only in a private folder of this user's. Both
 // ends check that the other runs as the same user before they trust a word, and each side
 // bounds what it takes from the other. A request is one line of JSON ({"request": "activate"} or
 // {"request": "collect", "from": ..., "to": ..., "repair": ...}, later {"request":

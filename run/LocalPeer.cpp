@@ -33,17 +33,19 @@ QString privateFolderProblem(const QString& path)
 
 } // namespace
 
+bool IsPrivateFolder(const QString& path)
+{
+    struct stat info = {};
+    return QDir::isAbsolutePath(path) && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
 QString PrivateSocketFolder(QString* problem)
 {
+    // The session's folder is taken as it is, never changed.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
-        const QByteArray name = QFile::encodeName(runtime);
-        struct stat info = {};
-        // The session's folder is taken as it is, never changed.
-        if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-            info.st_uid == ::geteuid() && (info.st_mode & 077) == 0)
-            return QDir::cleanPath(runtime);
-    }
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
+        return QDir::cleanPath(runtime);
     return PrivateFolderIn(QDir::tempPath(), problem);
 }
 

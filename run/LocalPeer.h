@@ -15,6 +15,10 @@ QString PrivateSocketFolder(QString* problem = nullptr);
 // is not safe, `problem` then says why.
 QString PrivateFolderIn(const QString& parent, QString* problem = nullptr);
 
+// True when `path` is a folder (not a link) of this user's that nobody else may enter; nothing
+// is changed.
+bool IsPrivateFolder(const QString& path);
+
 // The user id of the process at the other end of the connected local socket `descriptor`
 // (SO_PEERCRED); nothing when the system cannot tell.
 std::optional<uint> PeerUserId(qintptr descriptor);

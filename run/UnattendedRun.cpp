@@ -1,5 +1,6 @@
 #include "run/UnattendedRun.h"
 
+#include "base/BusAutolaunch.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/PodContext.h"
@@ -29,6 +30,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A line of the wallpaper's, as the terminal takes it.
+QByteArray wallpaperLine(const QString& text)
+{
+    return ShippedMessageText(Msg::TerminalWallpaperLine).arg(text).toLocal8Bit();
+}
+
 // After an unattended run: the newest day's photo as the wallpaper, when the run recorded that
 // day. 0 when it is set or there is nothing new to set, 1 when it could not be set.
 int setNewestWallpaper(const PodContext& context, const CollectRun& run)
@@ -37,29 +44,29 @@ int setNewestWallpaper(const PodContext& context, const CollectRun& run)
     try {
         newest = LatestRecordedDate(context.paths.store());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "wallpaper: %s\n", ErrorText(e).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", wallpaperLine(ErrorText(e)).constData());
         return 1;
     }
     if (!run.recordedDays().contains(newest)) {
-        std::printf("wallpaper: no new day was recorded, the wallpaper is left as it is\n");
+        std::printf("%s\n",
+                    wallpaperLine(ShippedMessageText(Msg::TerminalWallpaperUnchanged)).constData());
         return 0;
     }
     const QString file = DayWallpaperFile(newest, context.paths);
     if (file.isEmpty()) {
-        std::fprintf(stderr, "wallpaper: %s\n",
-                     context.MessageText(Msg::NoPhotoForWallpaper).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n",
+                     wallpaperLine(context.MessageText(Msg::NoPhotoForWallpaper)).constData());
         return 1;
     }
     WallpaperSetter setter(context);
     QEventLoop loop;
     bool set = false;
-    QObject::connect(&setter, &WallpaperSetter::Finished, &loop,
-                     [&](bool ok, const QString& message) {
-                         set = ok;
-                         std::fprintf(ok ? stdout : stderr, "wallpaper: %s\n",
-                                      message.toLocal8Bit().constData());
-                         loop.quit();
-                     });
+    QObject::connect(
+        &setter, &WallpaperSetter::Finished, &loop, [&](bool ok, const QString& message) {
+            set = ok;
+            std::fprintf(ok ? stdout : stderr, "%s\n", wallpaperLine(message).constData());
+            loop.quit();
+        });
     setter.start(file);
     loop.exec();
     return set ? 0 : 1;
@@ -102,6 +109,8 @@ void InstallQuietMessageHandler()
 
 void PrepareUnattendedRun()
 {
+    // Without a session bus, none is started (it would outlive the run).
+    PreventBusAutolaunch();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen there is no OpenGL: the browser draws in software, and its report of the

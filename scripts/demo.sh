@@ -7,7 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# Only what the demo runs: the program, its unattended run and the sample publisher (the tests
+# are built by scripts/test.sh).
+bash scripts/build.sh pod pod-collect pod-samplepub
 port=${POD_DEMO_PORT:-8471}
 work=${POD_DEMO_DIR:-$(mktemp -d /tmp/pod-demo.XXXXXX)}
 # The demo's folder is not remembered as the user's working folder (setup remembers the first

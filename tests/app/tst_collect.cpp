@@ -229,6 +229,8 @@ private slots:
     void unreachablePublisherLeavesPhotosQueued();
     void terminalSpeaksTheUsersLanguage_data();
     void terminalSpeaksTheUsersLanguage();
+    void chineseTerminalHasNoEnglish_data();
+    void chineseTerminalHasNoEnglish();
 
 private:
     QStringList podArguments(const QStringList& extra) const;
@@ -1754,6 +1756,59 @@ void tst_Collect::terminalSpeaksTheUsersLanguage()
     QCOMPARE(setupRun.result(), 0);
     for (const QString& part : setup)
         QVERIFY2(setupRun.out().contains(part), qPrintable(part + u" in:\n"_s + setupRun.out()));
+}
+
+void tst_Collect::chineseTerminalHasNoEnglish_data()
+{
+    QTest::addColumn<bool>("interrupted");
+    QTest::newRow("collect and repair") << false;
+    QTest::newRow("interrupted") << true;
+}
+
+// Under a Chinese locale every line a run prints is Chinese, but for what scripts match or
+// what names a thing: a day line's date and English outcome word, paths and addresses.
+void tst_Collect::chineseTerminalHasNoEnglish()
+{
+    QFETCH(bool, interrupted);
+    // A day without a photo link, a photo answered with a web page, and (to be interrupted)
+    // a slow page.
+    SampleDay texts = SamplePublisher::dayFor(QDate(2001, 4, 22));
+    texts.photoFileName.clear();
+    m_publisher->setPageTexts(QDate(2001, 4, 22), texts);
+    m_publisher->setPhotoFault(NormalServerFolder + photoName(QDate(2001, 4, 23)),
+                               photoFault(u"page"_s));
+    const QString slowPage = SamplePublisher::dayPagePath(QDate(2001, 4, 24));
+    if (interrupted)
+        m_publisher->setPathDelayMs(slowPage, SlowAnswerMs);
+    // Days recorded before: the repair makes the search index anew, saying how far it got.
+    PodProcess before(podArguments({u"--collect"_s, u"--to"_s, u"2001-04-21"_s}));
+    QVERIFY(before.finish());
+    QCOMPARE(before.result(), 0);
+    PodProcess::Setup inChinese;
+    inChinese.variables = {{u"LANG"_s, u"zh_CN.UTF-8"_s}, {u"LC_ALL"_s, u"zh_CN.UTF-8"_s}};
+    PodProcess pod(podArguments({u"--collect"_s, u"--repair"_s}), inChinese);
+    if (interrupted) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_publisher->requestCount(slowPage) > 0, RunTimeoutMs);
+        QVERIFY(pod.signal(SIGINT));
+    }
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.result(), 1);
+
+    const QStringList expected =
+        interrupted ? QStringList{u"已中断："_s, u"天数："_s, u"用时："_s}
+                    : QStringList{u"搜索索引："_s,           u"无照片：2001-04-22"_s, u"修复："_s,
+                                  u"失败：照片下载失败："_s, u"说明文字："_s,         u"天数："_s};
+    const QString printed = pod.out() + pod.err();
+    for (const QString& part : expected)
+        QVERIFY2(printed.contains(part), qPrintable(part + u" in:\n"_s + printed));
+    static const QRegularExpression dayLineStart(
+        u"^\\d{4}-\\d{2}-\\d{2}  (recorded|already recorded|failed)"_s);
+    static const QRegularExpression pathOrAddress(u"\\S*/\\S*"_s);
+    static const QRegularExpression englishWord(u"[A-Za-z]{2,}"_s);
+    for (QString line : printed.split(u'\n', Qt::SkipEmptyParts)) {
+        line.remove(dayLineStart).remove(pathOrAddress);
+        QVERIFY2(!line.contains(englishWord), qPrintable(line + u" in:\n"_s + printed));
+    }
 }
 
 QTEST_MAIN(tst_Collect)

@@ -1,8 +1,10 @@
 #include "app/PodApplication.h"
+#include "base/InstanceLock.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "base/PodSettings.h"
+#include "base/WorkingFolder.h"
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "get/GetTab.h"
@@ -141,6 +143,10 @@ private slots:
     void collectRefusedWhileTheWindowCollects_data();
     void collectRefusedWhileTheWindowCollects();
     void socketFoldersTooLong();
+    void timerRunFindsTheWindow_data();
+    void timerRunFindsTheWindow();
+    void recordedSocketOnlyFromTheUser_data();
+    void recordedSocketOnlyFromTheUser();
 
 private:
     QTemporaryDir m_config;
@@ -268,15 +274,23 @@ void tst_Instance::newDaysHandedToTheWindow()
     WindowFixture window(options);
     QVERIFY(window.start());
 
+    QStringList notices;
+    window->context().seams.notify = [&](const QString&, const QString& notice, const QDate&) {
+        notices << notice;
+    };
+
     PodProcess first({u"--collect"_s}, beside(folder.path(), m_config.path()));
     QVERIFY(first.finishWithEvents() && first.endedNormally());
     QVERIFY2(first.exitCode() == 0, qPrintable(first.out() + first.err()));
-    QVERIFY2(first.out().contains(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s),
-             qPrintable(first.out()));
-    // The window's end of the run is told on standard output, as a standalone run's end is.
+    // The command prints its summary once; the window's end of the run is a notice there, not
+    // a box, and no line of the command's.
+    QCOMPARE(first.out().count(u"days: 3 recorded, 0 already recorded, 0 failed\n"_s), 1);
     const QString end = MessageText(u"ENU"_s, Msg::NewestDayReached);
-    QVERIFY2(first.out().contains(end), qPrintable(first.out()));
-    QVERIFY2(!first.err().contains(end), qPrintable(first.err()));
+    const QString printed = first.out() + first.err();
+    QVERIFY2(!printed.contains(end), qPrintable(printed));
+    QVERIFY2(window.boxes.boxes.isEmpty(), qPrintable(window.boxes.summary()));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].startsWith(end + u'\n'), qPrintable(notices[0]));
 
     // The window's own publisher named again is no other setting.
     PodProcess second({u"--collect"_s, u"--publisher-host"_s, publisher.hostPort()},
@@ -715,6 +729,93 @@ void tst_Instance::socketFoldersTooLong()
     // The window's own harvest ran the day.
     QCOMPARE(days.size(), 1);
     QVERIFY2(collect.out().contains(u"2001-04-21  recorded\n"_s), qPrintable(collect.out()));
+}
+
+void tst_Instance::timerRunFindsTheWindow_data()
+{
+    QTest::addColumn<bool>("copy"); // the run is in a copy of the folder, its lock copied along
+    QTest::newRow("the window's folder") << false;
+    QTest::newRow("a copy of the folder") << true;
+}
+
+// A daily timer's run (cron sets no XDG_RUNTIME_DIR, and hardly any other variable) reaches
+// the window whose socket lies in the session's runtime folder: the window names its socket in
+// the folder's lock. A copy of the folder, lock and all, is no way to the window.
+void tst_Instance::timerRunFindsTheWindow()
+{
+    QFETCH(bool, copy);
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+
+    SamplePublisher publisher(QDate(2001, 4, 22));
+    QVERIFY(publisher.start());
+    WorkingFolderFixture folder;
+    PodOptions options;
+    options.publisherHost = publisher.hostPort();
+    WindowFixture window(options);
+    QVERIFY(window.start());
+    QVERIFY(InstanceServerName(folder.path()).startsWith(runtime.path() + u'/'));
+    QSignalSpy days(&window->harvest(), &HarvestEngine::DayProcessed);
+
+    QTemporaryDir home;
+    QTemporaryDir copied;
+    if (copy) {
+        CreateWorkingFolder(copied.path());
+        QVERIFY(QFile::copy(folder.path() + u"/pod.lock"_s, copied.filePath(u"pod.lock"_s)));
+    }
+    PodProcess::Setup bare;
+    bare.folder = copy ? copied.path() : folder.path();
+    bare.program = QStandardPaths::findExecutable(u"env"_s);
+    QVERIFY(!bare.program.isEmpty());
+    PodProcess collect({u"-i"_s, u"HOME="_s + home.path(),
+                        u"PATH="_s + qEnvironmentVariable("PATH"), PodProcess::program(),
+                        u"--collect"_s, u"--from"_s, u"2001-04-21"_s, u"--to"_s, u"2001-04-21"_s,
+                        u"--publisher-host"_s, publisher.hostPort()},
+                       bare);
+    QVERIFY(collect.finishWithEvents() && collect.endedNormally());
+    QVERIFY2(collect.exitCode() == 0, qPrintable(collect.out() + collect.err()));
+    // The window's own harvest ran the day, or the copy's run did.
+    QCOMPARE(days.size(), copy ? 0 : 1);
+    QVERIFY2(collect.out().contains(u"2001-04-21  recorded\n"_s), qPrintable(collect.out()));
+}
+
+void tst_Instance::recordedSocketOnlyFromTheUser_data()
+{
+    QTest::addColumn<QString>("lock"); // how the lock file is there
+    QTest::addColumn<bool>("taken");   // its socket is taken
+    QTest::newRow("held by this user") << u"held"_s << true;
+    QTest::newRow("a link to a lock") << u"link"_s << false;
+    QTest::newRow("another user's file") << u"foreign"_s << false;
+}
+
+// The socket named in a working folder's lock is taken only from a plain file of this user's:
+// nobody else can point this user's runs at a socket of their choosing.
+void tst_Instance::recordedSocketOnlyFromTheUser()
+{
+    QFETCH(QString, lock);
+    QFETCH(bool, taken);
+    if (lock == u"foreign"_s && ::geteuid() != 0)
+        QSKIP("needs root, to give the file to another user");
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(u"window"_s);
+    const QString held = dir.filePath(lock == u"link"_s ? u"elsewhere.lock"_s : u"pod.lock"_s);
+    InstanceLock holder(held);
+    QCOMPARE(holder.tryLock(), InstanceLock::Result::Taken);
+    holder.RecordSocket(socket);
+    if (lock == u"link"_s)
+        QVERIFY(QFile::link(held, dir.filePath(u"pod.lock"_s)));
+    else if (lock == u"foreign"_s)
+        QCOMPARE(::chown(QFile::encodeName(held).constData(), 65534, 65534), 0);
+    QCOMPARE(InstanceLock::RecordedSocket(dir.filePath(u"pod.lock"_s)), taken ? socket : QString());
 }
 
 int main(int argc, char** argv)
