@@ -309,4 +309,11 @@ inline constexpr int HelpPages = 61976;
 inline constexpr int HelpMaxPhotoSize = 61977;
 inline constexpr int HelpExamples = 61978;
 
+// Redirects, stopped runs and the unattended run's program.
+inline constexpr int PageRedirectedToOtherDay = 62000;
+inline constexpr int PageRedirectedToPageRead = 62001;
+inline constexpr int CauseTooManyRedirects = 62002;
+inline constexpr int FailRedirectedOffWeb = 62003;
+inline constexpr int CollectProgramIsPod = 62004;
+
 } // namespace Msg
