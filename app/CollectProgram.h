@@ -9,5 +9,6 @@ QString CollectProgramPath();
 
 // Replaces this process with the unattended run's program, given the same arguments: the same
 // process, so its signals, output and exit status are those of `pod --collect`. Returns only
-// when it could not be started (2, with the reason on standard error).
+// when it could not be started (2, with the reason on standard error), also when the program
+// found there is `pod` itself (a link to it or a copy), which would start itself without end.
 int ExecCollectProgram(char** argv);

@@ -138,6 +138,30 @@ bool IsPublisherPageUrl(const QString& url, const QString& publisherHost)
     return path == DayPagePath && address.hasQuery();
 }
 
+bool IsPublisherRedirectTarget(const QString& url, const QString& publisherHost)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || !address.userInfo().isEmpty())
+        return false;
+    const Site publisher = siteOf(publisherUrl(publisherHost));
+    if (address.scheme() == u"http"_s)
+        return siteOf(address) == publisher;
+    return address.scheme() == u"https"_s && siteOf(address).host == publisher.host;
+}
+
+bool IsPublisherPageUrlOverWeb(const QString& url, const QString& publisherHost)
+{
+    if (IsPublisherPageUrl(url, publisherHost))
+        return true;
+    QUrl address(url, QUrl::StrictMode);
+    if (address.scheme() != u"https"_s || !IsPublisherRedirectTarget(url, publisherHost))
+        return false;
+    // Its http form on the publisher's site answers the rest.
+    address.setScheme(u"http"_s);
+    address.setPort(publisherUrl(publisherHost).port());
+    return IsPublisherPageUrl(address.toString(QUrl::FullyEncoded), publisherHost);
+}
+
 QDate DayOfPageUrl(const QString& url)
 {
     const QUrlQuery query{QUrl(url)};

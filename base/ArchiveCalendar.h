@@ -49,6 +49,11 @@ QString NormalHostAndPort(const QString& hostPort);
 // scheme http, the same host (in any case, with or without a trailing dot) and the same
 // effective port (80 when none is written), then the exact path.
 bool IsPublisherPageUrl(const QString& url, const QString& publisherHost);
+// True when the publisher may send a request for one of its pages on to `url`: any path on its
+// own site over http, or on its host over https (http and https of one host are one publisher).
+bool IsPublisherRedirectTarget(const QString& url, const QString& publisherHost);
+// The same as IsPublisherPageUrl, also for the https form of a page on the publisher's host.
+bool IsPublisherPageUrlOverWeb(const QString& url, const QString& publisherHost);
 
 // The day a day-page address names in its query ("month=03&day=13&year=01"), or an invalid
 // date when it names none.

@@ -356,4 +356,11 @@ inline constexpr int SettingsButton = 32707;
 inline constexpr int RepairToolTip = 32708;
 inline constexpr int SettingsToolTip = 32709;
 
+// Redirects, stopped runs and the unattended run's program.
+inline constexpr int PageRedirectedToOtherDay = 62000;
+inline constexpr int PageRedirectedToPageRead = 62001;
+inline constexpr int CauseTooManyRedirects = 62002;
+inline constexpr int FailRedirectedOffWeb = 62003;
+inline constexpr int CollectProgramIsPod = 62004;
+
 } // namespace Msg

@@ -1,5 +1,9 @@
 #include "download/AttemptOutcome.h"
 
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 AttemptOutcome outcome(AttemptVerdict verdict, TFailReason reason, long status = 0)
@@ -34,6 +38,14 @@ AttemptOutcome ClassifyAttempt(const AttemptFacts& facts)
         return outcome(GivenUp, TFailReason::frNotFound, status);
     if (code == CURLE_TOO_MANY_REDIRECTS)
         return outcome(Failed, TFailReason::frRedirectLoop, status);
+    if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        // Only http and https are followed: a redirect to file: (or any other scheme) stays
+        // what it is on every attempt.
+        AttemptOutcome offWeb = outcome(GivenUp, TFailReason::frRedirectedOffWeb, status);
+        const QString scheme = QUrl(facts.lastUrl).scheme();
+        offWeb.failure.Detail = (scheme.isEmpty() ? u"?"_s : scheme) + u':';
+        return offWeb;
+    }
     if (code == CURLE_OPERATION_TIMEDOUT) {
         // The photo's time is used up (curl may end a moment early, and less than a second is
         // worth no new attempt): no further attempt in this run.

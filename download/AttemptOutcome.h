@@ -15,6 +15,7 @@ struct AttemptFacts
     qint64 retryAfterSecs = 0; // the answer's Retry-After, 0 when it gave none
     qint64 timeLeftMs = 0;     // of the time all attempts at the photo share, after this one
     int maxRetryAfterSecs = 0; // the longest Retry-After waited for in this run
+    QString lastUrl;           // the address the transfer ended at (a redirect's target)
 };
 
 // What became of the attempt.

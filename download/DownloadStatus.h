@@ -60,6 +60,8 @@ constexpr int FailReasonMessage(TFailReason reason)
         return Msg::FailFileClash;
     case TFailReason::frFolderNotWritable:
         return Msg::FailFolderNotWritable;
+    case TFailReason::frRedirectedOffWeb:
+        return Msg::FailRedirectedOffWeb;
     }
     return 0;
 }

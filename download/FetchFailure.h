@@ -20,7 +20,8 @@ enum class TFailReason : quint8 {
     frConnectionRefused, // the server did not take the connection
     frFileClash,         // another recorded day's photo is on disk under the name, other bytes
     frFolderNotWritable, // no file can be made in the photo folder (Detail says which and why)
-    frLastReason = frFolderNotWritable
+    frRedirectedOffWeb,  // redirected to an address that is not http or https (Detail: "file:")
+    frLastReason = frRedirectedOffWeb
 };
 
 // A failure as the queue keeps it for the list and the unattended run's report.
@@ -37,8 +38,9 @@ struct FetchFailure
 
 // Whether another attempt in this run can help: a refused or broken connection, a time-out, a
 // stall, a body cut short, 408, 429 and the 5xx statuses are passing troubles; an answer that is
-// not an image, 404, 410, any other 4xx, a body over the limit, a redirect loop or a file that
-// belongs to another day will be the same on the next attempt.
+// not an image, 404, 410, any other 4xx, a body over the limit, a redirect loop, a redirect to
+// an address that is no web address or a file that belongs to another day will be the same on
+// the next attempt.
 bool IsTransientFailure(const FetchFailure& failure);
 // Whether the publisher said the file does not exist (404, 410): an answer about that file
 // alone, no sign of a publisher in trouble.

@@ -399,6 +399,9 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             facts.retryAfterSecs = qint64(retryAfter);
             facts.timeLeftMs = timeLeftMs;
             facts.maxRetryAfterSecs = limits.maxRetryAfterSeconds;
+            const char* lastUrl = nullptr;
+            curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &lastUrl);
+            facts.lastUrl = QString::fromUtf8(lastUrl);
             const AttemptOutcome result = ClassifyAttempt(facts);
             if (result.verdict == AttemptVerdict::Photo) {
                 curl_easy_getinfo(h, CURLINFO_FILETIME_T, &stamp);

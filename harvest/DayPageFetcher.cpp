@@ -4,6 +4,7 @@
 #include "base/FetchCause.h"
 #include "base/MessageIds.h"
 #include "base/PodContext.h"
+#include "base/ResumeWatch.h"
 #include "harvest/PageSnapshot.h"
 #include "harvest/PageStatus.h"
 #include "harvest/RetryAfter.h"
@@ -28,6 +29,9 @@ constexpr int MaxPageRetries = 3;
 constexpr int DaysBeforeLoadingAhead = 4;
 // How often the time limits of the pages loaded ahead are looked at.
 constexpr int AheadCheckMs = 250;
+// Redirects followed within one load of a page; a publisher that sends it on again and again
+// has lost it.
+constexpr int MaxRedirects = 10;
 // The longest pause a busy publisher's Retry-After is granted; the photo workers' limit.
 constexpr qint64 MaxRetryAfterSeconds = 600;
 
@@ -84,6 +88,18 @@ DayPageFetcher::DayPageFetcher(PodContext& context, const HarvestOptions& option
     m_aheadTimer = new QTimer(this);
     m_aheadTimer->setInterval(AheadCheckMs);
     connect(m_aheadTimer, &QTimer::timeout, this, &DayPageFetcher::CheckAheadTimes);
+    m_resumeWatch = new ResumeWatch(this);
+    connect(m_resumeWatch, &ResumeWatch::Resumed, this, &DayPageFetcher::RestartPageLimits);
+}
+
+void DayPageFetcher::RestartPageLimits()
+{
+    if (m_loadTimer->isActive())
+        m_loadTimer->start(m_context.options().pageTimeLimitMs);
+    for (AheadPage& ahead : m_ahead) {
+        if (ahead.state == AheadPage::State::Loading)
+            ahead.clock.start();
+    }
 }
 
 DayPageFetcher::~DayPageFetcher() = default;
@@ -98,6 +114,9 @@ std::unique_ptr<TGetPage> DayPageFetcher::MakePage()
     auto page = std::make_unique<TGetPage>(m_profile, nullptr);
     TGetPage* raw = page.get();
     raw->setNavigationFilter([this, raw](const QUrl& url) { return PageMayNavigate(raw, url); });
+    raw->setRedirectFilter([this, raw](const QUrl& url, int redirects) {
+        return PageMayRedirect(raw, url, redirects);
+    });
     connect(raw, &QWebEnginePage::loadingChanged, this,
             [this, raw](const QWebEngineLoadingInfo& info) { PageLoadingChanged(raw, info); });
     // A new title comes from the document the publisher sent: its answer is in.
@@ -165,6 +184,8 @@ void DayPageFetcher::PageRendererDied(TGetPage* page)
 
 QString DayPageFetcher::StoppedLoadCause(const QUrl& url) const
 {
+    if (m_overRedirected.contains(url))
+        return m_context.MessageText(Msg::CauseTooManyRedirects).arg(MaxRedirects);
     return m_context.MessageText(m_sentFiles.contains(url) ? Msg::CauseSentFile
                                                            : Msg::CauseNoContent);
 }
@@ -190,6 +211,7 @@ void DayPageFetcher::BeginRun(const QDate& lastDay, const QDate& upToDateDay)
     m_pageUnreachable = false;
     m_pageStopped = false;
     m_sentFiles.clear();
+    m_overRedirected.clear();
     m_pageLimit = qMax(1, m_options.pagesInFlight);
     m_busyPauseMs = 0;
 }
@@ -251,7 +273,24 @@ void DayPageFetcher::DayRead()
 
 bool DayPageFetcher::IsPublisherPage(const QUrl& url) const
 {
-    return IsPublisherPageUrl(url.toString(), m_context.options().publisherHost);
+    return IsPublisherPageUrlOverWeb(url.toString(), m_context.options().publisherHost);
+}
+
+bool DayPageFetcher::PageMayRedirect(TGetPage* page, const QUrl& url, int redirects)
+{
+    if (redirects > MaxRedirects) {
+        // The load ends without a page, as one the browser stopped; the cause is told with it.
+        m_overRedirected.insert(url);
+        if (page == m_page.get())
+            m_overRedirected.insert(m_loadingUrl);
+        else if (const AheadPage* ahead = AheadOf(page))
+            m_overRedirected.insert(ahead->url);
+        return false;
+    }
+    if (IsPublisherRedirectTarget(url.toString(), m_context.options().publisherHost))
+        return true;
+    // Anywhere else is off the publisher's site.
+    return PageMayNavigate(page, url);
 }
 
 bool DayPageFetcher::PageMayNavigate(TGetPage* page, const QUrl& url)
@@ -505,19 +544,19 @@ void DayPageFetcher::ReadLoadedPage(bool ok)
     const quint64 serial = m_pageSerial;
     QPointer<DayPageFetcher> self(this);
     m_hand = HandPage::Reading;
-    m_page->readSnapshot([self, serial, url](const PageSnapshot& snapshot) {
+    m_page->readSnapshot([self, serial, url, asked = m_loadingUrl](const PageSnapshot& snapshot) {
         if (!self)
             return;
         QMetaObject::invokeMethod(
             self.data(),
-            [self, serial, url, snapshot] {
+            [self, serial, url, asked, snapshot] {
                 // The browser may have moved on, or the user stopped, while the page was read.
                 if (!self || serial != self->m_pageSerial || self->m_run == RunState::Ended)
                     return;
                 self->m_loadTimer->stop();
                 if (self->m_hand == HandPage::Reading)
                     self->m_hand = HandPage::Idle;
-                emit self->PageRead(url, snapshot);
+                emit self->PageRead(url, snapshot, asked);
             },
             Qt::QueuedConnection);
     });
@@ -563,6 +602,12 @@ QString DayPageFetcher::LoadFailureCause(const QWebEngineLoadingInfo& info, bool
 
 void DayPageFetcher::PageLoadTimedOut()
 {
+    if (m_resumeWatch->Overdue()) {
+        // The time ran out while the program was held, not while the page could come.
+        m_loadTimer->start(m_context.options().pageTimeLimitMs);
+        RestartPageLimits();
+        return;
+    }
     // Whatever the browser still reports of this load is dropped; the page counts as one that
     // could not be read, so the bounded reloads apply.
     m_loadAbandoned = true;
@@ -743,6 +788,8 @@ void DayPageFetcher::DropAheadPages()
 
 void DayPageFetcher::CheckAheadTimes()
 {
+    if (m_resumeWatch->Overdue())
+        RestartPageLimits();
     const int limit = m_context.options().pageTimeLimitMs;
     for (AheadPage& ahead : m_ahead) {
         if (ahead.state == AheadPage::State::Loading && ahead.clock.elapsed() >= limit) {

@@ -17,6 +17,7 @@
 
 class PodContext;
 class QTimer;
+class ResumeWatch;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -25,7 +26,9 @@ class TGetPage;
 // Fetches a harvest's day pages: loads each in a browser page of its own, reads the document
 // into a snapshot, and tells what came of it. A page that cannot be loaded or read is loaded
 // again after a pause, at most three times, and then given up. Only the publisher's pages are
-// loaded: a navigation anywhere else is refused and told.
+// loaded: a navigation anywhere else is refused and told. A page the publisher redirects is
+// followed to its target, at most ten times, over http or https and on the publisher's host
+// only; the target is read as the page asked for.
 //
 // Once a run has read a few days, the pages of the next archive days are loaded ahead in pages
 // of their own (up to pagesInFlight asked for at once, and as many waiting their turn). They are
@@ -79,8 +82,9 @@ public:
     void DayRead();
 
 signals:
-    // The page at `url` has loaded and was read into `snapshot`.
-    void PageRead(const QUrl& url, const PageSnapshot& snapshot);
+    // The page at `url` has loaded and was read into `snapshot`; `asked` is the address that
+    // was loaded, which the publisher redirected when it is not `url`.
+    void PageRead(const QUrl& url, const PageSnapshot& snapshot, const QUrl& asked);
     // The page at `url` could not be loaded or read after its reloads; `text` says why, in the
     // user's language.
     void PageGivenUp(const QUrl& url, const QString& text);
@@ -123,6 +127,8 @@ private:
     // True when a page may load `url`: the publisher's own pages only.
     bool IsPublisherPage(const QUrl& url) const;
     bool PageMayNavigate(TGetPage* page, const QUrl& url);
+    // The publisher answered a page's load with a redirect to `url`, the `redirects`th of it.
+    bool PageMayRedirect(TGetPage* page, const QUrl& url, int redirects);
     // Stops a page's load; the browser's report of that stop is then known as the fetcher's.
     void StopLoad(TGetPage* page);
     // Forgets what is known of a page that is about to go.
@@ -141,6 +147,8 @@ private:
     // page is loaded again.
     void ReadLoadedPage(bool ok);
     void PageLoadTimedOut();
+    // The program was held (stopped, and continued): the time limits of the pages start again.
+    void RestartPageLimits();
     void RetryUnreadablePage(const QUrl& url);
     // Why a load failed, in the user's language; "" when the browser gave no reason.
     QString LoadFailureCause(const QWebEngineLoadingInfo& info, bool* unreachable) const;
@@ -185,14 +193,16 @@ private:
     bool m_pageUnreachable = false; // ... because the publisher could not be reached
     bool m_pageStopped = false;     // ... because the browser ended its load without a page
     QSet<QUrl> m_sentFiles;         // pages of this run answered with a file (refused)
+    QSet<QUrl> m_overRedirected;    // pages of this run redirected too often (refused)
     QHash<const TGetPage*, bool> m_loadsInProgress; // a page's load has begun and not ended
     QHash<const TGetPage*, int> m_stopsAsked;       // stops the fetcher asked for, not yet reported
     int m_pageLimit = 1;
     std::deque<AheadPage> m_ahead;                  // the pages of the days after the one in hand
     std::vector<std::unique_ptr<TGetPage>> m_spare; // pages not in use, kept for later loads
     QTimer* m_aheadTimer = nullptr; // the time limits of the pages loaded ahead, and the pause
-    QElapsedTimer m_busyClock;      // since the publisher last said it was busy
-    qint64 m_busyPauseMs = 0;       // how long no page is asked for after that
+    ResumeWatch* m_resumeWatch = nullptr;
+    QElapsedTimer m_busyClock; // since the publisher last said it was busy
+    qint64 m_busyPauseMs = 0;  // how long no page is asked for after that
     bool m_askingRetryAfter = false;
     // Last: the Retry-After question's thread is stopped and joined before anything its answer
     // reaches goes away.

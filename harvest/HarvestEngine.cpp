@@ -6,6 +6,7 @@
 #include "base/MessageIds.h"
 #include "base/PodContext.h"
 #include "base/ProcessLog.h"
+#include "base/ResumeWatch.h"
 #include "captions/DaySidecars.h"
 #include "harvest/CollectionPlanner.h"
 #include "harvest/DateTextReader.h"
@@ -48,6 +49,13 @@ HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
     m_stallTimer->setSingleShot(true);
     m_stallTimer->setInterval(context.options().noProgressLimitMs);
     connect(m_stallTimer, &QTimer::timeout, this, &HarvestEngine::NoProgress);
+    // While the program was held (stopped, and continued) nothing could happen: the limit
+    // starts again.
+    m_resumeWatch = new ResumeWatch(this);
+    connect(m_resumeWatch, &ResumeWatch::Resumed, this, [this] {
+        if (m_state == RunState::Running && m_stallTimer->isActive())
+            m_stallTimer->start();
+    });
     // Whatever moves puts the no-progress limit back to its start.
     connect(this, &HarvestEngine::PageActivity, this, [this] {
         if (m_state == RunState::Running)
@@ -101,9 +109,9 @@ void HarvestEngine::NoProgress()
 {
     if (m_state != RunState::Running)
         return;
-    if (m_fetcher->Pausing()) {
+    if (m_fetcher->Pausing() || m_resumeWatch->Overdue()) {
         // A pause the run takes on purpose (a busy publisher may ask for ten minutes) is no
-        // standstill; the limit starts again after it.
+        // standstill, nor is the time the program was held; the limit starts again after it.
         m_stallTimer->start();
         return;
     }
@@ -240,15 +248,40 @@ bool HarvestEngine::EndsOnLinkBack(const QUrl& url, const QDate& day, const QUrl
     return true;
 }
 
-void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
+bool HarvestEngine::EndsOnRedirect(const QUrl& asked, const QUrl& url)
+{
+    if (!asked.isValid() || asked == url)
+        return false;
+    const QDate askedDay = DayOfPageUrl(asked.toString());
+    const QDate day = DayOfPageUrl(url.toString());
+    const bool otherDay = askedDay.isValid() && day.isValid() && day != askedDay;
+    if (!otherDay && !m_readPages.contains(url))
+        return false;
+    // Read, such a page would be recorded as the day asked for, or the run would walk the same
+    // days again.
+    const QString text =
+        m_context
+            .MessageText(otherDay ? Msg::PageRedirectedToOtherDay : Msg::PageRedirectedToPageRead)
+            .arg(asked.toString(), url.toString());
+    LogLine(text);
+    emit HarvestLeftSite(url, text);
+    StopHarvest();
+    return true;
+}
+
+void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot, const QUrl& asked)
 {
     emit PageActivity();
+    if (EndsOnRedirect(asked, url))
+        return;
+    // A page moved to an address that names no day is the day its old address names.
+    const QUrl dayUrl = DayOfPageUrl(url.toString()).isValid() || !asked.isValid() ? url : asked;
     const std::optional<DayPageTexts> page = ReadDayPageTexts(snapshot);
     const QDate claimed = page ? ReadDateText(page->dateText) : QDate();
     const QDate today = QDate::currentDate();
     const QDate newestPossible = NewestDateOnEarth();
     const RecordedDay recorded =
-        claimed.isValid() ? DayToRecord(claimed, DayOfPageUrl(url.toString()), newestPossible)
+        claimed.isValid() ? DayToRecord(claimed, DayOfPageUrl(dayUrl.toString()), newestPossible)
                           : RecordedDay();
     if (!recorded.day.isValid()) {
         // Said as precisely as the page allows: too large to read, no day in it, or a date the
@@ -271,6 +304,7 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
     m_fetcher->DayRead();
     ++m_daysInRun;
     m_readPages.insert(url);
+    m_readPages.insert(dayUrl);
     const DayTexts row = StoredDayTexts(*page);
 
     // Show the day and propose the next one.

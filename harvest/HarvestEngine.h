@@ -19,6 +19,7 @@
 class DayPageFetcher;
 class PodContext;
 class QTimer;
+class ResumeWatch;
 class QWebEnginePage;
 struct PageSnapshot;
 
@@ -140,7 +141,11 @@ private:
     // day the run has passed: the run then ends, telling why.
     bool EndsOnLinkBack(const QUrl& url, const QDate& day, const QUrl& next);
     void NoteClaimedDate(const QDate& day, const QString& claimedText);
-    void RecordPage(const QUrl& url, const PageSnapshot& snapshot);
+    // `asked`: the address loaded, which the publisher redirected to `url` when they differ.
+    void RecordPage(const QUrl& url, const PageSnapshot& snapshot, const QUrl& asked);
+    // A redirect from `asked` to `url` that lands on another day's page or on one this run has
+    // read: the run stops with both addresses named, and true is returned.
+    bool EndsOnRedirect(const QUrl& asked, const QUrl& url);
     // Writes the day's sidecars when the setting asks for them: from `recorded`, the row just
     // recorded, or else from the day's row in the store. A failure is counted, and said once
     // for each reason (signal and log line); it never stops the run.
@@ -154,9 +159,10 @@ private:
     StoreConnection WriteConnection;
     // Loads the day pages and tells what came of them.
     std::unique_ptr<DayPageFetcher> m_fetcher;
-    QTimer* m_stallTimer = nullptr; // runs out when nothing moves for the no-progress limit
-    int m_daysInRun = 0;            // days read in this run, recorded or not
-    QSet<QUrl> m_readPages;         // pages of this run read into a day
+    QTimer* m_stallTimer = nullptr;       // runs out when nothing moves for the no-progress limit
+    ResumeWatch* m_resumeWatch = nullptr; // time the program was held counts toward no limit
+    int m_daysInRun = 0;                  // days read in this run, recorded or not
+    QSet<QUrl> m_readPages;               // pages of this run read into a day
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     CaptionTally m_captionTally;

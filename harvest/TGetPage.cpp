@@ -46,6 +46,13 @@ TGetPage::TGetPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
         "  (document.head || document.documentElement).appendChild(style);"
         "})();"));
     scripts().insert(hideImages);
+
+    // Seen before anyone else hears of it: the reports of refused navigations are not loads.
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (!m_refused.isEmpty() && info.url() == m_refused.first())
+            return;
+        m_loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    });
 }
 
 void TGetPage::readSnapshot(SnapshotReady ready)
@@ -82,9 +89,14 @@ bool TGetPage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
 {
     if (!isMainFrame)
         return false;
-    // The browser reports a page's own refresh or script navigation as a redirect made by the
-    // document (a publisher's redirect of a request is part of that request and not asked
-    // about). Followed, a page that reloads itself would never be read.
+    // The browser reports the publisher's redirect of a request and a page's own refresh or
+    // script navigation alike. The publisher's comes while the load is on its way; the
+    // document's only after its load has ended. Followed, a page that reloads itself would
+    // never be read.
+    if (type == NavigationTypeRedirect && m_loading) {
+        ++m_redirects;
+        return m_redirectFilter && m_redirectFilter(url, m_redirects);
+    }
     if (type == NavigationTypeRedirect) {
         // Bounded: a page that asks again and again while no report comes keeps the last few.
         if (m_refused.size() >= MaxRefusedWaiting) {
@@ -94,7 +106,11 @@ bool TGetPage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
         m_refused.append(url);
         return false;
     }
-    return !m_filter || m_filter(url);
+    m_redirects = 0;
+    const bool accepted = !m_filter || m_filter(url);
+    if (accepted)
+        m_loading = true;
+    return accepted;
 }
 
 QWebEnginePage* TGetPage::createWindow(WebWindowType)

@@ -14,12 +14,16 @@ class QWebEngineProfile;
 // the page's own scripts, images, plug-ins, pop-ups and the HTTP cache are off. A page is
 // loaded once and read as it came: a navigation the document starts by itself (a refresh, a
 // script) is refused. Every other main-frame navigation (the program's own loads and the
-// user's clicks) is put to the navigation filter first; frames are never loaded.
+// user's clicks) is put to the navigation filter first; frames are never loaded. A load the
+// publisher answers with a redirect (301, 302, 303, 307, 308) goes on to its target only when
+// the redirect filter lets it.
 class TGetPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
     using NavigationFilter = std::function<bool(const QUrl& url)>;
+    // `redirects`: the redirects of this load so far, this one included.
+    using RedirectFilter = std::function<bool(const QUrl& url, int redirects)>;
     using SnapshotReady = std::function<void(const PageSnapshot& snapshot)>;
 
     // An off-the-record profile without cache for the page. The profile must outlive every
@@ -29,6 +33,8 @@ public:
     TGetPage(QWebEngineProfile* profile, QObject* parent);
 
     void setNavigationFilter(NavigationFilter filter) { m_filter = std::move(filter); }
+    // Without one, every redirect is refused.
+    void setRedirectFilter(RedirectFilter filter) { m_redirectFilter = std::move(filter); }
 
     // True for the browser's report of a navigation this page refused because the document
     // started it (a load that starts and stops at once): it tells nothing of the page's load.
@@ -44,6 +50,11 @@ protected:
 
 private:
     NavigationFilter m_filter;
+    RedirectFilter m_redirectFilter;
+    // A load is on its way and its document has not come: a redirect now is the publisher's
+    // answer to it. The document's own navigations come only once its load has ended.
+    bool m_loading = false;
+    int m_redirects = 0; // of the load on its way
     // The addresses of navigations refused as the document's own, whose reports are to come.
     QList<QUrl> m_refused;
     bool m_refusedStarted = false; // the first of them has been reported started

@@ -16,6 +16,9 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
+    // `pod` marks the environment of the program it hands over to, so that it knows itself
+    // when started in this one's place; the mark goes no further.
+    qunsetenv(HandedOverVariable);
     QCoreApplication::setApplicationName(u"pod"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(POD_VERSION));
     const CommandLine line = ParseCommandLine(argc, argv);

@@ -5,6 +5,7 @@
 #include "base/MessageIds.h"
 #include "base/PodContext.h"
 #include "base/RenderedPages.h"
+#include "base/ResumeWatch.h"
 #include "download/DownloadEngine.h"
 #include "harvest/HarvestEngine.h"
 #include "harvest/HarvestRequest.h"
@@ -46,12 +47,27 @@ CollectionSession::CollectionSession(PodContext& context, QObject* parent)
     m_stallTimer = new QTimer(this);
     m_stallTimer->setSingleShot(true);
     connect(m_stallTimer, &QTimer::timeout, this, [this] {
-        if (m_watching)
-            emit DownloadsStalled(m_downloads->ActiveDownloads());
+        if (!m_watching)
+            return;
+        // Time the program was held, and a wait before a file is tried again (as long as the
+        // publisher asked for), are no standstill: the limit starts again after them.
+        qint64 nextInMs = 0;
+        if (m_resumeWatch->Overdue() || m_downloads->FilesWaitingToRetry(nextInMs) > 0) {
+            restartGuard();
+            return;
+        }
+        emit DownloadsStalled(m_downloads->ActiveDownloads());
     });
+    // The displays change for many reasons (a worker starts, the manager wakes); only an attempt
+    // that ended is progress. A transfer in progress counts by its pace below.
     connect(m_downloads.get(), &DownloadEngine::DownloadStatusChanged, this, [this] {
-        if (m_watching)
+        if (m_watching && photoAttemptsMoved())
             m_stallTimer->start();
+    });
+    m_resumeWatch = new ResumeWatch(this);
+    connect(m_resumeWatch, &ResumeWatch::Resumed, this, [this] {
+        if (m_watching)
+            restartGuard();
     });
     // A transfer is progress only while its bytes come at the least pace.
     m_paceTimer = new QTimer(this);
@@ -256,8 +272,30 @@ int CollectionSession::noProgressLimitMs() const
     return m_context.options().noProgressLimitMs;
 }
 
+bool CollectionSession::photoAttemptsMoved()
+{
+    const PhotoTally tally = m_downloads->Tally();
+    qint64 nextInMs = 0;
+    const int retries = m_downloads->FilesWaitingToRetry(nextInMs);
+    const bool moved =
+        tally.queued != m_attemptsSeen.queued || tally.fetched != m_attemptsSeen.fetched ||
+        tally.substituted != m_attemptsSeen.substituted || tally.failed != m_attemptsSeen.failed ||
+        tally.pending != m_attemptsSeen.pending || retries != m_retriesSeen;
+    m_attemptsSeen = tally;
+    m_retriesSeen = retries;
+    return moved;
+}
+
+void CollectionSession::restartGuard()
+{
+    m_stallTimer->start();
+    m_bytesSeen = m_downloads->BytesReceived();
+    m_paceTimer->start();
+}
+
 void CollectionSession::WatchDownloads()
 {
+    photoAttemptsMoved();
     m_watching = true;
     m_stallTimer->setInterval(noProgressLimitMs());
     m_stallTimer->start();
@@ -268,6 +306,10 @@ void CollectionSession::WatchDownloads()
 
 void CollectionSession::notePhotoPace()
 {
+    if (m_watching && m_resumeWatch->Overdue()) {
+        restartGuard();
+        return;
+    }
     const qint64 bytes = m_downloads->BytesReceived();
     const qint64 least =
         m_downloads->downloadLimits.leastPaceBytesPerSecond * m_paceTimer->interval() / 1000;

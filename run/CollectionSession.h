@@ -15,6 +15,7 @@ class HarvestEngine;
 class InstanceLock;
 class PodContext;
 class QTimer;
+class ResumeWatch;
 struct HarvestRequest;
 
 // What one collection asks for: the first and last day (invalid: the day after the newest
@@ -143,6 +144,11 @@ private:
     void onDayProcessed(const QDate& day, const QString& dateText, RecordOutcome outcome,
                         const QString& detail, const DayTexts& written);
     void notePhotoPace();
+    // Whether a photo attempt ended since the last call (a file fetched, failed, given back or
+    // waiting to be tried again), or files were queued.
+    bool photoAttemptsMoved();
+    // The guard starts again: time in which nothing could happen does not count.
+    void restartGuard();
     bool counting() const { return m_runGoing || m_harvestCounted; }
     void fatal(const std::exception& e);
 
@@ -166,5 +172,10 @@ private:
     QTimer* m_stallTimer = nullptr;
     QTimer* m_paceTimer = nullptr;
     qint64 m_bytesSeen = 0;
+    // What the downloads had done when last looked at: their tally, and the files waiting to
+    // be tried again.
+    PhotoTally m_attemptsSeen;
+    int m_retriesSeen = 0;
+    ResumeWatch* m_resumeWatch = nullptr;
     bool m_watching = false;
 };

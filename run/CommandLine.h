@@ -47,3 +47,8 @@ bool ReadRunOptions(const CommandLine& line, const PodSettings& settings, PodOpt
 // limit or days that do not go together.
 bool ReadCollectOptions(const CommandLine& line, const PodOptions& options, CollectOptions& collect,
                         DownloadLimits& limits);
+
+// The mark `pod` leaves in the environment of the unattended run's program when it hands its
+// command line over; that program takes it away at its start. Found by `pod` itself, it means
+// that `pod` was started in that program's place.
+inline constexpr char HandedOverVariable[] = "POD_HANDED_OVER_BY_POD";

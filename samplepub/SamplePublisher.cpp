@@ -759,6 +759,21 @@ void SamplePublisher::handle(const httplib::Request& req, httplib::Response& res
         }
     }
 
+    if (pageFault && pageFault->kind == PageFault::Redirect) {
+        // A page sent on to its canonical address is served there.
+        if (pageFault->location.isEmpty() && query.split(u'&').contains(canonicalParam()))
+            pageFault.reset();
+    }
+    if (pageFault && pageFault->kind == PageFault::Redirect && !missing && failStatus == 0) {
+        const QString location = pageFault->location.isEmpty()
+                                     ? target + (q < 0 ? u'?' : u'&') + canonicalParam()
+                                     : pageFault->location;
+        res.status = pageFault->status >= 300 && pageFault->status < 400 ? pageFault->status : 301;
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("Location", location.toStdString());
+        res.set_content("<html><body>Moved</body></html>", "text/html");
+        return;
+    }
     if (pageFault && !missing && failStatus == 0) {
         const Answer page = answerFor(path, query);
         answerWithPageFault(*pageFault, page.body, res);
@@ -873,6 +888,11 @@ void SamplePublisher::answerWithFault(const PhotoFault& fault, const QByteArray&
         res.set_header("Location", req.target);
         res.set_content("<html><body>Moved</body></html>", "text/html");
         return;
+    case PhotoFault::Redirect:
+        res.status = fault.status >= 300 && fault.status < 400 ? fault.status : 302;
+        res.set_header("Location", fault.location.toStdString());
+        res.set_content("<html><body>Moved</body></html>", "text/html");
+        return;
     case PhotoFault::RetryAfter:
         res.status = fault.status;
         res.set_header("Retry-After", fault.retryAfter.toStdString());
@@ -882,6 +902,20 @@ void SamplePublisher::answerWithFault(const PhotoFault& fault, const QByteArray&
         const auto body = std::make_shared<QByteArray>(photo);
         const int step = std::max(1, fault.bytesPerSecond / 10);
         res.status = 200;
+        if (!fault.withLength) {
+            res.set_content_provider(
+                "image/jpeg", [this, body, step](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= size_t(body->size())) {
+                        sink.done();
+                        return true;
+                    }
+                    if (!waitMs(100))
+                        return false;
+                    const size_t n = std::min(size_t(step), size_t(body->size()) - offset);
+                    return sink.write(body->constData() + offset, n);
+                });
+            return;
+        }
         res.set_content_provider(
             size_t(body->size()), "image/jpeg",
             [this, body, step](size_t offset, size_t, httplib::DataSink& sink) {
@@ -893,6 +927,11 @@ void SamplePublisher::answerWithFault(const PhotoFault& fault, const QByteArray&
         return;
     }
     }
+}
+
+QString SamplePublisher::canonicalParam()
+{
+    return u"canonical=1"_s;
 }
 
 void SamplePublisher::setPhotoFault(const QString& path, const PhotoFault& fault)
@@ -1160,6 +1199,9 @@ void SamplePublisher::answerWithPageFault(const PageFault& fault, const QByteArr
         res.set_content(body.constData(), size_t(body.size()), "text/html; charset=utf-8");
         return;
     }
+    case PageFault::Redirect:
+        // Answered before this, where the address asked for is known.
+        return;
     case PageFault::DeepNesting: {
         // Small on the wire, but every SPAN holds all the text of the ones inside it.
         QByteArray body = "<html><head><title>Nested</title></head><body>";

@@ -113,14 +113,16 @@ public:
             RetryAfter,       // `status` with a Retry-After header of `retryAfter`
             Trickle,          // the photo, with its length, at `bytesPerSecond`
             CutWithLength,    // the first half of the photo, announced as a whole (its length)
+            Redirect,         // `status` (a redirect) to `location`, any address
         };
         Kind kind = HtmlPage;
         int count = 1;
         int status = 429;
         QString retryAfter;       // seconds, or an HTTP date
         qint64 bytes = 0;         // Oversize
-        bool withLength = true;   // Oversize: whether the length is sent
+        bool withLength = true;   // Oversize, Trickle: whether the length is sent
         int bytesPerSecond = 100; // Trickle
+        QString location;         // Redirect
     };
     void setPhotoFault(const QString& path, const PhotoFault& fault);
 
@@ -135,13 +137,19 @@ public:
             DeepNesting,  // a small page of `depth` nested SPANs around `textBytes` of text
             Refresh,      // the page, refreshing itself at once (<meta http-equiv="refresh">)
             ScriptReload, // the page, with a script that loads it again at once
+            // `status` (301 unless set) to `location`; an empty location is the address asked
+            // for with canonicalParam() added, and a request that carries it gets its page.
+            Redirect,
         };
         Kind kind = Attachment;
         int status = 401;
+        QString location; // Redirect
         int depth = 500;
         int textBytes = 300000;
     };
     void setPageFault(const QString& path, const PageFault& fault);
+    // The query parameter a day page's canonical address carries ("&canonical=1").
+    static QString canonicalParam();
     // When each request for a path (with its query, or without one for every query) came, in
     // milliseconds of a steady clock.
     QList<qint64> requestTimesMs(const QString& pathWithQuery) const;

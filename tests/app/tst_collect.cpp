@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QLockFile>
@@ -56,6 +57,10 @@ SamplePublisher::PhotoFault photoFault(const QString& which)
         // Half the photo, announced with that half's length.
         fault.kind = SamplePublisher::PhotoFault::CutWithLength;
         fault.count = which == u"cut once"_s ? 1 : 100;
+    } else if (which == u"file"_s) {
+        fault.kind = SamplePublisher::PhotoFault::Redirect;
+        fault.location = u"file:///etc/passwd"_s;
+        fault.count = 100;
     } else if (which == u"trickle"_s) {
         fault.kind = SamplePublisher::PhotoFault::Trickle;
         fault.bytesPerSecond = 1500;
@@ -163,6 +168,38 @@ QList<qint64> rendererPids(qint64 root)
     return found;
 }
 
+// A process and all its descendants (the browser's processes), as a shell's Ctrl-Z reaches them.
+QList<qint64> processTree(qint64 root)
+{
+    QHash<qint64, qint64> parents;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile status(u"/proc/"_s + entry + u"/status"_s);
+        if (!entry.front().isDigit() || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                parents.insert(entry.toLongLong(), line.mid(5).trimmed().toLongLong());
+        }
+    }
+    QList<qint64> tree{root};
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        for (qint64 p = it.value(); p > 1; p = parents.value(p, 0)) {
+            if (p == root) {
+                tree << it.key();
+                break;
+            }
+        }
+    }
+    return tree;
+}
+
+void signalTree(const QList<qint64>& tree, int number)
+{
+    for (const qint64 pid : tree)
+        ::kill(pid_t(pid), number);
+}
+
 } // namespace
 
 class tst_Collect : public QObject
@@ -213,6 +250,13 @@ private slots:
     void clockAndThePublisher();
     void pagesThatGoNowhere_data();
     void pagesThatGoNowhere();
+    void pagesThatAreRedirected_data();
+    void pagesThatAreRedirected();
+    void runHeldAndContinued_data();
+    void runHeldAndContinued();
+    void tricklingPhotoIsNoProgress();
+    void collectProgramThatIsPod_data();
+    void collectProgramThatIsPod();
     void folderNameThatIsNoText_data();
     void folderNameThatIsNoText();
     void unreadableLockFile_data();
@@ -465,6 +509,9 @@ void tst_Collect::photoFaults_data()
     QTest::newRow("half a photo with its length, every time")
         << u"cut always"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
         << QString(NormalServerFolder + name + u" (cut short)"_s);
+    QTest::newRow("redirected to a file: address")
+        << u"file"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
+        << QString(NormalServerFolder + name + u" (redirected to a file: address)"_s);
     QTest::newRow("a trickle past the photo's time")
         << u"trickle"_s << 1 << u"photos: 9 fetched, 0 substituted, 1 failed"_s
         << QString(NormalServerFolder + name + u" (too slow)"_s);
@@ -518,7 +565,8 @@ void tst_Collect::photoFaults()
     } else {
         // Each fault costs what it should: one ask for a file that does not exist, every
         // attempt for a body cut short, one attempt that uses up the photo's time.
-        const QHash<QString, int> asked{{u"gone"_s, 1}, {u"cut always"_s, 10}, {u"trickle"_s, 1}};
+        const QHash<QString, int> asked{
+            {u"gone"_s, 1}, {u"cut always"_s, 10}, {u"trickle"_s, 1}, {u"file"_s, 1}};
         if (asked.contains(fault))
             QCOMPARE(m_publisher->requestCount(NormalServerFolder + name), asked.value(fault));
         // A photo that could not be fetched leaves no file under its name.
@@ -1529,6 +1577,209 @@ void tst_Collect::pagesThatGoNowhere()
         QVERIFY(!IsDateRecorded(last));
     }
     QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+// Day pages the publisher answers with a redirect. Sent on to their own canonical address
+// (every page, by 301, 302 or 308), they are read there: every day is recorded, each at the
+// cost of one request for its page and one for the redirect. Sent on to another day's page,
+// off the publisher's host, or round in a loop, the run stops naming what happened.
+void tst_Collect::pagesThatAreRedirected_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("pages");
+    QTest::newRow("canonical address, 301, one at a time") << u"canonical"_s << 301 << u"1"_s;
+    QTest::newRow("canonical address, 302, pages ahead") << u"canonical"_s << 302 << u"4"_s;
+    QTest::newRow("canonical address, 308, one at a time") << u"canonical"_s << 308 << u"1"_s;
+    QTest::newRow("another day, one at a time") << u"other day"_s << 302 << u"1"_s;
+    QTest::newRow("another day, pages ahead") << u"other day"_s << 307 << u"4"_s;
+    QTest::newRow("another host") << u"other host"_s << 302 << u"1"_s;
+    QTest::newRow("a loop") << u"loop"_s << 302 << u"1"_s;
+}
+
+void tst_Collect::pagesThatAreRedirected()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(QString, pages);
+    // 13 March and 21 to 28 April: the faulty day is the sixth, past the days read one by one.
+    const QDate last(2001, 4, 28);
+    const QDate faulty(2001, 4, 25);
+    const QDate target(2001, 4, 27);
+    m_publisher->setLastDay(last);
+    const QString host = m_publisher->hostPort();
+    const QString page = SamplePublisher::dayPagePath(faulty);
+    const QString script = page.section(u'?', 0, 0);
+    SamplePublisher::PageFault redirect;
+    redirect.kind = SamplePublisher::PageFault::Redirect;
+    redirect.status = status;
+    if (fault == u"canonical"_s)
+        m_publisher->setPageFault(script, redirect);
+    else if (fault == u"other day"_s)
+        redirect.location = SamplePublisher::dayPagePath(target);
+    else if (fault == u"other host"_s)
+        redirect.location = u"http://localhost:"_s + QString::number(m_publisher->port()) + page;
+    else
+        redirect.location = page;
+    if (fault != u"canonical"_s)
+        m_publisher->setPageFault(page, redirect);
+
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_PAGE_RETRY_PAUSE_MS"_s, u"100"_s);
+    PodProcess pod(podArguments({u"--collect"_s, u"--pages"_s, pages}), setup);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    const QList<QDate> days = SamplePublisher::archiveDays(last);
+    if (fault == u"canonical"_s) {
+        QVERIFY2(pod.exitCode() == 0, qPrintable(pod.out() + pod.err()));
+        QCOMPARE(recordedDayCount(), days.size());
+        for (const QDate& day : days) {
+            const QString asked = SamplePublisher::dayPagePath(day);
+            QVERIFY2(m_publisher->requestCount(asked) == 1, qPrintable(asked));
+            QVERIFY2(m_publisher->requestCount(asked + u'&' + SamplePublisher::canonicalParam()) ==
+                         1,
+                     qPrintable(asked));
+        }
+        // One request per day page and one per redirect (pages loaded ahead also ask for
+        // days past the archive's end).
+        if (pages == u"1"_s)
+            QCOMPARE(m_publisher->requestCount(script), 2 * int(days.size()));
+        verifyPhotosComplete(last);
+        return;
+    }
+    QVERIFY2(pod.exitCode() == 1, qPrintable(pod.out() + pod.err()));
+    // The days before the faulty one are in; it is not.
+    QCOMPARE(recordedDayCount(), int(days.indexOf(faulty)));
+    QVERIFY(!IsDateRecorded(faulty));
+    QVERIFY(!IsDateRecorded(target));
+    if (fault == u"other day"_s) {
+        const QString named = MessageText(u"ENU"_s, Msg::PageRedirectedToOtherDay)
+                                  .arg(DayPageUrl(faulty, host), DayPageUrl(target, host));
+        QVERIFY2(pod.errHasLine(u"failed:"_s, named), qPrintable(pod.err()));
+        QCOMPARE(m_publisher->requestCount(page), 1);
+    } else if (fault == u"other host"_s) {
+        QVERIFY2(pod.errHasLine(u"failed:"_s, redirect.location), qPrintable(pod.err()));
+        QCOMPARE(m_publisher->requestCount(page), 1);
+    } else {
+        // Four loads, each followed ten times and refused the eleventh, then given up.
+        QCOMPARE(m_publisher->requestCount(page), 4 * 11);
+        const QString cause = MessageText(u"ENU"_s, Msg::CauseTooManyRedirects).arg(10);
+        QVERIFY2(pod.errHasLine(u"failed:"_s, cause), qPrintable(pod.err()));
+    }
+    QVERIFY(!QFile::exists(u"pod.lock"_s));
+}
+
+// The run stopped (SIGSTOP to it and its browser processes, as Ctrl-Z does) for longer than the
+// no-progress limit and the page limit, then continued: the time it was held counts toward
+// neither, and the run goes on to its end. Held while it harvests, or while it waits for a
+// photo that is on its way.
+void tst_Collect::runHeldAndContinued_data()
+{
+    QTest::addColumn<bool>("pages");
+    QTest::newRow("while harvesting") << true;
+    QTest::newRow("while waiting for a photo") << false;
+}
+
+void tst_Collect::runHeldAndContinued()
+{
+    QFETCH(bool, pages);
+    const QString slowPhoto = NormalServerFolder + photoName(LastDay);
+    const QString watched = pages ? SamplePublisher::dayPagePath(QDate(2001, 4, 22)) : slowPhoto;
+    // The photo comes about a second after the run continues: within the limit only when the
+    // time it was held does not count.
+    constexpr int HeldMs = 7000;
+    if (pages)
+        m_publisher->setPageDelayMs(300);
+    else
+        m_publisher->setPathDelayMs(slowPhoto, HeldMs + 3500);
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_NO_PROGRESS_LIMIT_MS"_s, u"3000"_s);
+    setup.variables.insert(u"POD_PAGE_TIME_LIMIT_MS"_s, u"3000"_s);
+    PodProcess pod(podArguments({u"--collect"_s}), setup);
+    QVERIFY(QTest::qWaitFor([&] { return m_publisher->requestCount(watched) > 0; }, RunTimeoutMs));
+    // Past the harvest's end, and past the other photos (whose bytes would count as progress
+    // for a moment more): the run waits for the one photo.
+    if (!pages)
+        QVERIFY(pod.printed(LastDay.toString(Qt::ISODate), RunTimeoutMs));
+    QTest::qWait(pages ? 500 : 2000);
+    const QList<qint64> tree = processTree(pod.process().processId());
+    signalTree(tree, SIGSTOP);
+    auto resume = qScopeGuard([&] { signalTree(tree, SIGCONT); });
+    QTest::qWait(HeldMs);
+    resume.dismiss();
+    signalTree(tree, SIGCONT);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.exitCode() == 0, qPrintable(pod.out() + pod.err()));
+    QCOMPARE(recordedDayCount(), 5);
+    verifyPhotosComplete(LastDay);
+}
+
+// A photo (the large wallpaper, 73 KB) sent without a length at 2 KB/s, far below the least
+// pace: the bytes that come are no progress, and neither are the download displays changing
+// meanwhile. The run ends after the no-progress limit (12 s, past the manager's ten-second
+// wake-up), naming the photo it waited for, well before the photo would have been in.
+void tst_Collect::tricklingPhotoIsNoProgress()
+{
+    const QString name = photoName(QDate(2001, 4, 22));
+    const QString path = LargeServerFolder + name;
+    SamplePublisher::PhotoFault trickle;
+    trickle.kind = SamplePublisher::PhotoFault::Trickle;
+    trickle.withLength = false;
+    trickle.bytesPerSecond = 2048;
+    trickle.count = 100;
+    m_publisher->setPhotoFault(path, trickle);
+    const qint64 trickleMs = m_publisher->photoBytes(path).size() * 1000 / 2048;
+    constexpr int LimitMs = 12000;
+    QVERIFY2(trickleMs > 2 * LimitMs, qPrintable(QString::number(trickleMs)));
+    PodProcess::Setup setup;
+    setup.variables.insert(u"POD_NO_PROGRESS_LIMIT_MS"_s, QString::number(LimitMs));
+    QElapsedTimer clock;
+    clock.start();
+    PodProcess pod(podArguments({u"--collect"_s}), setup);
+    QVERIFY(pod.finish());
+    const qint64 tookMs = clock.elapsed();
+    QCOMPARE(pod.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(pod.exitCode() == 1, qPrintable(pod.out() + pod.err()));
+    const QString waitingFor = MessageText(u"ENU"_s, Msg::WaitingForPhotosOne).arg(1);
+    QVERIFY2(pod.errHasLine(u"failed: "_s, waitingFor), qPrintable(pod.err()));
+    QVERIFY2(pod.out().contains(u"days: 5 recorded, 0 already recorded, 0 failed\n"_s),
+             qPrintable(pod.out()));
+    QVERIFY2(tookMs < trickleMs, qPrintable(QString::number(tookMs)));
+    QVERIFY(!QFile::exists(LargePhotoFolder + name));
+    QVERIFY(leftoverPartFiles().isEmpty());
+}
+
+// `pod-collect` that is `pod` itself (a link to it, or a copy of the wrong file): `pod --collect`
+// would start itself again and again. It ends at once with status 2, naming the file.
+void tst_Collect::collectProgramThatIsPod_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a link to pod") << true;
+    QTest::newRow("a copy of pod") << false;
+}
+
+void tst_Collect::collectProgramThatIsPod()
+{
+    QFETCH(bool, link);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString pod = bin.filePath(u"pod"_s);
+    const QString collect = bin.filePath(u"pod-collect"_s);
+    QVERIFY(QFile::copy(PodProcess::program(), pod));
+    QVERIFY(link ? QFile::link(pod, collect) : QFile::copy(pod, collect));
+    PodProcess::Setup setup;
+    setup.program = pod;
+    PodProcess run(podArguments({u"--collect"_s}), setup);
+    QVERIFY(run.finish(20000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 2);
+    // Named as found beside pod, or as the running copy knows itself.
+    const QFileInfo found(collect);
+    const QString named = ShippedMessageText(Msg::CollectProgramIsPod)
+                              .arg(link ? found.absoluteFilePath() : found.canonicalFilePath());
+    QVERIFY2(run.err() == u"pod: "_s + named + u'\n', qPrintable(run.err()));
+    QCOMPARE(m_publisher->totalRequests(), 0);
 }
 
 // A folder name whose bytes are no text in the locale (UTF-8 here): `pod --setup` with it, and a

@@ -116,6 +116,10 @@ void tst_AttemptOutcome::classifies_data()
                                       << TFailReason::frNotSaved << 200 << 0LL << 0LL;
     QTest::newRow("redirect loop") << withTime(failedTransfer(CURLE_TOO_MANY_REDIRECTS, 302))
                                    << Failed << TFailReason::frRedirectLoop << 302 << 0LL << 0LL;
+    AttemptFacts toFile = withTime(failedTransfer(CURLE_UNSUPPORTED_PROTOCOL, 302));
+    toFile.lastUrl = QStringLiteral("file:///etc/passwd");
+    QTest::newRow("redirected to a file: address")
+        << toFile << GivenUp << TFailReason::frRedirectedOffWeb << 302 << 0LL << 0LL;
     QTest::newRow("time-out, time left") << withTime(failedTransfer(CURLE_OPERATION_TIMEDOUT, 200))
                                          << Failed << TFailReason::frTooSlow << 200 << 0LL << 0LL;
     QTest::newRow("time-out, the photo's time used up")

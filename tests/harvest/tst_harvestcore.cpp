@@ -49,6 +49,8 @@ private slots:
     void dayPageUrl();
     void urlFilter_data();
     void urlFilter();
+    void redirectTargets_data();
+    void redirectTargets();
     void publisherSiteForms_data();
     void publisherSiteForms();
     void hostAndPort_data();
@@ -171,6 +173,37 @@ void tst_HarvestCore::urlFilter()
     QFETCH(QString, url);
     QFETCH(bool, allowed);
     QCOMPARE(IsPublisherPageUrl(url, u"h:81"_s), allowed);
+}
+
+// Where the publisher may send a request for one of its pages on: its own site over http, any
+// path; its host over https. Anywhere else is off the site.
+void tst_HarvestCore::redirectTargets_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed"); // as a redirect's target
+    QTest::addColumn<bool>("dayPage"); // as a page the browser loads
+    const QString day = u"/cgi-bin/pod/PhotoOfTheDay.cgi?month=03&day=13&year=01"_s;
+    QTest::newRow("day page, a parameter added")
+        << u"http://h:81"_s + day + u"&c=1"_s << true << true;
+    QTest::newRow("moved path") << u"http://h:81/days/2001-03-13.html"_s << true << false;
+    QTest::newRow("https, same host") << u"https://h"_s + day << true << true;
+    QTest::newRow("https, same host, other port") << u"https://H:8443"_s + day << true << true;
+    QTest::newRow("https, other host") << u"https://other"_s + day << false << false;
+    QTest::newRow("http, other port") << u"http://h:82"_s + day << false << false;
+    QTest::newRow("http, other host") << u"http://other:81"_s + day << false << false;
+    QTest::newRow("file") << u"file:///etc/passwd"_s << false << false;
+    QTest::newRow("ftp, same host") << u"ftp://h:81/a"_s << false << false;
+    QTest::newRow("user part") << u"https://h@evil"_s + day << false << false;
+    QTest::newRow("https with a user on the host") << u"https://u@h"_s + day << false << false;
+}
+
+void tst_HarvestCore::redirectTargets()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QFETCH(bool, dayPage);
+    QCOMPARE(IsPublisherRedirectTarget(url, u"h:81"_s), allowed);
+    QCOMPARE(IsPublisherPageUrlOverWeb(url, u"h:81"_s), dayPage);
 }
 
 void tst_HarvestCore::publisherSiteForms_data()
