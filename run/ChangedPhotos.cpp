@@ -19,11 +19,14 @@ constexpr int MaxCopyNames = 100;
 
 bool isChanged(const QString& path, const FixityRecord& record)
 {
-    const FileFacts quick = LookAtPhotoFile(path, true, false);
-    if (quick.kind != FileFacts::Kind::Regular || quick.size == 0 || quick.cut)
+    // The size first: only a file of another size, or one a deep check found changed, is read.
+    const FileFacts size = LookAtPhotoFile(path, false, false);
+    if (size.kind != FileFacts::Kind::Regular || size.size == 0)
         return false;
-    if (quick.size != record.bytes)
-        return true;
+    if (size.size != record.bytes) {
+        const FileFacts end = LookAtPhotoFile(path, true, false);
+        return end.kind == FileFacts::Kind::Regular && end.size > 0 && !end.cut;
+    }
     if (record.state != FileState::Changed)
         return false;
     const RecordedFacts recorded = record.facts();
