@@ -99,9 +99,7 @@ QString KeepChangedCopy(const QString& path, QString* error)
 {
     const QByteArray source = QFile::encodeName(path);
     const int from = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (from < 0 || ::fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
         const int cause = from < 0 ? errno : EINVAL;
         if (from >= 0)
@@ -117,9 +115,7 @@ QString KeepChangedCopy(const QString& path, QString* error)
         const QString copyName =
             name + u".changed"_s + (n == 1 ? QString() : u'.' + QString::number(n));
         const QByteArray copy = QFile::encodeName(path.left(path.size() - name.size()) + copyName);
-        struct stat there
-        {
-        };
+        struct stat there = {};
         if (::lstat(copy.constData(), &there) == 0) {
             // Kept already by an earlier repair whose fetch did not come.
             if (S_ISREG(there.st_mode) && there.st_ino == info.st_ino &&
@@ -131,9 +127,7 @@ QString KeepChangedCopy(const QString& path, QString* error)
         // first name leaves as they are. It never follows a link, and never replaces a name.
         if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), 0) == 0) {
             // The name may have been given to another file between the open and the link.
-            struct stat linked
-            {
-            };
+            struct stat linked = {};
             if (::lstat(copy.constData(), &linked) == 0 && linked.st_ino == info.st_ino &&
                 linked.st_dev == info.st_dev) {
                 kept = copyName;
