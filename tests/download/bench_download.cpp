@@ -2,7 +2,8 @@
 //   bench_download fetch HOST:PORT DAYS     the photos of DAYS days (two files each) from a
 //                                           running pod-samplepub, five workers, the queue kept
 //                                           on disk and each file recorded as in the program;
-//                                           prints the time
+//                                           prints the time ("norecord": nothing recorded,
+//                                           the photos still hashed as they come)
 //   bench_download urls HOST:PORT DAYS DIR  a curl config fetching the same files into DIR
 //                                           (curl --parallel --parallel-max 5 -K FILE)
 //   bench_download refresh ENTRIES          the window's status refresh with ENTRIES entries
@@ -45,7 +46,7 @@ QList<QString> photoNames(int days)
     return names;
 }
 
-int runFetch(const QString& host, int days)
+int runFetch(const QString& host, int days, bool record)
 {
     WorkingFolderFixture folder;
     DownloadQueue queue;
@@ -53,7 +54,8 @@ int runFetch(const QString& host, int days)
     manager.BaseFolder = QDir::currentPath() + u'/';
     // As in the program: every file kept is recorded (size and SHA-256) in the store.
     const auto recorder = std::make_shared<FixityRecorder>(QDir::current().filePath(u"pod.mdb"_s));
-    manager.SetFixityRecorder(recorder);
+    if (record)
+        manager.SetFixityRecorder(recorder);
     QueueKeeper keeper(queue, QueueFileName);
     QEventLoop loop;
     // As in the window: every report refreshes, and the keeper follows the queue.
@@ -148,9 +150,10 @@ int main(int argc, char** argv)
         return list;
     }();
     const QString mode = args.value(0);
-    if (mode == "fetch"_L1 && args.size() == 3) {
+    if (mode == "fetch"_L1 &&
+        (args.size() == 3 || (args.size() == 4 && args[3] == "norecord"_L1))) {
         QCoreApplication app(argc, argv);
-        return runFetch(args[1], args[2].toInt());
+        return runFetch(args[1], args[2].toInt(), args.size() == 3);
     }
     if (mode == "urls"_L1 && args.size() == 4)
         return runUrls(args[1], args[2].toInt(), args[3]);
@@ -159,7 +162,8 @@ int main(int argc, char** argv)
         PodApplication app(argc, argv);
         return runRefresh(args[1].toInt());
     }
-    std::fprintf(stderr, "usage: bench_download fetch HOST:PORT DAYS | urls HOST:PORT DAYS DIR | "
-                         "refresh ENTRIES\n");
+    std::fprintf(
+        stderr, "usage: bench_download fetch HOST:PORT DAYS [norecord] | urls HOST:PORT DAYS DIR | "
+                "refresh ENTRIES\n");
     return 2;
 }
