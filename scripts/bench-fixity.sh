@@ -10,22 +10,21 @@
 set -eu
 build=$(cd "${1:?build directory}" && pwd)
 days=${2:-100000}
-deepdays=${3:-10000}
+deepdays=${3:-5000}
 kb=${4:-24}
 rounds=${5:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-seconds() { date +%s.%N; }
-elapsed() { echo "$2 - $1" | bc; }
+# The time on the clock and the processor time (user + system) of one command, on one line.
+timed() { /usr/bin/time -f "%e s, processor %U+%S s" "$@" 2>&1 >/dev/null | tail -1; }
 verify() { (cd "$1" && shift && exec "$build/pod" --verify "$@" >/dev/null 2>&1) || true; }
 
 "$build/pod" --setup "$work/quick" >/dev/null
 "$build/tests/app/bench_fixity" fill "$work/quick" "$days" 2
 verify "$work/quick"
 for round in $(seq "$rounds"); do
-  t0=$(seconds); verify "$work/quick"; t1=$(seconds)
-  echo "quick check, $days days, round $round: pod --verify $(elapsed "$t0" "$t1") s;" \
-    "$("$build/tests/app/bench_fixity" check "$work/quick" quick)"
+  echo "quick check, $days days, round $round: pod --verify" \
+    "$(cd "$work/quick" && timed "$build/pod" --verify)"
 done
 rm -rf "$work/quick"
 
@@ -38,9 +37,9 @@ verify "$work/deep"
 pictures="$work/deep/pod/pictures"
 for round in $(seq "$rounds"); do
   verify "$work/deep" --deep
-  t0=$(seconds); verify "$work/deep" --deep; t1=$(seconds)
+  deep=$(cd "$work/deep" && timed "$build/pod" --verify --deep)
   (cd "$pictures" && sha256sum -c --quiet manifest-sha256.txt)
-  t2=$(seconds); (cd "$pictures" && sha256sum -c --quiet manifest-sha256.txt); t3=$(seconds)
-  echo "deep check, $deepdays days of $kb KB, round $round: pod --verify --deep" \
-    "$(elapsed "$t0" "$t1") s, sha256sum -c $(elapsed "$t2" "$t3") s"
+  sums=$(cd "$pictures" && timed sha256sum -c --quiet manifest-sha256.txt)
+  echo "deep check, $deepdays days of $kb KB, round $round: pod --verify --deep $deep;" \
+    "sha256sum -c $sums"
 done
