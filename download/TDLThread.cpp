@@ -508,9 +508,7 @@ void TDLThread::RecordKept(TSizeKind sizeKind, const QString& fileName, qint64 b
     record.name = fileName;
     record.bytes = bytes;
     record.sha256 = sha256;
-    record.kept = QDateTime::currentDateTimeUtc();
-    record.kept.setTime(QTime(record.kept.time().hour(), record.kept.time().minute(),
-                              record.kept.time().second()));
+    record.kept = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     record.checked = record.kept;
     record.origin = FixityOrigin::Fetched;
     record.state = FileState::Whole;
