@@ -111,8 +111,11 @@ void GetTab::buildControls()
     miRetryFailed->setObjectName(u"miRetryFailed"_s);
     miRepairPhotos = new QAction(mLog);
     miRepairPhotos->setObjectName(u"miRepairPhotos"_s);
+    miCheckCollection = new QAction(mLog);
+    miCheckCollection->setObjectName(u"miCheckCollection"_s);
     mLog->addAction(miRetryFailed);
     mLog->addAction(miRepairPhotos);
+    mLog->addAction(miCheckCollection);
     spoken(mLog, Msg::DownloadQueueName);
     spoken(miRepairPhotos, 0, Msg::RepairToolTip);
     // The queue's actions are also buttons beside it, where a user looks for them.

@@ -68,6 +68,8 @@ public:
 signals:
     // The Settings button was pressed.
     void settingsRequested();
+    // "Check the collection...": the window opens the check's dialog.
+    QAction* miCheckCollection = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,7 +1,9 @@
 // Measures the downloads; not a test, run by hand:
 //   bench_download fetch HOST:PORT DAYS     the photos of DAYS days (two files each) from a
 //                                           running pod-samplepub, five workers, the queue kept
-//                                           on disk as in the program; prints the time
+//                                           on disk and each file recorded as in the program;
+//                                           prints the time ("norecord": nothing recorded,
+//                                           the photos still hashed as they come)
 //   bench_download urls HOST:PORT DAYS DIR  a curl config fetching the same files into DIR
 //                                           (curl --parallel --parallel-max 5 -K FILE)
 //   bench_download refresh ENTRIES          the window's status refresh with ENTRIES entries
@@ -13,6 +15,7 @@
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "download/DownloadQueue.h"
+#include "download/FixityRecorder.h"
 #include "download/QueueFile.h"
 #include "download/QueueKeeper.h"
 #include "download/TManageThread.h"
@@ -43,12 +46,16 @@ QList<QString> photoNames(int days)
     return names;
 }
 
-int runFetch(const QString& host, int days)
+int runFetch(const QString& host, int days, bool record)
 {
     WorkingFolderFixture folder;
     DownloadQueue queue;
     TManageThread manager(queue, host);
     manager.BaseFolder = QDir::currentPath() + u'/';
+    // As in the program: every file kept is recorded (size and SHA-256) in the store.
+    const auto recorder = std::make_shared<FixityRecorder>(QDir::current().filePath(u"pod.mdb"_s));
+    if (record)
+        manager.SetFixityRecorder(recorder);
     QueueKeeper keeper(queue, QueueFileName);
     QEventLoop loop;
     // As in the window: every report refreshes, and the keeper follows the queue.
@@ -64,6 +71,7 @@ int runFetch(const QString& host, int days)
     keeper.Changed();
     manager.start();
     loop.exec();
+    recorder->Flush();
     const qint64 ms = clock.elapsed();
     keeper.WriteNow();
     const int left = queue.Count();
@@ -142,9 +150,10 @@ int main(int argc, char** argv)
         return list;
     }();
     const QString mode = args.value(0);
-    if (mode == "fetch"_L1 && args.size() == 3) {
+    if (mode == "fetch"_L1 &&
+        (args.size() == 3 || (args.size() == 4 && args[3] == "norecord"_L1))) {
         QCoreApplication app(argc, argv);
-        return runFetch(args[1], args[2].toInt());
+        return runFetch(args[1], args[2].toInt(), args.size() == 3);
     }
     if (mode == "urls"_L1 && args.size() == 4)
         return runUrls(args[1], args[2].toInt(), args[3]);
@@ -153,7 +162,8 @@ int main(int argc, char** argv)
         PodApplication app(argc, argv);
         return runRefresh(args[1].toInt());
     }
-    std::fprintf(stderr, "usage: bench_download fetch HOST:PORT DAYS | urls HOST:PORT DAYS DIR | "
-                         "refresh ENTRIES\n");
+    std::fprintf(
+        stderr, "usage: bench_download fetch HOST:PORT DAYS [norecord] | urls HOST:PORT DAYS DIR | "
+                "refresh ENTRIES\n");
     return 2;
 }
