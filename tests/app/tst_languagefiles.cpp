@@ -24,7 +24,7 @@ namespace {
 // Caption keys: the application title and the Tags of both windows' controls.
 const int InterfaceKeys[] = {30000, 32000, 32001, 32002, 32003, 32004, 32101, 32102, 32103, 32104,
                              32105, 32106, 32107, 32201, 32202, 32301, 32302, 33000, 33001, 33002,
-                             33003, 34001, 34002, 35001, 35002, 35003, 61540, 61941};
+                             33003, 34001, 34002, 35001, 35002, 35003, 61540, 61941, 32650};
 
 // Every message number the program looks up, including the refused second copy (60106) and
 // the unreadable day page (60404).
@@ -44,7 +44,10 @@ const int MessageKeys[] = {
     61852, 61853, 61870, 61871, 61900, 61901, 61902, 61903, 61940, 61942, 61943, 61944, 61945,
     61946, 61947, 61948, 61949, 61950, 61951, 61952, 61953, 61954, 61955, 61956, 61957, 61958,
     61959, 61960, 61961, 61962, 61963, 61964, 61965, 61966, 61967, 61968, 61969, 61970, 61971,
-    61972, 61973, 61974, 61975, 61976, 61977, 61978, 61979, 61980, 61981, 61982};
+    61972, 61973, 61974, 61975, 61976, 61977, 61978, 61979, 61980, 61981, 61982, 62300, 62301,
+    62302, 62303, 62304, 62305, 62306, 62307, 62308, 62309, 62310, 62311, 62312, 62313, 62314,
+    62315, 62316, 62317, 62318, 62319, 62320, 62321, 62322, 62323, 62324, 62325, 62326, 62327,
+    62328, 62329, 62330};
 
 const QStringList LanguageFiles = {u"language/enu.ini"_s, u"language/chs.ini"_s};
 
@@ -122,7 +125,9 @@ void TestLanguageFiles::joinedTexts_data()
         {"Interface", 32106, Join::AccessKey}, {"Interface", 32107, Join::AccessKey},
         {"Interface", 32301, Join::AccessKey}, {"Interface", 32302, Join::AccessKey},
         {"Interface", 33003, Join::AccessKey}, {"Interface", 35003, Join::AccessKey},
-        {"Interface", 61941, Join::AccessKey},
+        {"Interface", 61941, Join::AccessKey}, {"Message", 62318, Join::AccessKey},
+        {"Message", 62319, Join::AccessKey},   {"Message", 62322, Join::AccessKey},
+        {"Message", 62323, Join::AccessKey},
     };
     for (const QString& file : LanguageFiles) {
         for (const auto& rule : rules) {

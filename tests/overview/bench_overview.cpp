@@ -1,0 +1,281 @@
+// Measures the Overview tab over a large collection, and takes its pictures. Not a test; run by
+// hand through scripts/bench-overview.sh, or:
+//   bench_overview fill FOLDER DAYS   a working folder with DAYS recorded days from the archive's
+//                                     first day (every 50th day left out, every 97th without
+//                                     its normal photo, every 501st with its wallpaper cut);
+//                                     the photos are hard links to a hundred JPEG files
+//   bench_overview draw FOLDER        the background read, every day drawn into one image,
+//                                     the tab's first screen, a scroll from top to bottom and
+//                                     tool-tips over the cells (the longest gap between
+//                                     event-loop turns)
+//   bench_overview shot FOLDER FILE   the real window on the Overview tab, saved as FILE
+//                                     (the language follows the locale: LANG=zh_CN.UTF-8)
+#include "app/PodApplication.h"
+#include "base/PhotoUrls.h"
+#include "base/WorkingFolder.h"
+#include "overview/DayMapView.h"
+#include "overview/OverviewReader.h"
+#include "overview/OverviewTab.h"
+#include "store/ArchiveDays.h"
+#include "store/RecordStore.h"
+#include "store/StoredForm.h"
+#include "support/ContextFixture.h"
+#include "support/WindowFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int fill(const QString& folder, int count)
+{
+    CreateWorkingFolder(folder);
+    QDir::setCurrent(folder);
+    QDir().mkpath(u"pod/pictures/shared"_s);
+    QByteArray cut;
+    for (int k = 0; k < 100; ++k) {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((k * 37) % 360, 160, 200));
+        image.save(u"pod/pictures/shared/%1.jpg"_s.arg(k), "JPG", 85);
+    }
+    {
+        QFile whole(u"pod/pictures/shared/0.jpg"_s);
+        whole.open(QIODevice::ReadOnly);
+        cut = whole.readAll();
+        cut.chop(cut.size() / 2);
+    }
+    StoreConnection connection;
+    connection.open();
+    connection.database().transaction();
+    QDate day = FirstArchiveDay;
+    for (int n = 0; n < count;
+         ++n, day = day == FirstArchiveDay ? ArchiveResumeDay : day.addDays(1)) {
+        if (n % 50 == 49)
+            continue;
+        const QString photo = day.toString(u"yyyyMMdd"_s) + u"_photo.jpg"_s;
+        DayTexts texts;
+        texts.Title = EncodeFieldText(u"Day %1"_s.arg(n));
+        texts.Photo = photo;
+        InsertDay(connection, texts, day);
+        const QByteArray shared = QFile::encodeName(
+            QDir::current().absoluteFilePath(u"pod/pictures/shared/%1.jpg"_s.arg(n % 100)));
+        if (n % 97 != 96)
+            ::link(shared.constData(), QFile::encodeName(NormalPhotoFolder + photo).constData());
+        if (n % 501 == 500) {
+            QFile file(LargePhotoFolder + photo);
+            file.open(QIODevice::WriteOnly);
+            file.write(cut);
+        } else {
+            ::link(shared.constData(), QFile::encodeName(LargePhotoFolder + photo).constData());
+        }
+    }
+    connection.database().commit();
+    std::printf("%d days in %s, the last %s\n", count, qPrintable(folder),
+                qPrintable(day.toString(Qt::ISODate)));
+    return 0;
+}
+
+// The longest gap between turns of the event loop since the last reset.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+        reset();
+        m_timer.start();
+    }
+    void reset()
+    {
+        m_longest = 0;
+        m_over = m_turns = 0;
+        m_beat.restart();
+    }
+    QString text()
+    {
+        beat();
+        return u"longest gap %1 ms, %2 of %3 turns over 16 ms"_s.arg(m_longest / 1e6, 0, 'f', 1)
+            .arg(m_over)
+            .arg(m_turns);
+    }
+
+private:
+    void beat()
+    {
+        const qint64 gap = m_beat.nsecsElapsed();
+        m_longest = qMax(m_longest, gap);
+        m_over += gap > 16000000;
+        ++m_turns;
+        m_beat.restart();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_beat;
+    qint64 m_longest = 0;
+    int m_over = 0;
+    int m_turns = 0;
+};
+
+int draw(const QString& folder)
+{
+    QDir::setCurrent(folder);
+    ContextFixture fixture;
+
+    // The read in the background, with the window's loop going on meanwhile.
+    Heartbeat heartbeat;
+    OverviewReader reader;
+    QSignalSpy ready(&reader, &OverviewReader::ready);
+    QElapsedTimer clock;
+    clock.start();
+    reader.read(u"pod.mdb"_s, QDir::currentPath());
+    if (!ready.wait(600000)) {
+        std::printf("the read did not end\n");
+        return 1;
+    }
+    const auto overview = ready.at(0).at(0).value<CollectionOverview>();
+    std::printf("read in the background: %lld ms (its own clock %lld ms), years %d to %d; "
+                "window: %s\n",
+                clock.elapsed(), ready.at(0).at(1).toLongLong(), overview.firstYear(),
+                overview.lastYear(), qPrintable(heartbeat.text()));
+    int days = 0;
+    for (int count : overview.totals())
+        days += count;
+
+    // Every day drawn into one image, five times; the fastest and the slowest.
+    DayMapView view;
+    view.resize(1200, 700);
+    view.setOverview(overview);
+    const int years = overview.lastYear() - overview.firstYear() + 1;
+    QImage image(1200, years * view.rowPitch() + 8, QImage::Format_RGB32);
+    QList<double> times;
+    for (int round = 0; round < 5; ++round) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QElapsedTimer drawClock;
+        drawClock.start();
+        view.paintYears(painter, overview.firstYear(), overview.lastYear(), 0);
+        times << drawClock.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("every day drawn (%d days, %d years, %dx%d): %.1f to %.1f ms (median %.1f)\n", days,
+                years, image.width(), image.height(), times.first(), times.last(), times.at(2));
+
+    // The tab: its first screen once the overview has come.
+    OverviewTab tab(fixture.context);
+    tab.resize(1000, 700);
+    tab.show();
+    QTest::qWaitForWindowExposed(&tab);
+    QSignalSpy shown(&tab, &OverviewTab::overviewShown);
+    heartbeat.reset();
+    clock.restart();
+    tab.tsOverviewShow();
+    shown.wait(600000);
+    const qint64 readMs = clock.elapsed();
+    clock.restart();
+    tab.gdDays->viewport()->repaint();
+    std::printf("tab: overview read %lld ms, first screen drawn %lld ms; window: %s\n", readMs,
+                clock.elapsed(), qPrintable(heartbeat.text()));
+
+    // A scroll from top to bottom, a third of a screen every 16 ms.
+    QScrollBar* bar = tab.gdDays->verticalScrollBar();
+    bar->setValue(0);
+    QTimer scroller;
+    scroller.setInterval(16);
+    QObject::connect(&scroller, &QTimer::timeout,
+                     [&] { bar->setValue(bar->value() + tab.gdDays->viewport()->height() / 3); });
+    heartbeat.reset();
+    clock.restart();
+    scroller.start();
+    QTest::qWaitFor([&] { return bar->value() >= bar->maximum(); }, 600000);
+    scroller.stop();
+    QTest::qWait(50);
+    std::printf("scrolled to the bottom (%d px) in %lld ms; %s\n", bar->maximum(), clock.elapsed(),
+                qPrintable(heartbeat.text()));
+
+    // Tool-tips over the cells of the screen.
+    QWidget* viewport = tab.gdDays->viewport();
+    double longest = 0;
+    int tips = 0;
+    for (int y = 30; y < viewport->height(); y += 23) {
+        for (int x = 50; x < viewport->width(); x += 37) {
+            QHelpEvent help(QEvent::ToolTip, QPoint(x, y), viewport->mapToGlobal(QPoint(x, y)));
+            QElapsedTimer tipClock;
+            tipClock.start();
+            QApplication::sendEvent(viewport, &help);
+            longest = std::max(longest, tipClock.nsecsElapsed() / 1e6);
+            ++tips;
+        }
+    }
+    std::printf("%d tool-tips: the longest %.2f ms\n", tips, longest);
+    return 0;
+}
+
+int shot(const QString& folder, const QString& file)
+{
+    QDir::setCurrent(folder);
+    WindowFixture window;
+    if (!window.start())
+        return 1;
+    TfmMain& w = window.window();
+    w.resize(1000, 700);
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    QSignalSpy shown(w.tsOverview, &OverviewTab::overviewShown);
+    w.pcMain->setCurrentWidget(w.tsOverview);
+    shown.wait(600000);
+    // The focus on a day whose photo is missing, its tool-tip shown.
+    w.tsOverview->gdDays->setFocus();
+    QDate missing;
+    for (QDate day(2003, 1, 1); day.year() < 2026 && !missing.isValid(); day = day.addDays(1))
+        if (w.tsOverview->overview().state(day) == OverviewState::PhotoMissing)
+            missing = day;
+    w.tsOverview->gdDays->setFocusDay(missing);
+    QTest::qWait(300);
+    QWidget* viewport = w.tsOverview->gdDays->viewport();
+    const QPoint at = w.tsOverview->gdDays->cellRect(missing).center();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    QTest::qWait(500);
+    // The whole screen, so that the tool-tip is in the picture.
+    QScreen* screen = w.screen();
+    const QPixmap picture = screen->grabWindow(0).copy(w.frameGeometry());
+    const bool saved = (picture.isNull() ? w.grab() : picture).save(file);
+    std::printf("%s %s\n", saved ? "saved" : "NOT SAVED", qPrintable(file));
+    return saved ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PodApplication::PrepareBrowser();
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == u"fill"_s)
+        return fill(args.at(2), args.at(3).toInt());
+    if (args.size() >= 3 && args.at(1) == u"draw"_s)
+        return draw(args.at(2));
+    if (args.size() >= 4 && args.at(1) == u"shot"_s)
+        return shot(args.at(2), args.at(3));
+    std::fprintf(stderr,
+                 "usage: bench_overview fill FOLDER DAYS | draw FOLDER | shot FOLDER FILE\n");
+    return 2;
+}
