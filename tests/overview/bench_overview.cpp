@@ -182,7 +182,8 @@ int draw(const QString& folder)
     OverviewTab tab(fixture.context);
     tab.resize(1000, 700);
     tab.show();
-    QTest::qWaitForWindowExposed(&tab);
+    if (!QTest::qWaitForWindowExposed(&tab))
+        std::printf("the tab was not shown\n");
     QSignalSpy shown(&tab, &OverviewTab::overviewShown);
     heartbeat.reset();
     clock.restart();
@@ -204,7 +205,8 @@ int draw(const QString& folder)
     heartbeat.reset();
     clock.restart();
     scroller.start();
-    QTest::qWaitFor([&] { return bar->value() >= bar->maximum(); }, 600000);
+    if (!QTest::qWaitFor([&] { return bar->value() >= bar->maximum(); }, 600000))
+        std::printf("the scroll did not reach the bottom\n");
     scroller.stop();
     QTest::qWait(50);
     std::printf("scrolled to the bottom (%d px) in %lld ms; %s\n", bar->maximum(), clock.elapsed(),
@@ -237,7 +239,8 @@ int shot(const QString& folder, const QString& file)
     TfmMain& w = window.window();
     w.resize(1000, 700);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        std::printf("the window was not shown\n");
     QSignalSpy shown(w.tsOverview, &OverviewTab::overviewShown);
     w.pcMain->setCurrentWidget(w.tsOverview);
     shown.wait(600000);
