@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     case CommandLine::Mode::Setup:
         return RunSetup(argc, argv, line);
     case CommandLine::Mode::Collect:
+    case CommandLine::Mode::Verify:
         // The unattended run is a program without widgets, in this same process.
         return ExecCollectProgram(argv);
     case CommandLine::Mode::Window:

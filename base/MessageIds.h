@@ -309,6 +309,68 @@ inline constexpr int HelpPages = 61976;
 inline constexpr int HelpMaxPhotoSize = 61977;
 inline constexpr int HelpExamples = 61978;
 
+// The check of the collection, its summary, the mending of changed photos and its options.
+inline constexpr int CheckNormalPhoto = 62200;
+inline constexpr int CheckLargePhoto = 62201;
+inline constexpr int CheckFileMissing = 62202;
+inline constexpr int CheckFileEmpty = 62203;
+inline constexpr int CheckFileCut = 62204;
+inline constexpr int CheckFileChanged = 62205;
+inline constexpr int CheckFileNotAFile = 62206;
+inline constexpr int CheckCaptionsMissing = 62207;
+inline constexpr int CheckCaptionsOutOfDate = 62208;
+inline constexpr int CheckDaysOne = 62209;
+inline constexpr int CheckDaysMany = 62210;
+inline constexpr int CheckMissingFirstOne = 62211;
+inline constexpr int CheckMissingFirstMany = 62212;
+inline constexpr int CheckMissingMore = 62213;
+inline constexpr int CheckEmptyFirstOne = 62214;
+inline constexpr int CheckEmptyFirstMany = 62215;
+inline constexpr int CheckEmptyMore = 62216;
+inline constexpr int CheckCutFirstOne = 62217;
+inline constexpr int CheckCutFirstMany = 62218;
+inline constexpr int CheckCutMore = 62219;
+inline constexpr int CheckChangedFirstOne = 62220;
+inline constexpr int CheckChangedFirstMany = 62221;
+inline constexpr int CheckChangedMore = 62222;
+inline constexpr int CheckNotAFileFirstOne = 62223;
+inline constexpr int CheckNotAFileFirstMany = 62224;
+inline constexpr int CheckNotAFileMore = 62225;
+inline constexpr int CheckNoCaptionsOne = 62226;
+inline constexpr int CheckNoCaptionsMany = 62227;
+inline constexpr int CheckFirstSeenOne = 62228;
+inline constexpr int CheckFirstSeenMany = 62229;
+inline constexpr int CheckProgress = 62230;
+inline constexpr int CheckManifestNotWritten = 62231;
+inline constexpr int CheckTableMade = 62232;
+inline constexpr int CheckTableRemade = 62233;
+inline constexpr int CheckCannotRun = 62234;
+inline constexpr int CheckStopped = 62235;
+inline constexpr int CheckNoPhotoOne = 62236;
+inline constexpr int CheckNoPhotoMany = 62237;
+inline constexpr int HelpVerify = 62238;
+inline constexpr int HelpDeep = 62239;
+inline constexpr int HelpChanged = 62240;
+inline constexpr int UsageDeepWithVerify = 62241;
+inline constexpr int UsageChangedWithRepair = 62242;
+inline constexpr int UsageVerifyAlone = 62243;
+inline constexpr int RepairChangedKept = 62244;
+inline constexpr int RepairChangedLeft = 62245;
+inline constexpr int RepairChangedNotKept = 62246;
+inline constexpr int CheckCollectionMenu = 62247;
+inline constexpr int CheckManifestWritten = 62248;
+inline constexpr int CheckCaption = 62249;
+inline constexpr int CheckAllWhole = 62250;
+inline constexpr int CheckRepairQueuedOne = 62251;
+inline constexpr int CheckRepairQueuedMany = 62252;
+inline constexpr int CheckRunning = 62253;
+// Captions of the check's window (section [Interface]).
+inline constexpr int CheckDeepBox = 32600;
+inline constexpr int CheckStartButton = 32601;
+inline constexpr int CheckFetchButton = 32602;
+inline constexpr int CheckChangedBox = 32603;
+inline constexpr int CheckStopButton = 32604;
+
 // The Overview tab: every day of the archive at a glance (the tab's caption is in section
 // [Interface]). The states' names, a day's line and its photo files' faults, the offers to
 // fetch a day or its photos, and the names a screen reader reads.

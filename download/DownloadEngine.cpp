@@ -7,6 +7,7 @@
 #include "base/PodContext.h"
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
+#include "download/FixityRecorder.h"
 #include "download/PhotoRepair.h"
 #include "download/QueueFile.h"
 #include "download/QueueKeeper.h"
@@ -82,6 +83,9 @@ void DownloadEngine::StartDownloads()
     // The workers write into the working folder, wherever the process's current folder is.
     ManageThread->BaseFolder = QDir(m_context.paths.folder()).absolutePath() + u'/';
     ManageThread->SetLimits(downloadLimits);
+    m_fixityRecorder =
+        std::make_shared<FixityRecorder>(QFileInfo(m_context.paths.store()).absoluteFilePath());
+    ManageThread->SetFixityRecorder(m_fixityRecorder);
     connect(ManageThread.get(), &TManageThread::StatusChanged, this,
             &DownloadEngine::ManagerStatusChanged);
     connect(ManageThread.get(), &TManageThread::ErrorRaised, this,
@@ -149,6 +153,8 @@ void DownloadEngine::StopDownloads()
     TimerMT->stop();
     ManageThread->disconnect(this);
     const bool stopped = ManageThread->Stop(StopTimeoutMs);
+    // The records of the files kept last are written before the program ends.
+    m_fixityRecorder->Flush();
     // The saved queue holds exactly what is left unfinished once the workers are still.
     if (m_queueKeeper) {
         // The marker goes only once the saved queue holds what is unfinished.
@@ -342,6 +348,9 @@ void DownloadEngine::TimerMTTimer()
 {
     if (ManageThread)
         ManageThread->WakeIfSleeping();
+    // Records that came in after the last batch are written while the downloads are quiet.
+    if (m_fixityRecorder && m_fixityRecorder->Waiting() > 0)
+        m_fixityRecorder->Flush();
 }
 
 void DownloadEngine::ManagerStatusChanged(quint8 busyMask)

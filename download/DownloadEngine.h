@@ -11,6 +11,7 @@
 #include <memory>
 
 class DownloadQueue;
+class FixityRecorder;
 struct DownloadTexts;
 class PodContext;
 class QAbstractItemModel;
@@ -113,6 +114,7 @@ private:
 
     PodContext& m_context;
     std::unique_ptr<DownloadQueue> m_queue;
+    std::shared_ptr<FixityRecorder> m_fixityRecorder;
     std::unique_ptr<TManageThread> ManageThread;
     int m_filesQueued = 0;
     int m_filesLoaded = 0; // entries read from the saved queue

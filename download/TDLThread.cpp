@@ -3,6 +3,7 @@
 #include "base/PhotoUrls.h"
 #include "download/AttemptOutcome.h"
 #include "download/DownloadQueue.h"
+#include "download/FixityRecorder.h"
 #include "download/PhotoCheck.h"
 #include "download/QueueFile.h"
 #include "download/SetFile.h"
@@ -22,6 +23,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +36,12 @@ struct CurlEasyDeleter
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
+struct DigestDeleter
+{
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
+
 // Where one attempt's body goes: the temporary file, with what the checks need kept aside (the
 // first and last bytes, the size) and the size limit enforced as the bytes arrive.
 struct BodySink
@@ -45,6 +53,9 @@ struct BodySink
     QByteArray head;
     QByteArray tail;
     bool tooLarge = false;
+    // The SHA-256 of the bytes written, for the file's fixity record: taken as they pass, so the
+    // kept file is never read again for it.
+    Digest digest{EVP_MD_CTX_new()};
 
     void reset()
     {
@@ -52,6 +63,17 @@ struct BodySink
         head.clear();
         tail.clear();
         tooLarge = false;
+        if (digest)
+            EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
+    }
+    // The SHA-256 of the body in lowercase hex; empty when it could not be taken.
+    QByteArray sha256Hex()
+    {
+        unsigned char value[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!digest || EVP_DigestFinal_ex(digest.get(), value, &length) != 1)
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex();
     }
 };
 
@@ -71,6 +93,8 @@ size_t writeToFile(char* data, size_t size, size_t count, void* target)
         sink->tail = QByteArray(sink->tail + QByteArray(data, length)).right(ImageTailBytes);
     const qint64 written = sink->file->write(data, length);
     if (written > 0) {
+        if (sink->digest)
+            EVP_DigestUpdate(sink->digest.get(), data, size_t(written));
         sink->size += written;
         if (sink->queue)
             sink->queue->AddReceived(written);
@@ -447,6 +471,7 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
                 why = failure(TFailReason::frNotSaved);
                 return Outcome::Failed;
             }
+            RecordKept(sizeKind, fileName, sink.size, sink.sha256Hex());
             return sizeKind == TSizeKind::skSmallForLarge ? Outcome::Substituted : Outcome::Fetched;
         }
         if (IsNotFound(why) && sizeKind == TSizeKind::skLarge) {
@@ -460,6 +485,36 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
         }
         return Outcome::Failed;
     }
+}
+
+void TDLThread::SetFixityRecorder(std::shared_ptr<FixityRecorder> recorder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_recorder = std::move(recorder);
+}
+
+void TDLThread::RecordKept(TSizeKind sizeKind, const QString& fileName, qint64 bytes,
+                           const QByteArray& sha256)
+{
+    std::shared_ptr<FixityRecorder> recorder;
+    {
+        QMutexLocker lock(&m_mutex);
+        recorder = m_recorder;
+    }
+    if (!recorder || sha256.isEmpty())
+        return;
+    FixityRecord record;
+    record.size = sizeKind == TSizeKind::skNormal ? PhotoSize::Normal : PhotoSize::Large;
+    record.name = fileName;
+    record.bytes = bytes;
+    record.sha256 = sha256;
+    record.kept = QDateTime::currentDateTimeUtc();
+    record.kept.setTime(QTime(record.kept.time().hour(), record.kept.time().minute(),
+                              record.kept.time().second()));
+    record.checked = record.kept;
+    record.origin = FixityOrigin::Fetched;
+    record.state = FileState::Whole;
+    recorder->Add(record);
 }
 
 quint64 TDLThread::EntryId() const

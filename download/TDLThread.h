@@ -10,8 +10,10 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class DownloadQueue;
+class FixityRecorder;
 
 // A download worker: fetches one queued file at a time over HTTP into its target folder, then
 // reports the result in the queue and tells the manager. It sleeps while idle and wakes when
@@ -29,6 +31,8 @@ public:
     void Assign(const TDownloadInfo& entry, const QString& folder);
     // The limits the next entries are fetched with.
     void SetLimits(const DownloadLimits& limits);
+    // Where the files kept from now on are recorded (their size and SHA-256); none: not recorded.
+    void SetFixityRecorder(std::shared_ptr<FixityRecorder> recorder);
     bool IsIdle() const { return !m_busy.load(); }
     // Busy with an entry, but only waiting to try it again.
     bool IsWaitingToRetry() const { return m_waitingToRetry.load(); }
@@ -56,6 +60,9 @@ private:
     void Execute();
     Outcome FetchEntry(void* curl, FetchFailure& failure);
     quint64 EntryId() const;
+    // Hands the record of a file just put in place to the recorder.
+    void RecordKept(TSizeKind sizeKind, const QString& fileName, qint64 bytes,
+                    const QByteArray& sha256);
     // Sleeps `ms` unless asked to stop meanwhile; false when stopping.
     bool Pause(int ms);
     // Waits `ms` before the next attempt at the entry, showing it as retrying after `why`;
@@ -79,6 +86,7 @@ private:
     TSizeKind SizeKind = TSizeKind::skNormal;
     qint64 SharedWithDay = 0;
     DownloadLimits m_limits;
+    std::shared_ptr<FixityRecorder> m_recorder;
 
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_waitingToRetry{false};

@@ -48,6 +48,12 @@ void TManageThread::SetLimits(const DownloadLimits& limits)
         worker->SetLimits(limits);
 }
 
+void TManageThread::SetFixityRecorder(const std::shared_ptr<FixityRecorder>& recorder)
+{
+    for (auto& worker : Workers)
+        worker->SetFixityRecorder(recorder);
+}
+
 void TManageThread::Wake()
 {
     QMutexLocker lock(&m_mutex);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class DownloadQueue;
+class FixityRecorder;
 class TDLThread;
 
 // The download manager: hands the oldest waiting queue entry to the idle worker with the lowest
@@ -42,6 +43,8 @@ public:
     void SetPublisherHost(const QString& publisherHost);
     // The limits every worker fetches with; set before the thread starts.
     void SetLimits(const DownloadLimits& limits);
+    // Where every worker records the files it keeps; set before the thread starts.
+    void SetFixityRecorder(const std::shared_ptr<FixityRecorder>& recorder);
 
     // Wakes the manager; a wake that comes while it is busy makes its next sleep return at once.
     void Wake();

@@ -8,6 +8,7 @@
 #include "run/CommandLine.h"
 #include "run/SignalHandling.h"
 #include "run/UnattendedRun.h"
+#include "run/VerifyRun.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -22,6 +23,16 @@ int main(int argc, char** argv)
     if (line.mode == CommandLine::Mode::UsageError) {
         std::fprintf(stderr, "pod: %s\n", line.message.toLocal8Bit().constData());
         return line.exitStatus;
+    }
+    if (line.mode == CommandLine::Mode::Verify) {
+        // The check needs neither the browser nor a display.
+        CatchTerminationSignals();
+        QCoreApplication app(argc, argv);
+        UseProgramSettingsFile();
+        PodOptions options;
+        if (!ReadRunOptions(line, PodSettings::Load(), options) || !EnterWorkingFolder(line))
+            return 2;
+        return RunVerify(line, options);
     }
     if (line.mode != CommandLine::Mode::Collect) {
         std::fprintf(stderr, "pod-collect: %s\n",

@@ -1,5 +1,7 @@
 #include "run/CollectRun.h"
 
+#include "run/ChangedPhotos.h"
+
 #include "base/ArchiveCalendar.h"
 #include "base/CountText.h"
 #include "base/InstanceLock.h"
@@ -427,6 +429,7 @@ void CollectRun::startRepair()
         m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
     m_session.tally().CountFoundMissing(missing.size());
+    repairChangedPhotos();
     // The sidecars that are missing or no longer say what their day's row does, in a thread of
     // their own; the run ends when they are written.
     if (m_context.options().writeCaptions) {
@@ -444,6 +447,38 @@ void CollectRun::startRepair()
                     checkDownloadsDone();
                 });
         m_captionRepair->Start(m_context.paths, m_context.options().publisherHost);
+    }
+}
+
+void CollectRun::repairChangedPhotos()
+{
+    QList<ChangedPhoto> changed;
+    try {
+        changed = FindChangedPhotos(m_context.paths);
+    } catch (const std::exception& e) {
+        line(m_err, u"repair: "_s + ErrorText(e));
+        m_failures << u"repair: "_s + ErrorText(e);
+        return;
+    }
+    for (const ChangedPhoto& photo : changed) {
+        const QString file = (photo.large ? LargePhotoFolder : NormalPhotoFolder) + photo.fileName;
+        const QString day = photo.day.toString(Qt::ISODate);
+        if (!m_options.repairChanged) {
+            line(m_out, m_context.MessageText(Msg::RepairChangedLeft).arg(file, day));
+            continue;
+        }
+        // The user's file is kept under a name of its own before the new one takes its place.
+        QString error;
+        const QString kept = KeepChangedCopy(m_context.paths.file(file), &error);
+        if (kept.isEmpty()) {
+            const QString text =
+                m_context.MessageText(Msg::RepairChangedNotKept).arg(file, day, error);
+            line(m_err, text);
+            m_failures << text;
+            continue;
+        }
+        line(m_out, m_context.MessageText(Msg::RepairChangedKept).arg(file, day, kept));
+        m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
 }
 

@@ -27,8 +27,11 @@ struct CollectOptions
 {
     bool collect = false; // harvest the days after the newest recorded one
     bool repair = false;  // fetch the photos of recorded days that are missing or empty
-    QDate from;           // first day to harvest (default: the day after the newest recorded)
-    QDate to;             // last day to harvest (default: the end of the archive)
+    // With repair: also fetch again the photos changed since they were fetched, keeping the
+    // user's file beside each as NAME.changed.
+    bool repairChanged = false;
+    QDate from; // first day to harvest (default: the day after the newest recorded)
+    QDate to;   // last day to harvest (default: the end of the archive)
     // What the command line set besides (empty or 0: nothing). A window that a run is handed
     // to harvests with its own settings, so it refuses a run that asks for others.
     QString publisherHost;
@@ -98,6 +101,9 @@ private:
     void reportMissingPhotoName(const QDate& day, const QString& name);
     void onPageDateNote(const QDate& day, const QString& note);
     void startRepair();
+    // Says which photos changed since they were fetched; with repairChanged keeps the user's
+    // file beside each and queues it.
+    void repairChangedPhotos();
     // Brings the search index in step (anew for a repair), saying how far it has come, then
     // goes on with the run.
     void prepareSearchIndex();

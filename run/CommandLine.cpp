@@ -106,6 +106,9 @@ void addOptions(QCommandLineParser& parser, const QtParserWords& qt)
     parser.addOption({u"setup"_s, text(Msg::HelpSetup), u"directory"_s});
     parser.addOption({u"collect"_s, text(Msg::HelpCollect)});
     parser.addOption({u"repair"_s, text(Msg::HelpRepair)});
+    parser.addOption({u"changed"_s, text(Msg::HelpChanged)});
+    parser.addOption({u"verify"_s, text(Msg::HelpVerify)});
+    parser.addOption({u"deep"_s, text(Msg::HelpDeep)});
     parser.addOption({u"set-wallpaper"_s, text(Msg::HelpSetWallpaper)});
     parser.addOption({u"from"_s, text(Msg::HelpFrom), u"yyyy-MM-dd"_s});
     parser.addOption({u"to"_s, text(Msg::HelpTo), u"yyyy-MM-dd"_s});
@@ -126,7 +129,8 @@ QString helpText(const QCommandLineParser& parser, const QtParserWords& qt)
     const QString examples =
         u"\n"_s + text(Msg::HelpExamples) +
         u"\n  pod --setup ~/photos && cd ~/photos && pod --publisher-host publisher.example:80\n"
-        "  cd ~/photos && pod --collect --repair --publisher-host publisher.example:80\n"_s;
+        "  cd ~/photos && pod --collect --repair --publisher-host publisher.example:80\n"
+        "  cd ~/photos && pod --verify --deep\n"_s;
     // Read before the application exists, the help cannot know the program's own name. Its
     // headings are Qt's: they are said in the user's language here.
     QString help = parser.helpText();
@@ -270,6 +274,12 @@ CommandLine ParseCommandLine(int argc, char** argv)
             text(Msg::UsageUnexpectedArgument).arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(u"set-wallpaper"_s) && !parser.isSet(u"collect"_s))
         return usageError(text(Msg::UsageWallpaperWithCollect));
+    if (parser.isSet(u"deep"_s) && !parser.isSet(u"verify"_s))
+        return usageError(text(Msg::UsageDeepWithVerify));
+    if (parser.isSet(u"changed"_s) && !parser.isSet(u"repair"_s))
+        return usageError(text(Msg::UsageChangedWithRepair));
+    if (parser.isSet(u"verify"_s) && (parser.isSet(u"collect"_s) || parser.isSet(u"repair"_s)))
+        return usageError(text(Msg::UsageVerifyAlone));
     line.setupFolder = parser.value(u"setup"_s);
     line.publisherHost = valueOf(parser, u"publisher-host"_s);
     line.homeHost = valueOf(parser, u"home-host"_s);
@@ -283,8 +293,13 @@ CommandLine ParseCommandLine(int argc, char** argv)
     line.repair = parser.isSet(u"repair"_s);
     line.setWallpaper = parser.isSet(u"set-wallpaper"_s);
     line.start = parser.isSet(u"start"_s);
+    line.verify = parser.isSet(u"verify"_s);
+    line.deep = parser.isSet(u"deep"_s);
+    line.changed = parser.isSet(u"changed"_s);
     if (parser.isSet(u"setup"_s))
         line.mode = CommandLine::Mode::Setup;
+    else if (line.verify)
+        line.mode = CommandLine::Mode::Verify;
     else if (hasArgument(argc, argv, "--collect") || hasArgument(argc, argv, "--repair"))
         line.mode = CommandLine::Mode::Collect;
     else
@@ -321,6 +336,7 @@ bool ReadCollectOptions(const CommandLine& line, const PodOptions& options, Coll
 {
     collect.collect = line.collect;
     collect.repair = line.repair;
+    collect.repairChanged = line.changed;
     for (const auto& [name, given, date] :
          {std::tuple{"from", &line.from, &collect.from}, std::tuple{"to", &line.to, &collect.to}}) {
         if (!*given)

@@ -12,7 +12,7 @@ struct PodSettings;
 // What the command line asks for, read before anything needs a display.
 struct CommandLine
 {
-    enum class Mode { Help, Version, UsageError, Setup, Collect, Window };
+    enum class Mode { Help, Version, UsageError, Setup, Collect, Verify, Window };
     Mode mode = Mode::Window;
     // For Help the whole help text; for UsageError the line for standard error (without "pod: ").
     QString message;
@@ -24,6 +24,8 @@ struct CommandLine
     std::optional<QString> publisherHost, homeHost, folder, from, to, pages, maxPhotoSize,
         retryPauseMs;
     bool collect = false, repair = false, setWallpaper = false, start = false;
+    // --verify and its --deep; --repair's --changed.
+    bool verify = false, deep = false, changed = false;
 };
 
 // More pages at once would only weigh on the publisher.

@@ -149,6 +149,8 @@ QJsonObject CollectRequest(const CollectOptions& options)
         request.insert(u"maxPhotoBytes"_s, double(options.maxPhotoBytes));
     if (options.setWallpaper)
         request.insert(u"setWallpaper"_s, true);
+    if (options.repairChanged)
+        request.insert(u"changed"_s, true);
     return request;
 }
 
@@ -164,6 +166,7 @@ CollectOptions CollectOptionsFromRequest(const QJsonObject& request)
     options.pagesInFlight = request.value(u"pages"_s).toInt();
     options.maxPhotoBytes = qint64(request.value(u"maxPhotoBytes"_s).toDouble());
     options.setWallpaper = request.value(u"setWallpaper"_s).toBool();
+    options.repairChanged = request.value(u"changed"_s).toBool();
     return options;
 }
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6sql6-sqlite libgl-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libexiv2-dev libsqlite3-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libexiv2-dev libsqlite3-dev libssl-dev
   qt6-translations-l10n dbus-daemon
   libfaketime xvfb xauth fonts-noto-cjk fonts-dejavu-core locales desktop-file-utils)
 missing=()
