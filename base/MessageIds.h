@@ -372,8 +372,8 @@ inline constexpr int CheckChangedBox = 32603;
 inline constexpr int CheckStopButton = 32604;
 
 // The Overview tab: every day of the archive at a glance (the tab's caption is in section
-// [Interface]). The states' names, a day's line and its photo files' faults, the offers to
-// fetch a day or its photos, and the names a screen reader reads.
+// [Interface]). The states' names, a day's line (its photo files' faults in the words of the
+// check), the offers to fetch a day or its photos, and the names a screen reader reads.
 inline constexpr int OverviewTabCaption = 32650;
 inline constexpr int OverviewWhole = 62300;
 inline constexpr int OverviewPhotoMissing = 62301;
@@ -384,13 +384,6 @@ inline constexpr int OverviewNotPublished = 62305;
 inline constexpr int OverviewAllYears = 62306;
 inline constexpr int OverviewNameAndText = 62307;
 inline constexpr int OverviewStateDetail = 62308;
-inline constexpr int OverviewNormalPhoto = 62309;
-inline constexpr int OverviewLargePhoto = 62310;
-inline constexpr int OverviewFileMissing = 62311;
-inline constexpr int OverviewFileEmpty = 62312;
-inline constexpr int OverviewFileCut = 62313;
-inline constexpr int OverviewFileChanged = 62314;
-inline constexpr int OverviewFileNotAFile = 62315;
 inline constexpr int OverviewPhotoNotWhole = 62316;
 inline constexpr int OverviewFetchPhotosQuestion = 62317;
 inline constexpr int OverviewFetchAgain = 62318;

@@ -8,6 +8,8 @@ namespace {
 
 // The state byte of a day before the archive's first day.
 constexpr char OutsideArchive = char(0xff);
+// The mark of a recorded day in its file byte.
+constexpr quint8 RecordedMark = 0x80;
 
 const StateCounts NoCounts{};
 
@@ -24,23 +26,24 @@ CollectionOverview::CollectionOverview(const QList<RecordedDay>& recorded, const
     const QDate end(m_lastYear, 12, 31);
     const qint64 days = m_origin.daysTo(end) + 1;
     m_states = QByteArray(days, OutsideArchive);
-    m_faults = QByteArray(days, 0);
+    m_files = QByteArray(days, 0);
 
-    // The recorded days first, as a mark in the fault bytes: bit 7 set.
+    // The recorded days first, in the file bytes.
     for (const RecordedDay& day : recorded) {
         if (!day.day.isValid() || day.day < FirstArchiveDay)
             continue;
-        m_faults[indexOf(day.day)] =
-            char(0x80 | (quint8(day.large) & 0x7) << 4 | (quint8(day.normal) & 0xf));
+        m_files[indexOf(day.day)] =
+            char(RecordedMark | (quint8(day.large) & 0x7) << 3 | (quint8(day.normal) & 0x7));
     }
 
     m_yearCounts.resize(m_lastYear - firstYear() + 1);
     QDate day = FirstArchiveDay;
     for (qint64 at = indexOf(day); at < days; ++at, day = day.addDays(1)) {
-        const quint8 faults = quint8(m_faults.at(at));
-        const bool isRecorded = faults & 0x80;
-        const OverviewState state = ClassifyOverviewDay(
-            day, today, isRecorded, PhotoFault(faults & 0xf), PhotoFault((faults >> 4) & 0x7));
+        const quint8 files = quint8(m_files.at(at));
+        std::optional<DayState> recordedState;
+        if (files & RecordedMark)
+            recordedState = ClassifyDay(FileState(files & 0x7), FileState((files >> 3) & 0x7));
+        const OverviewState state = ClassifyOverviewDay(day, today, recordedState);
         m_states[at] = char(state);
         ++m_yearCounts[day.year() - firstYear()][int(state)];
         ++m_totals[int(state)];
@@ -59,15 +62,15 @@ OverviewState CollectionOverview::state(const QDate& day) const
     return contains(day) ? OverviewState(m_states.at(indexOf(day))) : OverviewState::NoPage;
 }
 
-PhotoFault CollectionOverview::normalFault(const QDate& day) const
+FileState CollectionOverview::normalState(const QDate& day) const
 {
-    return contains(day) ? PhotoFault(quint8(m_faults.at(indexOf(day))) & 0xf) : PhotoFault::None;
+    return contains(day) ? FileState(quint8(m_files.at(indexOf(day))) & 0x7) : FileState::Whole;
 }
 
-PhotoFault CollectionOverview::largeFault(const QDate& day) const
+FileState CollectionOverview::largeState(const QDate& day) const
 {
-    return contains(day) ? PhotoFault((quint8(m_faults.at(indexOf(day))) >> 4) & 0x7)
-                         : PhotoFault::None;
+    return contains(day) ? FileState((quint8(m_files.at(indexOf(day))) >> 3) & 0x7)
+                         : FileState::Whole;
 }
 
 const StateCounts& CollectionOverview::yearCounts(int year) const

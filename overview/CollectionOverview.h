@@ -7,12 +7,12 @@
 #include <QList>
 #include <array>
 
-// A recorded day and what is wrong with its two photo files.
+// A recorded day and the states of its two photo files.
 struct RecordedDay
 {
     QDate day;
-    PhotoFault normal = PhotoFault::None;
-    PhotoFault large = PhotoFault::None;
+    FileState normal = FileState::Whole;
+    FileState large = FileState::Whole;
 };
 
 // The number of days in each state.
@@ -40,9 +40,9 @@ public:
     bool contains(const QDate& day) const;
     // The state of a day it contains.
     OverviewState state(const QDate& day) const;
-    // What is wrong with the photo files of a recorded day it contains.
-    PhotoFault normalFault(const QDate& day) const;
-    PhotoFault largeFault(const QDate& day) const;
+    // The states of the photo files of a recorded day it contains (Whole for other days).
+    FileState normalState(const QDate& day) const;
+    FileState largeState(const QDate& day) const;
 
     // The days of a year (its days before the archive's first day left out) and of all years.
     const StateCounts& yearCounts(int year) const;
@@ -55,7 +55,8 @@ private:
     QDate m_today;
     int m_lastYear = 0;
     QByteArray m_states; // an OverviewState a day, OutsideArchive before the first day
-    QByteArray m_faults; // the normal file's fault in the low half, the large one's above
+    // A recorded day: bit 7, the normal file's state in bits 0-2, the large one's in bits 3-5.
+    QByteArray m_files;
     QList<StateCounts> m_yearCounts;
     StateCounts m_totals{};
 };

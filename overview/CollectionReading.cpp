@@ -1,25 +1,22 @@
 #include "overview/CollectionReading.h"
 
 #include "base/PhotoUrls.h"
-#include "download/PhotoCheck.h"
-#include "store/DayPhotos.h"
+#include "run/PhotoFileLook.h"
 #include "store/PhotoFileName.h"
 
 #include <QDir>
-#include <QFileInfo>
 
-PhotoFault LookAtPhotoFile(const QString& path)
+FileState LookAtDayFile(const QString& path, const std::optional<FixityRecord>& record)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return PhotoFault::NotAFile;
-    if (!info.exists())
-        return PhotoFault::Missing;
-    if (!info.isFile())
-        return PhotoFault::NotAFile;
-    if (info.size() == 0)
-        return PhotoFault::Empty;
-    return PhotoFileIsCut(path) ? PhotoFault::Cut : PhotoFault::None;
+    FileFacts facts = LookAtPhotoFile(path, false, false);
+    if (facts.kind == FileFacts::Kind::Regular && facts.size > 0 &&
+        (!record || facts.size != record->bytes))
+        facts = LookAtPhotoFile(path, true, false);
+    const RecordedFacts recorded = record ? record->facts() : RecordedFacts{};
+    const FileState state = ClassifyFile(facts, record ? &recorded : nullptr);
+    if (state == FileState::Whole && record && record->state == FileState::Changed)
+        return FileState::Changed;
+    return state;
 }
 
 QList<RecordedDay> ReadRecordedDays(const QString& storePath, const QString& baseFolder,
@@ -29,17 +26,15 @@ QList<RecordedDay> ReadRecordedDays(const QString& storePath, const QString& bas
     const QString normal = base.filePath(NormalPhotoFolder);
     const QString large = base.filePath(LargePhotoFolder);
     QList<RecordedDay> days;
-    for (const DayPhoto& photo : ReadDayPhotos(storePath)) {
+    for (const DayFixity& day : ReadDayFixity(storePath)) {
         if (stop)
             break;
-        if (!photo.day.isValid())
-            continue;
-        if (!IsPlainPhotoFileName(photo.fileName)) {
-            days.append({photo.day, PhotoFault::Missing, PhotoFault::Missing});
+        if (!IsPlainPhotoFileName(day.photo)) {
+            days.append({day.day, FileState::Missing, FileState::Missing});
             continue;
         }
-        days.append({photo.day, LookAtPhotoFile(normal + photo.fileName),
-                     LookAtPhotoFile(large + photo.fileName)});
+        days.append({day.day, LookAtDayFile(normal + day.photo, day.normal),
+                     LookAtDayFile(large + day.photo, day.large)});
     }
     return days;
 }

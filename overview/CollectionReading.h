@@ -1,16 +1,20 @@
 #pragma once
 
 #include "overview/CollectionOverview.h"
+#include "store/FixityStore.h"
 
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <optional>
 
-// What is wrong with the photo file at `path`, looked at without following a link: missing,
-// something other than a regular file, empty, or cut short (its first and last bytes read).
-PhotoFault LookAtPhotoFile(const QString& path);
+// The state of the photo file at `path` against its fixity record, by the quick check's rule
+// (run/CollectionCheck.h): its size for a recorded file, its image end as well when the size
+// differs or it has no record; never following a link. A file a deep check found changed
+// stays changed until one finds it whole again.
+FileState LookAtDayFile(const QString& path, const std::optional<FixityRecord>& record);
 
-// Every recorded day with what is wrong with its photo files under `baseFolder` (the working
+// Every recorded day with the states of its photo files under `baseFolder` (the working
 // folder), in date order. A day whose photo name is not a plain file name has both files
 // missing: no file could stand for it. Stops early (with what it has) when `stop` becomes
 // true. Opens its own connection; raises the store's errors.

@@ -2,26 +2,23 @@
 
 #include "base/ArchiveCalendar.h"
 
-namespace {
-
-bool isMissing(PhotoFault fault)
-{
-    return fault != PhotoFault::None && fault != PhotoFault::Changed;
-}
-
-} // namespace
-
-OverviewState ClassifyOverviewDay(const QDate& day, const QDate& today, bool recorded,
-                                  PhotoFault normal, PhotoFault large)
+OverviewState ClassifyOverviewDay(const QDate& day, const QDate& today,
+                                  std::optional<DayState> recorded)
 {
     if (recorded) {
-        if (isMissing(normal) || isMissing(large))
-            return OverviewState::PhotoMissing;
-        if (normal == PhotoFault::Changed || large == PhotoFault::Changed)
+        switch (*recorded) {
+        case DayState::Whole:
+        case DayState::NotRecorded:
+            return OverviewState::Whole;
+        case DayState::Changed:
             return OverviewState::Changed;
-        return OverviewState::Whole;
+        case DayState::Cut:
+        case DayState::Missing:
+            return OverviewState::PhotoMissing;
+        }
+        return OverviewState::PhotoMissing;
     }
-    if (IsInArchiveGap(day))
+    if (day < FirstArchiveDay || IsInArchiveGap(day))
         return OverviewState::NoPage;
     if (day > today)
         return OverviewState::NotPublished;

@@ -33,13 +33,6 @@ constexpr int StateNames[OverviewStateCount] = {Msg::OverviewWhole,   Msg::Overv
                                                 Msg::OverviewChanged, Msg::OverviewNotRecorded,
                                                 Msg::OverviewNoPage,  Msg::OverviewNotPublished};
 
-// The faults a repair fetches again: a file that is missing, empty or cut short. A changed
-// file or something that is not a file is the user's, and stays.
-bool isFetchable(PhotoFault fault)
-{
-    return fault == PhotoFault::Missing || fault == PhotoFault::Empty || fault == PhotoFault::Cut;
-}
-
 } // namespace
 
 OverviewTab::OverviewTab(UiContext& context, QWidget* parent) : QWidget(parent), m_context(context)
@@ -210,34 +203,36 @@ QString OverviewTab::stateName(OverviewState state) const
     return m_context.MessageText(StateNames[int(state)]);
 }
 
-QString OverviewTab::faultsText(PhotoFault normal, PhotoFault large) const
+QString OverviewTab::faultsText(FileState normal, FileState large) const
 {
+    // The words of the check of the collection, for the same findings.
     QStringList faults;
-    const auto add = [&](PhotoFault fault, int file) {
+    const auto add = [&](FileState state, int file) {
         int text = 0;
-        switch (fault) {
-        case PhotoFault::None:
+        switch (state) {
+        case FileState::Whole:
+        case FileState::NotRecorded:
             return;
-        case PhotoFault::Missing:
-            text = Msg::OverviewFileMissing;
+        case FileState::Missing:
+            text = Msg::CheckFileMissing;
             break;
-        case PhotoFault::Empty:
-            text = Msg::OverviewFileEmpty;
+        case FileState::Empty:
+            text = Msg::CheckFileEmpty;
             break;
-        case PhotoFault::Cut:
-            text = Msg::OverviewFileCut;
+        case FileState::Cut:
+            text = Msg::CheckFileCut;
             break;
-        case PhotoFault::Changed:
-            text = Msg::OverviewFileChanged;
+        case FileState::Changed:
+            text = Msg::CheckFileChanged;
             break;
-        case PhotoFault::NotAFile:
-            text = Msg::OverviewFileNotAFile;
+        case FileState::NotAFile:
+            text = Msg::CheckFileNotAFile;
             break;
         }
         faults << m_context.MessageText(text).arg(m_context.MessageText(file));
     };
-    add(normal, Msg::OverviewNormalPhoto);
-    add(large, Msg::OverviewLargePhoto);
+    add(normal, Msg::CheckNormalPhoto);
+    add(large, Msg::CheckLargePhoto);
     return QLocale().createSeparatedList(faults);
 }
 
@@ -248,7 +243,7 @@ QString OverviewTab::dayDescription(const QDate& day) const
         return {};
     const OverviewState state = shown.state(day);
     QString text = stateName(state);
-    const QString faults = faultsText(shown.normalFault(day), shown.largeFault(day));
+    const QString faults = faultsText(shown.normalState(day), shown.largeState(day));
     if (!faults.isEmpty())
         text = m_context.MessageText(Msg::OverviewStateDetail).arg(text, faults);
     return m_context.MessageText(Msg::OverviewNameAndText).arg(FullDateText(QLocale(), day), text);
@@ -303,17 +298,30 @@ void OverviewTab::offerPhotos(const QDate& day)
         return;
     }
     const bool plain = IsPlainPhotoFileName(row->Photo);
-    const PhotoFault normal =
-        plain ? LookAtPhotoFile(m_context.paths.normalPhotos() + row->Photo) : PhotoFault::Missing;
-    const PhotoFault large =
-        plain ? LookAtPhotoFile(m_context.paths.largePhotos() + row->Photo) : PhotoFault::Missing;
+    FileState normal = FileState::Missing;
+    FileState large = FileState::Missing;
+    try {
+        if (plain) {
+            const QString store = m_context.paths.store();
+            normal = LookAtDayFile(m_context.paths.normalPhotos() + row->Photo,
+                                   ReadFixityRecord(store, PhotoSize::Normal, row->Photo));
+            large = LookAtDayFile(m_context.paths.largePhotos() + row->Photo,
+                                  ReadFixityRecord(store, PhotoSize::Large, row->Photo));
+        }
+    } catch (const std::exception& e) {
+        m_context.ShowBox(QMessageBox::Critical, m_context.MessageText(Msg::ErrorCaption),
+                          m_context.MessageText(Msg::StoreUnusable) + u"\r\n"_s + ErrorText(e));
+        return;
+    }
     const QString dayText = FullDateText(QLocale(), day);
+    // What the repair fetches again: a file missing, empty or cut short; a changed file or
+    // something that is not a file is the user's, and stays.
     QList<MissingPhoto> wanted;
     if (plain) {
-        if (isFetchable(normal))
-            wanted.append({day, row->Photo, false, normal == PhotoFault::Cut});
-        if (isFetchable(large))
-            wanted.append({day, row->Photo, true, large == PhotoFault::Cut});
+        if (NeedsFetching(normal))
+            wanted.append({day, row->Photo, false, normal == FileState::Cut});
+        if (NeedsFetching(large))
+            wanted.append({day, row->Photo, true, large == FileState::Cut});
     }
     if (wanted.isEmpty()) {
         // Whole now, or something the user put there that is left alone.

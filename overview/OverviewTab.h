@@ -69,7 +69,7 @@ private:
     void offerPhotos(const QDate& day);
     void offerDay(const QDate& day);
     QString stateName(OverviewState state) const;
-    QString faultsText(PhotoFault normal, PhotoFault large) const;
+    QString faultsText(FileState normal, FileState large) const;
 
     UiContext& m_context;
     bool m_changed = false;

@@ -13,6 +13,7 @@
 #include "overview/OverviewStyle.h"
 #include "overview/OverviewTab.h"
 #include "samplepub/SamplePublisher.h"
+#include "store/FixityStore.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 #include "support/TabFixture.h"
@@ -36,7 +37,8 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(OverviewState)
-Q_DECLARE_METATYPE(PhotoFault)
+Q_DECLARE_METATYPE(FileState)
+Q_DECLARE_METATYPE(std::optional<DayState>)
 
 namespace {
 
@@ -48,6 +50,7 @@ const QDate Apr22{2001, 4, 22};
 const QDate Apr23{2001, 4, 23};
 const QDate Apr24{2001, 4, 24};
 const QDate Apr25{2001, 4, 25};
+const QDate May01{2001, 5, 1};
 const QDate Jan05{2002, 1, 5};
 // The day the folder's overview is made for.
 const QDate Today{2002, 1, 10};
@@ -75,12 +78,25 @@ void record(const QDate& day, const QString& photo)
     InsertDay(connection, {EncodeFieldText(u"Day"_s), {}, {}, {}, {}, {}, {}, photo}, day);
 }
 
-// A recorded day with both photos whole, and one for each fault of a photo file; 25 April is
-// published but not recorded, the gap has no pages.
+// The fixity record of a photo file as the downloads keep it, `bytes` long.
+void recordFixity(PhotoSize size, const QDate& day, qint64 bytes)
+{
+    FixityRecord record;
+    record.size = size;
+    record.name = photoName(day);
+    record.bytes = bytes;
+    record.sha256 = QByteArray(64, 'a');
+    record.kept = QDateTime::currentDateTimeUtc();
+    RecordFixity(u"pod.mdb"_s, record);
+}
+
+// A recorded day with both photos whole (the normal one recorded, the large one kept before
+// records were kept), one for each fault of a photo file, and one whose photo is whole but
+// not of the size fetched; 25 April is published but not recorded, the gap has no pages.
 void makeCollection()
 {
     const QByteArray whole = jpegBytes();
-    for (const QDate& day : {Mar13, Apr21, Apr22, Apr23, Jan05}) {
+    for (const QDate& day : {Mar13, Apr21, Apr22, Apr23, May01, Jan05}) {
         record(day, photoName(day));
         WriteTextFile(NormalPhotoFolder + photoName(day), whole);
         WriteTextFile(LargePhotoFolder + photoName(day), whole);
@@ -91,6 +107,8 @@ void makeCollection()
     QVERIFY(QFile::link(QDir::current().absoluteFilePath(NormalPhotoFolder + photoName(Apr23)),
                         LargePhotoFolder + photoName(Apr23)));
     WriteTextFile(NormalPhotoFolder + photoName(Jan05), {});
+    recordFixity(PhotoSize::Normal, Mar13, whole.size());
+    recordFixity(PhotoSize::Large, May01, whole.size() + 7);
     // A name no file can have.
     record(Apr24, u"../pod.mdb"_s);
 }
@@ -136,41 +154,34 @@ private slots:
     void classify_data()
     {
         QTest::addColumn<QDate>("day");
-        QTest::addColumn<bool>("recorded");
-        QTest::addColumn<PhotoFault>("normal");
-        QTest::addColumn<PhotoFault>("large");
+        QTest::addColumn<std::optional<DayState>>("recorded");
         QTest::addColumn<OverviewState>("state");
-        using F = PhotoFault;
         using S = OverviewState;
-        QTest::newRow("whole") << Mar13 << true << F::None << F::None << S::Whole;
-        QTest::newRow("normal missing")
-            << Apr21 << true << F::Missing << F::None << S::PhotoMissing;
-        QTest::newRow("large cut") << Apr21 << true << F::None << F::Cut << S::PhotoMissing;
-        QTest::newRow("empty") << Apr21 << true << F::Empty << F::None << S::PhotoMissing;
-        QTest::newRow("a link instead")
-            << Apr21 << true << F::None << F::NotAFile << S::PhotoMissing;
-        QTest::newRow("changed") << Apr21 << true << F::Changed << F::None << S::Changed;
-        QTest::newRow("missing outweighs changed")
-            << Apr21 << true << F::Changed << F::Missing << S::PhotoMissing;
-        QTest::newRow("not recorded") << Apr21 << false << F::None << F::None << S::NotRecorded;
-        QTest::newRow("today not recorded")
-            << Today << false << F::None << F::None << S::NotRecorded;
-        QTest::newRow("after today")
-            << Today.addDays(1) << false << F::None << F::None << S::NotPublished;
+        const std::optional<DayState> none;
+        QTest::newRow("whole") << Mar13 << std::optional(DayState::Whole) << S::Whole;
+        QTest::newRow("files without records yet")
+            << Mar13 << std::optional(DayState::NotRecorded) << S::Whole;
+        QTest::newRow("changed") << Apr21 << std::optional(DayState::Changed) << S::Changed;
+        QTest::newRow("cut") << Apr21 << std::optional(DayState::Cut) << S::PhotoMissing;
+        QTest::newRow("missing") << Apr21 << std::optional(DayState::Missing) << S::PhotoMissing;
+        QTest::newRow("not recorded") << Apr21 << none << S::NotRecorded;
+        QTest::newRow("today not recorded") << Today << none << S::NotRecorded;
+        QTest::newRow("after today") << Today.addDays(1) << none << S::NotPublished;
         QTest::newRow("recorded after today")
-            << Today.addDays(1) << true << F::None << F::None << S::Whole;
-        QTest::newRow("gap's first day") << Mar14 << false << F::None << F::None << S::NoPage;
-        QTest::newRow("gap's last day") << Apr20 << false << F::None << F::None << S::NoPage;
+            << Today.addDays(1) << std::optional(DayState::Whole) << S::Whole;
+        QTest::newRow("before the archive") << QDate(2001, 3, 12) << none << S::NoPage;
+        QTest::newRow("gap's first day") << Mar14 << none << S::NoPage;
+        QTest::newRow("gap's last day") << Apr20 << none << S::NoPage;
+        QTest::newRow("recorded in the gap")
+            << Apr20 << std::optional(DayState::Cut) << S::PhotoMissing;
     }
 
     void classify()
     {
         QFETCH(QDate, day);
-        QFETCH(bool, recorded);
-        QFETCH(PhotoFault, normal);
-        QFETCH(PhotoFault, large);
+        QFETCH(std::optional<DayState>, recorded);
         QFETCH(OverviewState, state);
-        QCOMPARE(ClassifyOverviewDay(day, Today, recorded, normal, large), state);
+        QCOMPARE(ClassifyOverviewDay(day, Today, recorded), state);
     }
 
     // The states read from a folder: the store's rows and the photo files as they are.
@@ -178,32 +189,34 @@ private slots:
     {
         QTest::addColumn<QDate>("day");
         QTest::addColumn<OverviewState>("state");
-        QTest::addColumn<PhotoFault>("normal");
-        QTest::addColumn<PhotoFault>("large");
-        using F = PhotoFault;
+        QTest::addColumn<FileState>("normal");
+        QTest::addColumn<FileState>("large");
+        using F = FileState;
         using S = OverviewState;
-        QTest::newRow("whole") << Mar13 << S::Whole << F::None << F::None;
-        QTest::newRow("hole") << QDate(2001, 4, 1) << S::NoPage << F::None << F::None;
-        QTest::newRow("missing") << Apr21 << S::PhotoMissing << F::Missing << F::None;
-        QTest::newRow("cut") << Apr22 << S::PhotoMissing << F::None << F::Cut;
-        QTest::newRow("a link") << Apr23 << S::PhotoMissing << F::None << F::NotAFile;
+        QTest::newRow("whole") << Mar13 << S::Whole << F::Whole << F::NotRecorded;
+        QTest::newRow("hole") << QDate(2001, 4, 1) << S::NoPage << F::Whole << F::Whole;
+        QTest::newRow("missing") << Apr21 << S::PhotoMissing << F::Missing << F::NotRecorded;
+        QTest::newRow("cut") << Apr22 << S::PhotoMissing << F::NotRecorded << F::Cut;
+        QTest::newRow("a link") << Apr23 << S::PhotoMissing << F::NotRecorded << F::NotAFile;
         QTest::newRow("no file name") << Apr24 << S::PhotoMissing << F::Missing << F::Missing;
-        QTest::newRow("not recorded") << Apr25 << S::NotRecorded << F::None << F::None;
-        QTest::newRow("empty") << Jan05 << S::PhotoMissing << F::Empty << F::None;
-        QTest::newRow("not published") << Today.addDays(1) << S::NotPublished << F::None << F::None;
+        QTest::newRow("not recorded") << Apr25 << S::NotRecorded << F::Whole << F::Whole;
+        QTest::newRow("changed") << May01 << S::Changed << F::NotRecorded << F::Changed;
+        QTest::newRow("empty") << Jan05 << S::PhotoMissing << F::Empty << F::NotRecorded;
+        QTest::newRow("not published")
+            << Today.addDays(1) << S::NotPublished << F::Whole << F::Whole;
     }
 
     void statesOfAFolder()
     {
         QFETCH(QDate, day);
         QFETCH(OverviewState, state);
-        QFETCH(PhotoFault, normal);
-        QFETCH(PhotoFault, large);
+        QFETCH(FileState, normal);
+        QFETCH(FileState, large);
         const CollectionOverview overview = readOverview(Today);
         QVERIFY(overview.contains(day));
         QCOMPARE(overview.state(day), state);
-        QCOMPARE(overview.normalFault(day), normal);
-        QCOMPARE(overview.largeFault(day), large);
+        QCOMPARE(overview.normalState(day), normal);
+        QCOMPARE(overview.largeState(day), large);
     }
 
     void countsByYearAndInAll()
@@ -215,7 +228,7 @@ private slots:
         QVERIFY(!overview.contains(QDate(2001, 3, 12)));
         QVERIFY(overview.contains(QDate(2002, 12, 31)));
         // 2001 from 13 March: 294 days, 38 of them in the gap.
-        const StateCounts year2001{1, 4, 0, 294 - 1 - 4 - 38, 38, 0};
+        const StateCounts year2001{1, 4, 1, 294 - 1 - 4 - 1 - 38, 38, 0};
         const StateCounts year2002{0, 1, 0, 9, 0, 365 - 10};
         QCOMPARE(overview.yearCounts(2001), year2001);
         QCOMPARE(overview.yearCounts(2002), year2002);
@@ -433,13 +446,13 @@ private slots:
         QVERIFY(shown.wait(10000));
         QCOMPARE(tab.dayDescription(Mar13), u"Tuesday, March 13, 2001: Whole"_s);
         QCOMPARE(tab.dayDescription(Apr22),
-                 u"Sunday, April 22, 2001: Photo missing or cut (large wallpaper cut short)"_s);
+                 u"Sunday, April 22, 2001: Photo missing or cut (large photo cut short)"_s);
         QCOMPARE(tab.dayDescription(Apr24),
                  u"Tuesday, April 24, 2001: Photo missing or cut (normal photo missing and large "
-                 "wallpaper missing)"_s);
+                 "photo missing)"_s);
         QCOMPARE(tab.dayDescription(Mar14), u"Wednesday, March 14, 2001: No page in the archive"_s);
-        QVERIFY(
-            tab.yearDescription(2001).startsWith(u"2001\nWhole: 1\nPhoto missing or cut: 4\n"_s));
+        QVERIFY(tab.yearDescription(2001).startsWith(
+            u"2001\nWhole: 1\nPhoto missing or cut: 4\nChanged since fetched: 1\n"_s));
         // The legend counts the focused day's year and all years.
         tab.gdDays->setFocusDay(Apr22);
         QCOMPARE(tab.plLegend->findChildren<QLabel*>().size(), 2 + 4 * OverviewStateCount);
