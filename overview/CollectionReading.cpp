@@ -19,14 +19,14 @@ FileState LookAtDayFile(const QString& path, const std::optional<FixityRecord>& 
     return state;
 }
 
-QList<RecordedDay> ReadRecordedDays(const QString& storePath, const QString& baseFolder,
-                                    const std::atomic<bool>& stop)
+QList<RecordedDay> LookAtRecordedDays(const QList<DayFixity>& rows, const QString& baseFolder,
+                                      const std::atomic<bool>& stop)
 {
     const QDir base(baseFolder);
     const QString normal = base.filePath(NormalPhotoFolder);
     const QString large = base.filePath(LargePhotoFolder);
     QList<RecordedDay> days;
-    for (const DayFixity& day : ReadDayFixity(storePath)) {
+    for (const DayFixity& day : rows) {
         if (stop)
             break;
         if (!IsPlainPhotoFileName(day.photo)) {

@@ -14,9 +14,9 @@
 // stays changed until one finds it whole again.
 FileState LookAtDayFile(const QString& path, const std::optional<FixityRecord>& record);
 
-// Every recorded day with the states of its photo files under `baseFolder` (the working
-// folder), in date order. A day whose photo name is not a plain file name has both files
-// missing: no file could stand for it. Stops early (with what it has) when `stop` becomes
-// true. Opens its own connection; raises the store's errors.
-QList<RecordedDay> ReadRecordedDays(const QString& storePath, const QString& baseFolder,
-                                    const std::atomic<bool>& stop);
+// Every recorded day of `rows` (ReadDayFixity) with the states of its photo files under
+// `baseFolder` (the working folder), in the rows' order. A day whose photo name is not a plain
+// file name has both files missing: no file could stand for it. Stops early (with what it has)
+// when `stop` becomes true.
+QList<RecordedDay> LookAtRecordedDays(const QList<DayFixity>& rows, const QString& baseFolder,
+                                      const std::atomic<bool>& stop);

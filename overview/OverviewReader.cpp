@@ -35,14 +35,18 @@ void OverviewReader::start()
 {
     m_reading = true;
     auto work = [this, store = m_storePath, base = m_baseFolder, today = m_today, stop = m_stop] {
-        // The disk is read at the lowest priority: the window and the downloads go first.
-        QThread::currentThread()->setPriority(QThread::LowestPriority);
         QElapsedTimer clock;
         clock.start();
         CollectionOverview overview;
         QString error;
         try {
-            const QList<RecordedDay> days = ReadRecordedDays(store, base, *stop);
+            // The rows are read at once, at the thread's usual priority, so the store is held
+            // only briefly (a writer waits for it); the files are looked at afterwards at the
+            // lowest priority: the window and the downloads go first.
+            QThread::currentThread()->setPriority(QThread::NormalPriority);
+            const QList<DayFixity> rows = ReadDayFixity(store);
+            QThread::currentThread()->setPriority(QThread::LowestPriority);
+            const QList<RecordedDay> days = LookAtRecordedDays(rows, base, *stop);
             overview = CollectionOverview(days, today.isValid() ? today : QDate::currentDate());
         } catch (const std::exception& e) {
             error = ErrorText(e);

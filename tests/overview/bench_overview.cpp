@@ -13,10 +13,12 @@
 #include "app/PodApplication.h"
 #include "base/PhotoUrls.h"
 #include "base/WorkingFolder.h"
+#include "overview/CollectionReading.h"
 #include "overview/DayMapView.h"
 #include "overview/OverviewReader.h"
 #include "overview/OverviewTab.h"
 #include "store/ArchiveDays.h"
+#include "store/FixityStore.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 #include "support/ContextFixture.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
@@ -38,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -87,12 +91,42 @@ int fill(const QString& folder, int count)
         }
     }
     connection.database().commit();
+    // The fixity records the downloads keep, one wallpaper in 733 recorded at another size (a
+    // file changed since it was fetched).
+    QList<FixityRecord> records;
+    const QByteArray sha(64, 'a');
+    for (int k = 0; k < 100; ++k) {
+        const qint64 size = QFileInfo(u"pod/pictures/shared/%1.jpg"_s.arg(k)).size();
+        for (int n = k; n < count; n += 100) {
+            const QDate recordedDay = n == 0 ? FirstArchiveDay : ArchiveResumeDay.addDays(n - 1);
+            const QString photo = recordedDay.toString(u"yyyyMMdd"_s) + u"_photo.jpg"_s;
+            for (const PhotoSize which : {PhotoSize::Normal, PhotoSize::Large}) {
+                FixityRecord record;
+                record.size = which;
+                record.name = photo;
+                record.bytes = size + (which == PhotoSize::Large && n % 733 == 732 ? 1 : 0);
+                record.sha256 = sha;
+                record.kept = QDateTime::currentDateTimeUtc();
+                records << record;
+            }
+        }
+    }
+    RecordFixities(connection, records);
     std::printf("%d days in %s, the last %s\n", count, qPrintable(folder),
                 qPrintable(day.toString(Qt::ISODate)));
     return 0;
 }
 
-// The longest gap between turns of the event loop since the last reset.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The longest gap between turns of the event loop since the last reset, in wall-clock time
+// and in the main thread's own processor time: on a busy machine the first also holds the time
+// the thread waited for a core, the second only the work that held the loop.
 class Heartbeat
 {
 public:
@@ -105,14 +139,17 @@ public:
     }
     void reset()
     {
-        m_longest = 0;
+        m_longest = m_longestCpu = 0;
         m_over = m_turns = 0;
         m_beat.restart();
+        m_cpu = threadCpuNs();
     }
     QString text()
     {
         beat();
-        return u"longest gap %1 ms, %2 of %3 turns over 16 ms"_s.arg(m_longest / 1e6, 0, 'f', 1)
+        return u"longest gap %1 ms (%2 ms of processor time), %3 of %4 turns over 16 ms"_s
+            .arg(m_longest / 1e6, 0, 'f', 1)
+            .arg(m_longestCpu / 1e6, 0, 'f', 1)
             .arg(m_over)
             .arg(m_turns);
     }
@@ -121,15 +158,20 @@ private:
     void beat()
     {
         const qint64 gap = m_beat.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         m_longest = qMax(m_longest, gap);
+        m_longestCpu = qMax(m_longestCpu, cpu - m_cpu);
         m_over += gap > 16000000;
         ++m_turns;
         m_beat.restart();
+        m_cpu = cpu;
     }
 
     QTimer m_timer;
     QElapsedTimer m_beat;
+    qint64 m_cpu = 0;
     qint64 m_longest = 0;
+    qint64 m_longestCpu = 0;
     int m_over = 0;
     int m_turns = 0;
 };
@@ -139,8 +181,15 @@ int draw(const QString& folder)
     QDir::setCurrent(folder);
     ContextFixture fixture;
 
-    // The read in the background, with the window's loop going on meanwhile.
+    // The loop alone for 15 s, for comparison: on a shared virtual machine a turn may be held
+    // by the host, which counts as the thread's processor time too.
     Heartbeat heartbeat;
+    if (qEnvironmentVariableIsSet("POD_BENCH_IDLE")) {
+        QTest::qWait(15000);
+        std::printf("15 s of nothing; window: %s\n", qPrintable(heartbeat.text()));
+    }
+
+    // The read in the background, with the window's loop going on meanwhile.
     OverviewReader reader;
     QSignalSpy ready(&reader, &OverviewReader::ready);
     QElapsedTimer clock;
@@ -158,6 +207,51 @@ int draw(const QString& folder)
     int days = 0;
     for (int count : overview.totals())
         days += count;
+    {
+        // The read's two parts on this thread, in wall-clock and processor time.
+        const std::atomic<bool> never(false);
+        QElapsedTimer part;
+        part.start();
+        qint64 cpu = threadCpuNs();
+        const QList<DayFixity> rows = ReadDayFixity(u"pod.mdb"_s);
+        const qint64 storeMs = part.restart();
+        const qint64 storeCpu = threadCpuNs() - cpu;
+        cpu = threadCpuNs();
+        const QList<RecordedDay> looked = LookAtRecordedDays(rows, QDir::currentPath(), never);
+        const qint64 filesMs = part.restart();
+        const qint64 filesCpu = threadCpuNs() - cpu;
+        const CollectionOverview again(looked, QDate::currentDate());
+        std::printf("the read's parts: %lld rows from the store %lld ms (%lld ms of processor "
+                    "time), their %lld photo files looked at %lld ms (%lld ms), the states "
+                    "counted %lld ms\n",
+                    qint64(rows.size()), storeMs, storeCpu / 1000000, qint64(rows.size()) * 2,
+                    filesMs, filesCpu / 1000000, part.elapsed());
+    }
+
+    // What holds the window while the store is read on another thread, and while the files
+    // are looked at.
+    if (qEnvironmentVariableIsSet("POD_BENCH_PARTS")) {
+        QList<DayFixity> rows;
+        heartbeat.reset();
+        std::atomic<bool> done(false);
+        std::thread reading([&] {
+            rows = ReadDayFixity(u"pod.mdb"_s);
+            done = true;
+        });
+        (void)QTest::qWaitFor([&] { return done.load(); }, 600000);
+        reading.join();
+        std::printf("the store read on a thread; window: %s\n", qPrintable(heartbeat.text()));
+        heartbeat.reset();
+        done = false;
+        std::thread looking([&] {
+            const std::atomic<bool> never(false);
+            LookAtRecordedDays(rows, QDir::currentPath(), never);
+            done = true;
+        });
+        (void)QTest::qWaitFor([&] { return done.load(); }, 600000);
+        looking.join();
+        std::printf("the files looked at on a thread; window: %s\n", qPrintable(heartbeat.text()));
+    }
 
     // Every day drawn into one image, five times; the fastest and the slowest.
     DayMapView view;
@@ -195,6 +289,14 @@ int draw(const QString& folder)
     std::printf("tab: overview read %lld ms, first screen drawn %lld ms; window: %s\n", readMs,
                 clock.elapsed(), qPrintable(heartbeat.text()));
 
+    // Shown again: the overview read afresh while the former one stays in view.
+    heartbeat.reset();
+    clock.restart();
+    tab.tsOverviewShow();
+    shown.wait(600000);
+    std::printf("tab shown again: overview read %lld ms; window: %s\n", clock.elapsed(),
+                qPrintable(heartbeat.text()));
+
     // A scroll from top to bottom, a third of a screen every 16 ms.
     QScrollBar* bar = tab.gdDays->verticalScrollBar();
     bar->setValue(0);
@@ -215,18 +317,24 @@ int draw(const QString& folder)
     // Tool-tips over the cells of the screen.
     QWidget* viewport = tab.gdDays->viewport();
     double longest = 0;
+    double first = -1;
     int tips = 0;
     for (int y = 30; y < viewport->height(); y += 23) {
         for (int x = 50; x < viewport->width(); x += 37) {
             QHelpEvent help(QEvent::ToolTip, QPoint(x, y), viewport->mapToGlobal(QPoint(x, y)));
-            QElapsedTimer tipClock;
-            tipClock.start();
+            const qint64 cpu = threadCpuNs();
             QApplication::sendEvent(viewport, &help);
-            longest = std::max(longest, tipClock.nsecsElapsed() / 1e6);
+            const double ms = (threadCpuNs() - cpu) / 1e6;
+            if (first < 0)
+                first = ms; // the tool-tip's window made once
+            else
+                longest = std::max(longest, ms);
             ++tips;
         }
     }
-    std::printf("%d tool-tips: the longest %.2f ms\n", tips, longest);
+    std::printf(
+        "%d tool-tips (processor time): the first %.2f ms, the longest of the others %.2f ms\n",
+        tips, first, longest);
     return 0;
 }
 
