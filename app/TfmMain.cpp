@@ -17,6 +17,7 @@
 #include "desktop/PodTray.h"
 #include "desktop/SettingsDialog.h"
 #include "download/DownloadEngine.h"
+#include "get/CheckCollectionDialog.h"
 #include "download/DownloadStatus.h"
 #include "export/UrlListExport.h"
 #include "gallery/GalleryTab.h"
@@ -118,6 +119,7 @@ bool TfmMain::FormCreate()
     tsGet->miRetryFailed->setText(MessageText(Msg::RetryFailedDownloads));
     m_tray->miRetry->setText(MessageText(Msg::RetryFailedDownloads));
     tsGet->miRepairPhotos->setText(MessageText(Msg::RepairMissingPhotos));
+    tsGet->miCheckCollection->setText(MessageText(Msg::CheckCollectionMenu));
 
     // Ready: the status line and the Get tab's layout.
     sbPod->SetPanelText(0, MessageText(Msg::Ready));
@@ -298,6 +300,7 @@ void TfmMain::setupGetAndDownloads()
     connect(tsGet->miRetryFailed, &QAction::triggered, this, &TfmMain::RetryFailedDownloads);
     connect(m_tray->miRetry, &QAction::triggered, this, &TfmMain::RetryFailedDownloads);
     connect(tsGet->miRepairPhotos, &QAction::triggered, this, &TfmMain::RepairMissingPhotos);
+    connect(tsGet->miCheckCollection, &QAction::triggered, this, &TfmMain::CheckCollection);
     connect(m_harvest, &HarvestEngine::PhotoFound, m_downloads, &DownloadEngine::EnqueuePhoto);
     connect(m_harvest, &HarvestEngine::PhotoFileMissing, m_downloads,
             &DownloadEngine::EnqueuePhotoFile);
@@ -386,6 +389,15 @@ void TfmMain::RetryFailedDownloads()
     const int retried = m_downloads->RetryFailedDownloads();
     ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
             CountText(m_context, retried, Msg::RetryQueuedOne, Msg::RetryQueued));
+}
+
+void TfmMain::CheckCollection()
+{
+    if (!m_checkDialog)
+        m_checkDialog = std::make_unique<CheckCollectionDialog>(m_context, *m_downloads, this);
+    m_checkDialog->show();
+    m_checkDialog->raise();
+    m_checkDialog->activateWindow();
 }
 
 void TfmMain::RepairMissingPhotos()

@@ -19,6 +19,7 @@
 #include <memory>
 
 class CaptionRepair;
+class CheckCollectionDialog;
 class CollectionSession;
 class QDateEdit;
 class QTabWidget;
@@ -145,6 +146,8 @@ private:
     DownloadEngine* m_downloads = nullptr;
     // Writes the missing or stale sidecars for the Repair action; made when first needed.
     std::unique_ptr<CaptionRepair> m_captionRepair;
+    // "Check the collection...", made when first asked for.
+    std::unique_ptr<CheckCollectionDialog> m_checkDialog;
     QString m_captionRepairPhotos; // what the repair's box says of the photos
     PodTray* m_tray = nullptr;
     // Shows the downloads' values in the status bar and the tray's tool-tip.
@@ -162,6 +165,7 @@ private:
     // The queue list's and the tray's recovery actions.
     void RetryFailedDownloads();
     void RepairMissingPhotos();
+    void CheckCollection();
     QString m_progressText;                   // the harvest's progress while it runs
     CatchUpNotice* m_catchUpNotice = nullptr; // tells a run's new days at its end
     // The queue count the status bar shows (the close question names the same).

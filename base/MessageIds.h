@@ -364,6 +364,9 @@ inline constexpr int CheckAllWhole = 62250;
 inline constexpr int CheckRepairQueuedOne = 62251;
 inline constexpr int CheckRepairQueuedMany = 62252;
 inline constexpr int CheckRunning = 62253;
+// What joins the parts of a day's line and of the summary, and the counts within a part.
+inline constexpr int CheckPartSeparator = 62254;
+inline constexpr int CheckCountSeparator = 62255;
 // Captions of the check's window (section [Interface]).
 inline constexpr int CheckDeepBox = 32600;
 inline constexpr int CheckStartButton = 32601;

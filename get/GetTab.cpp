@@ -105,8 +105,11 @@ void GetTab::buildControls()
     miRetryFailed->setObjectName(u"miRetryFailed"_s);
     miRepairPhotos = new QAction(mLog);
     miRepairPhotos->setObjectName(u"miRepairPhotos"_s);
+    miCheckCollection = new QAction(mLog);
+    miCheckCollection->setObjectName(u"miCheckCollection"_s);
     mLog->addAction(miRetryFailed);
     mLog->addAction(miRepairPhotos);
+    mLog->addAction(miCheckCollection);
     bwLayout->addWidget(wbGet, 1);
     bwLayout->addWidget(mLog);
 

@@ -57,6 +57,8 @@ public:
     // of recorded days whose files are missing. The window carries them out.
     QAction* miRetryFailed = nullptr;
     QAction* miRepairPhotos = nullptr;
+    // "Check the collection...": the window opens the check's dialog.
+    QAction* miCheckCollection = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

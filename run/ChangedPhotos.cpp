@@ -19,11 +19,14 @@ constexpr int MaxCopyNames = 100;
 
 bool isChanged(const QString& path, const FixityRecord& record)
 {
-    const FileFacts quick = LookAtPhotoFile(path, true, false);
-    if (quick.kind != FileFacts::Kind::Regular || quick.size == 0 || quick.cut)
+    // The size first: only a file of another size, or one a deep check found changed, is read.
+    const FileFacts size = LookAtPhotoFile(path, false, false);
+    if (size.kind != FileFacts::Kind::Regular || size.size == 0)
         return false;
-    if (quick.size != record.bytes)
-        return true;
+    if (size.size != record.bytes) {
+        const FileFacts end = LookAtPhotoFile(path, true, false);
+        return end.kind == FileFacts::Kind::Regular && end.size > 0 && !end.cut;
+    }
     if (record.state != FileState::Changed)
         return false;
     const RecordedFacts recorded = record.facts();
@@ -96,9 +99,7 @@ QString KeepChangedCopy(const QString& path, QString* error)
 {
     const QByteArray source = QFile::encodeName(path);
     const int from = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (from < 0 || ::fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
         const int cause = from < 0 ? errno : EINVAL;
         if (from >= 0)
@@ -114,9 +115,7 @@ QString KeepChangedCopy(const QString& path, QString* error)
         const QString copyName =
             name + u".changed"_s + (n == 1 ? QString() : u'.' + QString::number(n));
         const QByteArray copy = QFile::encodeName(path.left(path.size() - name.size()) + copyName);
-        struct stat there
-        {
-        };
+        struct stat there = {};
         if (::lstat(copy.constData(), &there) == 0) {
             // Kept already by an earlier repair whose fetch did not come.
             if (S_ISREG(there.st_mode) && there.st_ino == info.st_ino &&
@@ -128,9 +127,7 @@ QString KeepChangedCopy(const QString& path, QString* error)
         // first name leaves as they are. It never follows a link, and never replaces a name.
         if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, copy.constData(), 0) == 0) {
             // The name may have been given to another file between the open and the link.
-            struct stat linked
-            {
-            };
+            struct stat linked = {};
             if (::lstat(copy.constData(), &linked) == 0 && linked.st_ino == info.st_ino &&
                 linked.st_dev == info.st_dev) {
                 kept = copyName;

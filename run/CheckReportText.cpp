@@ -56,7 +56,8 @@ QString CheckedDayLine(const PodContext& context, const CheckedDay& day)
         problems << context.MessageText(Msg::CheckCaptionsMissing);
     else if (day.captions == CaptionState::OutOfDate)
         problems << context.MessageText(Msg::CheckCaptionsOutOfDate);
-    return day.day.toString(Qt::ISODate) + u"  "_s + problems.join(u"; "_s);
+    return day.day.toString(Qt::ISODate) + u"  "_s +
+           problems.join(context.MessageText(Msg::CheckPartSeparator));
 }
 
 QString CheckSummaryLine(const PodContext& context, const CollectionCheckReport& report)
@@ -88,7 +89,7 @@ QString CheckSummaryLine(const PodContext& context, const CollectionCheckReport&
                                     : context.MessageText(kind.more).arg(GroupedNumber(count)));
     }
     if (!photos.isEmpty())
-        parts << photos.join(u", "_s);
+        parts << photos.join(context.MessageText(Msg::CheckCountSeparator));
     if (report.daysWithoutCaptions > 0)
         parts << counted(context, report.daysWithoutCaptions, Msg::CheckNoCaptionsOne,
                          Msg::CheckNoCaptionsMany);
@@ -98,7 +99,7 @@ QString CheckSummaryLine(const PodContext& context, const CollectionCheckReport&
     if (report.daysWithoutPhoto > 0)
         parts << counted(context, report.daysWithoutPhoto, Msg::CheckNoPhotoOne,
                          Msg::CheckNoPhotoMany);
-    return parts.join(u"; "_s);
+    return parts.join(context.MessageText(Msg::CheckPartSeparator));
 }
 
 QStringList CheckNotes(const PodContext& context, const CollectionCheckReport& report)

@@ -15,7 +15,9 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,27 +25,44 @@ namespace {
 
 constexpr qint64 MaxSidecarBytes = 8 << 20;
 
-struct FileKey
+// A photo folder, open for looking at many files in it by name.
+class Folder
 {
-    PhotoSize size;
-    QString name;
-    bool operator==(const FileKey&) const = default;
-};
-
-size_t qHash(const FileKey& key, size_t seed = 0)
-{
-    return qHashMulti(seed, int(key.size), key.name);
-}
-
-// A regular file of at least one byte, not followed through a link.
-bool isPresentFile(const QString& path)
-{
-    struct stat info
+public:
+    explicit Folder(const QString& path)
+        : m_path(path),
+          m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_size > 0;
-}
+    }
+    ~Folder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    FileFacts look(const QString& name, bool checkEnd, bool hash, qint64* bytesRead) const
+    {
+        // A folder that cannot be opened (missing) holds nothing; the whole path says why.
+        if (m_fd < 0)
+            return LookAtPhotoFile(m_path + name, checkEnd, hash, bytesRead);
+        return LookAtPhotoFileAt(m_fd, QFile::encodeName(name), checkEnd, hash, bytesRead);
+    }
+    // A regular file of at least one byte, not followed through a link.
+    bool hasFile(const QString& name) const
+    {
+        struct stat info = {};
+        const QByteArray bytes = QFile::encodeName(m_fd < 0 ? m_path + name : name);
+        return ::fstatat(m_fd < 0 ? AT_FDCWD : m_fd, bytes.constData(), &info,
+                         AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(info.st_mode) && info.st_size > 0;
+    }
+
+private:
+    QString m_path;
+    int m_fd;
+};
 
 QByteArray escapedName(const QString& path, bool& escaped)
 {
@@ -87,20 +106,14 @@ int CollectionCheckReport::problemFiles() const
 
 QByteArray ManifestText(const QList<FixityRecord>& records)
 {
-    QList<std::pair<QString, const FixityRecord*>> sorted;
-    sorted.reserve(records.size());
-    for (const FixityRecord& record : records)
-        sorted.append({relativePath(record.size, record.name), &record});
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
     QByteArray text;
-    text.reserve(sorted.size() * 100);
-    for (const auto& [path, record] : sorted) {
+    text.reserve(records.size() * 100);
+    for (const FixityRecord& record : records) {
         bool escaped = false;
-        const QByteArray name = escapedName(path, escaped);
+        const QByteArray name = escapedName(relativePath(record.size, record.name), escaped);
         if (escaped)
             text += '\\';
-        text += record->sha256;
+        text += record.sha256;
         text += "  ";
         text += name;
         text += '\n';
@@ -122,70 +135,93 @@ CollectionCheckReport CheckCollection(const WorkingPaths& paths,
 
     const QList<DayFixity> days = ReadDayFixity(storePath);
 
-    // Each file once, however many days name it.
-    QHash<FileKey, FileState> found;
-    QList<std::pair<FileKey, const std::optional<FixityRecord>*>> files;
-    for (const DayFixity& day : days) {
-        if (!IsPlainPhotoFileName(day.photo))
-            continue;
-        for (const auto& [size, record] :
-             {std::pair{PhotoSize::Normal, &day.normal}, std::pair{PhotoSize::Large, &day.large}}) {
-            const FileKey key{size, day.photo};
-            if (found.contains(key))
+    // Each photo once, however many days name it: its records are the same for all of them.
+    struct Photo
+    {
+        const DayFixity* first;
+        FileState normal = FileState::Missing;
+        FileState large = FileState::Missing;
+        CaptionState captions = CaptionState::NotChecked;
+    };
+    QList<Photo> photos;
+    QList<qsizetype> photoOfDay(days.size(), -1);
+    {
+        QHash<QString, qsizetype> seen;
+        seen.reserve(days.size());
+        for (qsizetype i = 0; i < days.size(); ++i) {
+            if (!IsPlainPhotoFileName(days[i].photo))
                 continue;
-            found.insert(key, FileState::Missing);
-            files.append({key, record});
+            const auto at = seen.constFind(days[i].photo);
+            if (at != seen.constEnd()) {
+                photoOfDay[i] = *at;
+                continue;
+            }
+            photoOfDay[i] = photos.size();
+            seen.insert(days[i].photo, photos.size());
+            photos.append({&days[i]});
         }
     }
 
-    const qint64 total = files.size();
+    const qint64 total = photos.size() * 2;
     QList<FixityRecord> firstSeen;
+    QList<FixityRecord> recorded; // what the manifest lists
     QList<FixityMark> marks;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QDateTime nowSeconds(
-        now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
+    const QDateTime nowSeconds = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
+    const Folder normalFolder(paths.normalPhotos());
+    const Folder largeFolder(paths.largePhotos());
     qint64 done = 0;
-    for (const auto& [key, record] : files) {
-        if (stop && stop()) {
-            report.stopped = true;
-            break;
-        }
-        const QString path =
-            (key.size == PhotoSize::Normal ? paths.normalPhotos() : paths.largePhotos()) + key.name;
-        const std::optional<FixityRecord>& rec = *record;
-        // The size is enough for a recorded file in the quick check; its end is looked at when
-        // the size differs, and a file without a record is read whole to be recorded.
-        FileFacts facts = LookAtPhotoFile(path, false, options.deep, &report.bytesRead);
-        const bool sizeDiffers = rec && facts.size != rec->bytes;
-        if (!options.deep && facts.kind == FileFacts::Kind::Regular && facts.size > 0 &&
-            (!rec || sizeDiffers))
-            facts = LookAtPhotoFile(path, true, !rec, &report.bytesRead);
-        const RecordedFacts recorded = rec ? rec->facts() : RecordedFacts{};
-        FileState state = ClassifyFile(facts, rec ? &recorded : nullptr);
-        // What a deep check found changed stays so until the bytes are read again.
-        if (!options.deep && state == FileState::Whole && rec && rec->state == FileState::Changed)
-            state = FileState::Changed;
-        if (state == FileState::NotRecorded) {
-            FixityRecord added;
-            added.size = key.size;
-            added.name = key.name;
-            added.bytes = facts.size;
-            added.sha256 = facts.sha256;
-            added.kept = nowSeconds;
-            added.checked = nowSeconds;
-            added.origin = FixityOrigin::FirstSeen;
-            added.state = FileState::Whole;
-            if (IsSha256Hex(added.sha256)) {
-                firstSeen.append(added);
-                state = FileState::Whole;
+    for (Photo& photo : photos) {
+        const QString& name = photo.first->photo;
+        for (const PhotoSize size : {PhotoSize::Normal, PhotoSize::Large}) {
+            if (stop && stop()) {
+                report.stopped = true;
+                break;
             }
-        } else if (rec && rec->state != state) {
-            marks.append({key.size, key.name, state});
+            const bool normal = size == PhotoSize::Normal;
+            const Folder& folder = normal ? normalFolder : largeFolder;
+            const std::optional<FixityRecord>& rec =
+                normal ? photo.first->normal : photo.first->large;
+            // The size is enough for a recorded file in the quick check; its end is looked at
+            // when the size differs, and a file without a record is read whole to be recorded.
+            FileFacts facts = folder.look(name, false, options.deep, &report.bytesRead);
+            const bool sizeDiffers = rec && facts.size != rec->bytes;
+            if (!options.deep && facts.kind == FileFacts::Kind::Regular && facts.size > 0 &&
+                (!rec || sizeDiffers))
+                facts = folder.look(name, true, !rec, &report.bytesRead);
+            const RecordedFacts recordedFacts = rec ? rec->facts() : RecordedFacts{};
+            FileState state = ClassifyFile(facts, rec ? &recordedFacts : nullptr);
+            // What a deep check found changed stays so until the bytes are read again.
+            if (!options.deep && state == FileState::Whole && rec &&
+                rec->state == FileState::Changed)
+                state = FileState::Changed;
+            if (state == FileState::NotRecorded) {
+                FixityRecord added;
+                added.size = size;
+                added.name = name;
+                added.bytes = facts.size;
+                added.sha256 = facts.sha256;
+                added.kept = nowSeconds;
+                added.checked = nowSeconds;
+                added.origin = FixityOrigin::FirstSeen;
+                added.state = FileState::Whole;
+                if (IsSha256Hex(added.sha256)) {
+                    firstSeen.append(added);
+                    recorded.append(added);
+                    state = FileState::Whole;
+                }
+            } else if (rec) {
+                recorded.append(*rec);
+                if (rec->state != state)
+                    marks.append({size, name, state});
+            }
+            (normal ? photo.normal : photo.large) = state;
+            ++report.files[int(state)];
+            if (progress && (++done % 256 == 0 || done == total))
+                progress(done, total);
         }
-        found[key] = state;
-        ++report.files[int(state)];
-        if (progress && (++done % 256 == 0 || done == total))
-            progress(done, total);
+        if (report.stopped)
+            break;
     }
     report.firstSeen = int(firstSeen.size());
     RecordFixities(connection, firstSeen);
@@ -194,7 +230,6 @@ CollectionCheckReport CheckCollection(const WorkingPaths& paths,
         return report;
 
     // The sidecars: of the days that share a photo, the first recorded one's texts.
-    QHash<QString, CaptionState> captions;
     if (options.captions) {
         QHash<QString, QByteArray> expected;
         if (options.deep) {
@@ -212,40 +247,34 @@ CollectionCheckReport CheckCollection(const WorkingPaths& paths,
                 },
                 storePath);
         }
-        for (const DayFixity& day : days) {
-            if (captions.contains(day.photo))
-                continue;
-            const QStringList sidecars = SidecarPaths(paths, day.photo);
-            if (sidecars.isEmpty())
-                continue;
-            CaptionState state = CaptionState::Current;
-            for (const QString& sidecar : sidecars) {
-                if (!isPresentFile(sidecar)) {
-                    state = CaptionState::Missing;
-                    break;
-                }
-                if (options.deep) {
-                    const QByteArray& want = expected.value(day.photo);
-                    if (!want.isEmpty() && ReadRegularFile(sidecar, MaxSidecarBytes) != want)
-                        state = CaptionState::OutOfDate;
-                }
+        for (Photo& photo : photos) {
+            const QString& name = photo.first->photo;
+            const QString sidecar = name + SidecarSuffix;
+            photo.captions = normalFolder.hasFile(sidecar) && largeFolder.hasFile(sidecar)
+                                 ? CaptionState::Current
+                                 : CaptionState::Missing;
+            if (photo.captions == CaptionState::Current && options.deep) {
+                const QByteArray& want = expected.value(name);
+                for (const QString& path : SidecarPaths(paths, name))
+                    if (!want.isEmpty() && ReadRegularFile(path, MaxSidecarBytes) != want)
+                        photo.captions = CaptionState::OutOfDate;
             }
-            captions.insert(day.photo, state);
         }
     }
 
-    for (const DayFixity& day : days) {
-        if (!IsPlainPhotoFileName(day.photo)) {
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        if (photoOfDay[i] < 0) {
             ++report.daysWithoutPhoto;
             continue;
         }
+        const Photo& photo = photos[photoOfDay[i]];
         ++report.days;
         CheckedDay checked;
-        checked.day = day.day;
-        checked.photo = day.photo;
-        checked.normal = found.value({PhotoSize::Normal, day.photo});
-        checked.large = found.value({PhotoSize::Large, day.photo});
-        checked.captions = captions.value(day.photo, CaptionState::NotChecked);
+        checked.day = days[i].day;
+        checked.photo = days[i].photo;
+        checked.normal = photo.normal;
+        checked.large = photo.large;
+        checked.captions = photo.captions;
         if (checked.captions == CaptionState::Missing ||
             checked.captions == CaptionState::OutOfDate)
             ++report.daysWithoutCaptions;
@@ -255,8 +284,8 @@ CollectionCheckReport CheckCollection(const WorkingPaths& paths,
             ++report.wholeDays;
     }
 
-    // The manifest, from the records as they stand now.
-    const QByteArray manifest = ManifestText(ReadFixityRecords(storePath));
+    // The manifest: the records of the recorded days' files as they stand now.
+    const QByteArray manifest = ManifestText(recorded);
     const QString manifestPath = paths.file(ManifestFileName);
     if (ReadRegularFile(manifestPath, manifest.size()) == manifest &&
         !IsSymbolicLink(manifestPath)) {

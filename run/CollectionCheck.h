@@ -81,6 +81,6 @@ CollectionCheckReport CheckCollection(const WorkingPaths& paths,
                                       const CheckProgress& progress = {},
                                       const std::function<bool()>& stop = {});
 
-// The manifest's lines for the records (sha256sum's form; a name with a backslash or a line
-// break is written escaped, as sha256sum does), sorted by path.
+// The manifest's lines for the records, in their order (sha256sum's form; a name with a
+// backslash or a line break is written escaped, as sha256sum does).
 QByteArray ManifestText(const QList<FixityRecord>& records);

@@ -62,12 +62,15 @@ bool isCut(const QByteArray& head, const QByteArray& tail, qint64 size)
 
 FileFacts LookAtPhotoFile(const QString& path, bool checkEnd, bool hash, qint64* bytesRead)
 {
+    return LookAtPhotoFileAt(AT_FDCWD, QFile::encodeName(path), checkEnd, hash, bytesRead);
+}
+
+FileFacts LookAtPhotoFileAt(int folder, const QByteArray& name, bool checkEnd, bool hash,
+                            qint64* bytesRead)
+{
     FileFacts facts;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info
-    {
-    };
-    if (::lstat(name.constData(), &info) != 0) {
+    struct stat info = {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         facts.kind =
             errno == ENOENT || errno == ENOTDIR ? FileFacts::Kind::Absent : FileFacts::Kind::Other;
         return facts;
@@ -81,10 +84,8 @@ FileFacts LookAtPhotoFile(const QString& path, bool checkEnd, bool hash, qint64*
     if ((!checkEnd && !hash) || facts.size == 0)
         return facts;
 
-    const FileHandle file(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened
-    {
-    };
+    const FileHandle file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened = {};
     if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
         // Replaced by something else since it was looked at, or unreadable.
         facts.kind = file.get() < 0 && errno == ELOOP ? FileFacts::Kind::Other : facts.kind;

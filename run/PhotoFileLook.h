@@ -12,3 +12,8 @@
 // read. A file that cannot be read counts as cut (its bytes cannot be vouched for).
 FileFacts LookAtPhotoFile(const QString& path, bool checkEnd, bool hash,
                           qint64* bytesRead = nullptr);
+// The same for the file `name` (in the file system's encoding) in the folder open as `folder`
+// (a descriptor; AT_FDCWD for the current folder): spares the walk along the whole path for each
+// of many files in one folder.
+FileFacts LookAtPhotoFileAt(int folder, const QByteArray& name, bool checkEnd, bool hash,
+                            qint64* bytesRead = nullptr);

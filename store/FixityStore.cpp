@@ -23,11 +23,12 @@ const QString CreateFixityTableSql =
 const QStringList FixityColumns{u"Fix_Size"_s, u"Fix_Name"_s,   u"Fix_Bytes"_s, u"Fix_Sha256"_s,
                                 u"Fix_Kept"_s, u"Fix_Origin"_s, u"Fix_State"_s, u"Fix_Checked"_s};
 
-// A row this program did not write: its values out of their ranges or forms.
+// A row this program did not write: its values out of their ranges or forms. (A checksum of the
+// right length that is not hex is left to the reads, which skip the row: its file is then recorded
+// again as found, replacing it. Matching every checksum here would cost the quick check dearly.)
 const QString BadRowCondition =
     u"Fix_Size NOT IN (0, 1) OR typeof(Fix_Bytes) <> 'integer' OR Fix_Bytes < 0 "
-    u"OR typeof(Fix_Sha256) <> 'text' OR length(Fix_Sha256) <> 64 "
-    u"OR Fix_Sha256 GLOB '*[^0-9a-f]*' OR Fix_Origin NOT IN (0, 1) "
+    u"OR typeof(Fix_Sha256) <> 'text' OR length(Fix_Sha256) <> 64 OR Fix_Origin NOT IN (0, 1) "
     u"OR typeof(Fix_State) <> 'integer' OR Fix_State < 0 OR Fix_State > 6"_s;
 
 QString selectColumns(const QString& alias)
@@ -297,8 +298,26 @@ QString FixityTimeText(const QDateTime& time)
 
 QDateTime FixityTimeFromText(const QString& text)
 {
-    const QDateTime time = QDateTime::fromString(text, u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s);
-    return time.isValid() ? QDateTime(time.date(), time.time(), Qt::UTC) : QDateTime();
+    // Read by position: hundreds of thousands of records are read at once, and the general
+    // date parser would take most of the time.
+    if (text.size() != 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
+        text[13] != u':' || text[16] != u':' || text[19] != u'Z')
+        return {};
+    bool ok = true;
+    auto number = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = text[i].unicode();
+            ok = ok && c >= u'0' && c <= u'9';
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!ok || !date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
 }
 
 bool IsSha256Hex(const QByteArray& text)

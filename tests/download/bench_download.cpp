@@ -1,7 +1,8 @@
 // Measures the downloads; not a test, run by hand:
 //   bench_download fetch HOST:PORT DAYS     the photos of DAYS days (two files each) from a
 //                                           running pod-samplepub, five workers, the queue kept
-//                                           on disk as in the program; prints the time
+//                                           on disk and each file recorded as in the program;
+//                                           prints the time
 //   bench_download urls HOST:PORT DAYS DIR  a curl config fetching the same files into DIR
 //                                           (curl --parallel --parallel-max 5 -K FILE)
 //   bench_download refresh ENTRIES          the window's status refresh with ENTRIES entries
@@ -13,6 +14,7 @@
 #include "desktop/PodTray.h"
 #include "download/DownloadEngine.h"
 #include "download/DownloadQueue.h"
+#include "download/FixityRecorder.h"
 #include "download/QueueFile.h"
 #include "download/QueueKeeper.h"
 #include "download/TManageThread.h"
@@ -49,6 +51,9 @@ int runFetch(const QString& host, int days)
     DownloadQueue queue;
     TManageThread manager(queue, host);
     manager.BaseFolder = QDir::currentPath() + u'/';
+    // As in the program: every file kept is recorded (size and SHA-256) in the store.
+    const auto recorder = std::make_shared<FixityRecorder>(QDir::current().filePath(u"pod.mdb"_s));
+    manager.SetFixityRecorder(recorder);
     QueueKeeper keeper(queue, QueueFileName);
     QEventLoop loop;
     // As in the window: every report refreshes, and the keeper follows the queue.
@@ -64,6 +69,7 @@ int runFetch(const QString& host, int days)
     keeper.Changed();
     manager.start();
     loop.exec();
+    recorder->Flush();
     const qint64 ms = clock.elapsed();
     keeper.WriteNow();
     const int left = queue.Count();
