@@ -289,6 +289,19 @@ int draw(const QString& folder)
     std::printf("tab: overview read %lld ms, first screen drawn %lld ms; window: %s\n", readMs,
                 clock.elapsed(), qPrintable(heartbeat.text()));
 
+    // The window's own share of showing an overview: a fresh grid given it and drawn.
+    {
+        DayMapView fresh;
+        fresh.resize(1000, 560);
+        fresh.show();
+        (void)QTest::qWaitForWindowExposed(&fresh);
+        const qint64 cpu = threadCpuNs();
+        fresh.setOverview(tab.overview());
+        fresh.viewport()->repaint();
+        std::printf("a fresh grid given the overview and drawn: %.1f ms of processor time\n",
+                    (threadCpuNs() - cpu) / 1e6);
+    }
+
     // Shown again: the overview read afresh while the former one stays in view.
     heartbeat.reset();
     clock.restart();
