@@ -4,6 +4,7 @@
 #include "app/InstanceServer.h"
 #include "base/ArchiveCalendar.h"
 #include "base/CountText.h"
+#include "base/DateText.h"
 #include "base/DurationText.h"
 #include "base/Language.h"
 #include "base/MessageIds.h"
@@ -558,6 +559,8 @@ void TfmMain::buildOtherTabs()
     pcMain->addTab(tsView, u"View locally"_s);
     tsGallery = new GalleryTab(m_context);
     pcMain->addTab(tsGallery, u"Gallery"_s);
+    tsOverview = new OverviewTab(m_context);
+    pcMain->addTab(tsOverview, u"Overview"_s);
     tsSearch = new SearchTab(m_context);
     pcMain->addTab(tsSearch, u"Search local database"_s);
     tsAbout = new AboutTab(m_context);
@@ -574,7 +577,7 @@ void TfmMain::wireOtherTabs()
     connect(tsSearch, &SearchTab::searchRunning, this, [this](bool running) {
         for (QWidget* control : {static_cast<QWidget*>(pcMain), static_cast<QWidget*>(tsGet),
                                  static_cast<QWidget*>(tsView), static_cast<QWidget*>(tsGallery),
-                                 static_cast<QWidget*>(tsAbout)})
+                                 static_cast<QWidget*>(tsOverview), static_cast<QWidget*>(tsAbout)})
             control->setEnabled(!running);
     });
     connect(m_tray->miSettings, &QAction::triggered, this, &TfmMain::ShowSettings);
@@ -586,6 +589,19 @@ void TfmMain::wireOtherTabs()
     // A day double-clicked in the search results or the gallery opens in the View tab.
     connect(tsSearch, &SearchTab::dayChosen, this, &TfmMain::ShowDayInView);
     connect(tsGallery, &GalleryTab::dayChosen, this, &TfmMain::ShowDayInView);
+    // The Overview tab shows a recorded day, fetches a day not recorded, and queues a day's
+    // missing or cut photo files as the repair does; it looks again as days and photos come.
+    connect(tsOverview, &OverviewTab::dayChosen, this, &TfmMain::ShowDayInView);
+    connect(tsOverview, &OverviewTab::dayFetchAsked, this, &TfmMain::FetchDay);
+    connect(tsOverview, &OverviewTab::photosFetchAsked, this,
+            [this](const QList<MissingPhoto>& photos) {
+                for (const MissingPhoto& photo : photos)
+                    m_downloads->EnqueuePhotoFile(photo.fileName, photo.large);
+            });
+    connect(m_downloads, &DownloadEngine::PhotoFileFinished, tsOverview,
+            &OverviewTab::collectionChanged);
+    connect(m_session.get(), &CollectionSession::DayRecorded, tsOverview,
+            &OverviewTab::collectionChanged);
     // A photo that comes while the gallery shows its day's placeholder becomes its thumbnail.
     connect(m_downloads, &DownloadEngine::PhotoFileFinished, tsGallery,
             [this](const QString& fileName, bool large) {
@@ -604,6 +620,20 @@ void TfmMain::ShowDayInView(const QDate& day)
 {
     pcMain->setCurrentWidget(tsView);
     tsView->showDay(day);
+}
+
+void TfmMain::FetchDay(const QDate& day)
+{
+    if (m_harvest->isHarvesting() || m_session->isAsking()) {
+        ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
+                MessageText(Msg::OverviewCollectionRunning).arg(FullDateText(QLocale(), day)));
+        return;
+    }
+    CollectRequest request;
+    request.from = day;
+    request.to = day;
+    request.logDays = tsGet->cbLog->isChecked();
+    m_session->HarvestFrom(day, request);
 }
 
 void TfmMain::ShowSettings()

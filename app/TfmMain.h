@@ -6,6 +6,7 @@
 #include "captions/CaptionTally.h"
 #include "desktop/SettingsDialog.h"
 #include "gallery/GalleryTab.h"
+#include "overview/OverviewTab.h"
 #include "search/SearchTab.h"
 #include "store/RecordStore.h"
 #include "view/ViewTab.h"
@@ -111,6 +112,7 @@ public:
     GetTab* tsGet = nullptr;         // the Get tab and its controls (get/GetTab.h)
     ViewTab* tsView = nullptr;       // view/ViewTab.h
     GalleryTab* tsGallery = nullptr; // gallery/GalleryTab.h
+    OverviewTab* tsOverview = nullptr; // overview/OverviewTab.h
     SearchTab* tsSearch = nullptr;   // search/SearchTab.h
     AboutTab* tsAbout = nullptr;     // about/AboutTab.h
     PodStatusBar* sbPod = nullptr;   // the status bar and its panels (widgets/PodStatusBar.h)
@@ -181,6 +183,9 @@ private:
     void wireOtherTabs();  // their signals, after the window's own set-up
     // Opens the View tab on a recorded day (a search result, the gallery, a clicked notice).
     void ShowDayInView(const QDate& day);
+    // Fetches one day that is not recorded (chosen in the Overview tab), as the Get tab's Start
+    // would from that day, stopping after it; refused with a box while a collection runs.
+    void FetchDay(const QDate& day);
     UrlListExport* m_urlListExport = nullptr;
     QPointer<SettingsDialog> m_settingsDialog;
     // Reached by a second start for the same folder (after the engines: it goes first).

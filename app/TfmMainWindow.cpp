@@ -4,6 +4,7 @@
 #include "desktop/PodTray.h"
 #include "gallery/GalleryTab.h"
 #include "get/GetTab.h"
+#include "overview/OverviewTab.h"
 #include "search/SearchTab.h"
 #include "view/ViewTab.h"
 #include "widgets/Resource.h"
@@ -83,6 +84,7 @@ void TfmMain::setupWindow()
     for (int i = 0; i < 4; ++i)
         pcMain->setTabIcon(pcMain->indexOf(pages[i]), m_tray->ilTray.at(2 + i));
     pcMain->setTabIcon(pcMain->indexOf(tsGallery), m_tray->ilTray.at(3));
+    pcMain->setTabIcon(pcMain->indexOf(tsOverview), OverviewTab::TabIcon());
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         const QWidget* page = pcMain->widget(index);
         // A link that had the pointer when its tab went away must not keep the mouse.
@@ -95,6 +97,8 @@ void TfmMain::setupWindow()
             m_tray->tiPod->setToolTip(ApplicationTitle());
         } else if (page == tsGallery) {
             tsGallery->tsGalleryShow();
+        } else if (page == tsOverview) {
+            tsOverview->tsOverviewShow();
         } else if (page == tsSearch) {
             tsSearch->tsSearchShow();
         } else if (page == tsAbout) {

@@ -428,4 +428,33 @@ inline constexpr int CheckFetchButton = 32602;
 inline constexpr int CheckChangedBox = 32603;
 inline constexpr int CheckStopButton = 32604;
 
+// The Overview tab: every day of the archive at a glance (the tab's caption is in section
+// [Interface]). The states' names, a day's line (its photo files' faults in the words of the
+// check), the offers to fetch a day or its photos, and the names a screen reader reads.
+inline constexpr int OverviewTabCaption = 32650;
+inline constexpr int OverviewWhole = 62300;
+inline constexpr int OverviewPhotoMissing = 62301;
+inline constexpr int OverviewChanged = 62302;
+inline constexpr int OverviewNotRecorded = 62303;
+inline constexpr int OverviewNoPage = 62304;
+inline constexpr int OverviewNotPublished = 62305;
+inline constexpr int OverviewAllYears = 62306;
+inline constexpr int OverviewNameAndText = 62307;
+inline constexpr int OverviewStateDetail = 62308;
+inline constexpr int OverviewPhotoNotWhole = 62316;
+inline constexpr int OverviewFetchPhotosQuestion = 62317;
+inline constexpr int OverviewFetchAgain = 62318;
+inline constexpr int OverviewShowDay = 62319;
+inline constexpr int OverviewDayNotRecorded = 62320;
+inline constexpr int OverviewFetchDayQuestion = 62321;
+inline constexpr int OverviewFetch = 62322;
+inline constexpr int OverviewNotNow = 62323;
+inline constexpr int OverviewCollectionRunning = 62324;
+inline constexpr int OverviewNothingToFetch = 62325;
+inline constexpr int OverviewPhotosWholeNow = 62326;
+inline constexpr int OverviewReading = 62327;
+inline constexpr int OverviewGridName = 62328;
+inline constexpr int OverviewLegendName = 62329;
+inline constexpr int OverviewLegendCount = 62330;
+
 } // namespace Msg

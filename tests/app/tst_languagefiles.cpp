@@ -26,7 +26,7 @@ const int InterfaceKeys[] = {
     30000, 32000, 32001, 32002, 32003, 32004, 32101, 32102, 32103, 32104, 32105, 32106,
     32107, 32201, 32202, 32301, 32302, 33000, 33001, 33002, 33003, 34001, 34002, 35001,
     35002, 35003, 61540, 61941, 32700, 32701, 32702, 32703, 32704, 32705, 32706, 32707,
-    32708, 32709, 32600, 32601, 32602, 32603, 32604};
+    32708, 32709, 32600, 32601, 32602, 32603, 32604, 32650};
 
 // Every message number the program looks up, including the refused second copy (60106) and
 // the unreadable day page (60404).
@@ -54,7 +54,9 @@ const int MessageKeys[] = {
     62213, 62214, 62215, 62216, 62217, 62218, 62219, 62220, 62221, 62222, 62223, 62224,
     62225, 62226, 62227, 62228, 62229, 62230, 62231, 62232, 62233, 62234, 62235, 62236,
     62237, 62238, 62239, 62240, 62241, 62242, 62243, 62244, 62245, 62246, 62247, 62248,
-    62249, 62250, 62251, 62252, 62253, 62254, 62255};
+    62249, 62250, 62251, 62252, 62253, 62254, 62255, 62300, 62301, 62302, 62303, 62304,
+    62305, 62306, 62307, 62308, 62316, 62317, 62318, 62319, 62320, 62321, 62322, 62323,
+    62324, 62325, 62326, 62327, 62328, 62329, 62330};
 
 const QStringList LanguageFiles = {u"language/enu.ini"_s, u"language/chs.ini"_s};
 
@@ -132,7 +134,9 @@ void TestLanguageFiles::joinedTexts_data()
         {"Interface", 32106, Join::AccessKey}, {"Interface", 32107, Join::AccessKey},
         {"Interface", 32301, Join::AccessKey}, {"Interface", 32302, Join::AccessKey},
         {"Interface", 33003, Join::AccessKey}, {"Interface", 35003, Join::AccessKey},
-        {"Interface", 61941, Join::AccessKey},
+        {"Interface", 61941, Join::AccessKey}, {"Message", 62318, Join::AccessKey},
+        {"Message", 62319, Join::AccessKey},   {"Message", 62322, Join::AccessKey},
+        {"Message", 62323, Join::AccessKey},
     };
     for (const QString& file : LanguageFiles) {
         for (const auto& rule : rules) {

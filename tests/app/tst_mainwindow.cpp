@@ -807,12 +807,16 @@ void tst_MainWindow::controlsAndImages()
         QVERIFY(!image.isNull());
         QCOMPARE(image.availableSizes().value(0), QSize(16, 16));
     }
-    // The gallery, after the View tab, shares its image.
-    QWidget* const pages[] = {m_window->tsGet, m_window->tsView, m_window->tsGallery,
-                              m_window->tsSearch, m_window->tsAbout};
-    const int images[] = {2, 3, 3, 4, 5};
-    for (int i = 0; i < 5; ++i) {
+    // The gallery, after the View tab, shares its image; the overview after it draws its own.
+    QWidget* const pages[] = {m_window->tsGet,      m_window->tsView,   m_window->tsGallery,
+                              m_window->tsOverview, m_window->tsSearch, m_window->tsAbout};
+    const int images[] = {2, 3, 3, -1, 4, 5};
+    for (int i = 0; i < 6; ++i) {
         QCOMPARE(m_window->pcMain->widget(i), pages[i]);
+        if (images[i] < 0) {
+            QCOMPARE(m_window->pcMain->tabIcon(i).availableSizes().value(0), QSize(16, 16));
+            continue;
+        }
         QCOMPARE(m_window->pcMain->tabIcon(i).pixmap(16).toImage(),
                  m_window->tray()->ilTray.at(images[i]).pixmap(16).toImage());
     }
