@@ -64,12 +64,12 @@ public:
     QToolButton* btnRetry = nullptr;
     // Opens the Settings dialog (the window carries it out).
     QPushButton* btnSettings = nullptr;
+    // "Check the collection...": the window opens the check's dialog.
+    QAction* miCheckCollection = nullptr;
 
 signals:
     // The Settings button was pressed.
     void settingsRequested();
-    // "Check the collection...": the window opens the check's dialog.
-    QAction* miCheckCollection = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
