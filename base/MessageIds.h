@@ -308,5 +308,9 @@ inline constexpr int HelpStart = 61975;
 inline constexpr int HelpPages = 61976;
 inline constexpr int HelpMaxPhotoSize = 61977;
 inline constexpr int HelpExamples = 61978;
+// Another program holding the store; a damaged search index.
+inline constexpr int StoreHeldWaiting = 62050;
+inline constexpr int StoreHeldGivenUp = 62051;
+inline constexpr int SearchIndexDamagedLog = 62052;
 
 } // namespace Msg
