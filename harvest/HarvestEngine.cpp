@@ -328,7 +328,7 @@ void HarvestEngine::RecordDay()
             }
             if (m_storeHeld.elapsed() < waitMs) {
                 m_dayToRecord = std::move(pending);
-                m_storeRetry->start(StoreTryMs);
+                m_storeRetry->start(StoreRetryMs);
                 return;
             }
             outcome = RecordOutcome::roFailed;

@@ -177,8 +177,10 @@ private:
     std::unique_ptr<DayToWrite> m_dayToRecord;
     QTimer* m_storeRetry = nullptr; // the next try of that day
     QElapsedTimer m_storeHeld;      // since the store was first found held for that day
-    // How long one try waits for the store, and the pause between two.
-    static constexpr int StoreTryMs = 250;
+    // How long one try waits for the store (the window does not answer meanwhile), and the
+    // pause between two tries.
+    static constexpr int StoreTryMs = 100;
+    static constexpr int StoreRetryMs = 250;
     int m_daysInRun = 0;    // days read in this run, recorded or not
     QSet<QUrl> m_readPages; // pages of this run read into a day
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it

@@ -406,10 +406,10 @@ public:
                qint64 total)
     {
         for (;;) {
-            // The store is left alone for as long as the last write held it, and while a day
-            // is being recorded (bounded, in case one never ends).
+            // The store is left alone for a quarter of the time the last write held it, and
+            // while a day is being recorded (bounded, in case one never ends).
             QThread::usleep(
-                static_cast<unsigned long>(qBound(qint64(1000), m_lastHeldUs, qint64(50000))));
+                static_cast<unsigned long>(qBound(qint64(1000), m_lastHeldUs / 4, qint64(20000))));
             for (int waited = 0; DayWritesPending() > 0 && waited < 2000; ++waited)
                 QThread::msleep(1);
             QElapsedTimer held;

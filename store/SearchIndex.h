@@ -72,7 +72,7 @@ using IndexRowMaker = std::function<QList<IndexedRow>(const QList<DayTexts>& sto
 // the rows that are missing or differ and drops those whose row is gone. The store is held only
 // for a few milliseconds at a time: rows are read and made outside any write, each write holds
 // the store for about WriteHoldMs, a day this process is writing (DayWritesPending) goes first,
-// and the store is left alone between two writes for as long as the last one held it. A write
+// and the store is left alone between two writes for a while (a quarter of the last hold). A write
 // of the index that fails for another reason than a busy store makes the index anew, once.
 // `progress(done, total)` is called while the rows are compared (total -1), before the first
 // write and after each; when it returns false the work stops between writes (what was written
