@@ -441,9 +441,11 @@ private:
     qint64 m_lastHeldUs = 0;
 };
 
-bool heldLongEnough(const QElapsedTimer& held)
+// With the rollback journal every write ends with the disk's flushes, which take longer than
+// the work itself: each write then does four times the work, so that there are fewer of them.
+bool heldLongEnough(const QElapsedTimer& held, bool writeAheadLog)
 {
-    return held.nsecsElapsed() >= qint64(WriteHoldMs) * 1000000;
+    return held.nsecsElapsed() >= qint64(writeAheadLog ? 1 : 4) * WriteHoldMs * 1000000;
 }
 
 QList<IndexedRow> makeRows(const QList<DayTexts>& stored, const IndexRowMaker& make)
@@ -465,15 +467,16 @@ bool syncIndex(const QString& path, const IndexProgress& progress, bool rebuild,
     connection.open();
     const QSqlDatabase db = connection.database();
     const bool fullText = HasTrigramSearch();
+    bool writeAheadLog = false;
     {
         // The index is derived data: with the write-ahead log, its writes need not reach the
         // disk before the next one (a crash loses at most the last of them, never the store).
         QSqlQuery journal(db);
-        if (journal.exec(u"PRAGMA journal_mode"_s) && journal.next() &&
-            journal.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0) {
-            journal.finish();
+        writeAheadLog = journal.exec(u"PRAGMA journal_mode"_s) && journal.next() &&
+                        journal.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+        journal.finish();
+        if (writeAheadLog)
             journal.exec(u"PRAGMA synchronous=NORMAL"_s);
-        }
     }
     ShortWrites writes(db, progress);
 
@@ -568,7 +571,7 @@ bool syncIndex(const QString& path, const IndexProgress& progress, bool rebuild,
                     IndexWriter writer(db, fullText);
                     do
                         writer.drop(toDrop.at(next++));
-                    while (next < toDrop.size() && !heldLongEnough(held));
+                    while (next < toDrop.size() && !heldLongEnough(held, writeAheadLog));
                 },
                 done, total))
             return false;
@@ -609,7 +612,7 @@ bool syncIndex(const QString& path, const IndexProgress& progress, bool rebuild,
                             writer.drop(rowIds.at(next));
                             writer.insert(rowIds.at(next), stored.at(next).Date, made.at(next));
                             ++next;
-                        } while (next < made.size() && !heldLongEnough(held));
+                        } while (next < made.size() && !heldLongEnough(held, writeAheadLog));
                     },
                     done + next, total))
                 return false;

@@ -71,13 +71,14 @@ using IndexRowMaker = std::function<QList<IndexedRow>(const QList<DayTexts>& sto
 // missing, damaged (IsSearchIndexWhole, MarkSearchIndexDamaged) or when `rebuild` asks, writes
 // the rows that are missing or differ and drops those whose row is gone. The store is held only
 // for a few milliseconds at a time: rows are read and made outside any write, each write holds
-// the store for about WriteHoldMs, a day this process is writing (DayWritesPending) goes first,
-// and the store is left alone between two writes for a while (a quarter of the last hold). A write
-// of the index that fails for another reason than a busy store makes the index anew, once.
-// `progress(done, total)` is called while the rows are compared (total -1), before the first
-// write and after each; when it returns false the work stops between writes (what was written
-// stays, and the next call goes on from there). Returns true when the index is in step. Opens
-// its own connection; raises the store's errors.
+// the store for about WriteHoldMs (four times that with the rollback journal, where the disk's
+// flushes at the end of each write take longer than the work), a day this process is writing
+// (DayWritesPending) goes first, and the store is left alone between two writes for a while (a
+// quarter of the last hold). A write of the index that fails for another reason than a busy store
+// makes the index anew, once. `progress(done, total)` is called while the rows are compared (total
+// -1), before the first write and after each; when it returns false the work stops between writes
+// (what was written stays, and the next call goes on from there). Returns true when the index is in
+// step. Opens its own connection; raises the store's errors.
 using IndexProgress = std::function<bool(qint64 done, qint64 total)>;
 inline constexpr int WriteHoldMs = 5;
 bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool rebuild = false,
