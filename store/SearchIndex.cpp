@@ -405,6 +405,7 @@ public:
     bool write(const std::function<void(const QElapsedTimer& held)>& work, qint64 done,
                qint64 total)
     {
+        QElapsedTimer busy;
         for (;;) {
             // The store is left alone for a quarter of the time the last write held it, and
             // while a day is being recorded (bounded, in case one never ends).
@@ -417,9 +418,14 @@ public:
             try {
                 exec(m_db, u"BEGIN IMMEDIATE"_s);
             } catch (const StoreBusyError&) {
-                // Another program writes: try again later, unless the work is to stop.
+                // Another program writes: try again later, unless the work is to stop or the
+                // store has been held for a minute (the next start goes on from here).
+                if (!busy.isValid())
+                    busy.start();
                 if (!keepGoing(done, total))
                     return false;
+                if (busy.elapsed() > BusyGiveUpMs)
+                    throw;
                 QThread::msleep(200);
                 continue;
             }
@@ -436,6 +442,7 @@ public:
     }
 
 private:
+    static constexpr qint64 BusyGiveUpMs = 60000;
     QSqlDatabase m_db;
     const IndexProgress& m_progress;
     qint64 m_lastHeldUs = 0;

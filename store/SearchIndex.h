@@ -78,7 +78,8 @@ using IndexRowMaker = std::function<QList<IndexedRow>(const QList<DayTexts>& sto
 // makes the index anew, once. `progress(done, total)` is called while the rows are compared (total
 // -1), before the first write and after each; when it returns false the work stops between writes
 // (what was written stays, and the next call goes on from there). Returns true when the index is in
-// step. Opens its own connection; raises the store's errors.
+// step. Opens its own connection; raises the store's errors (StoreBusyError once another program
+// has held the store for a minute).
 using IndexProgress = std::function<bool(qint64 done, qint64 total)>;
 inline constexpr int WriteHoldMs = 5;
 bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool rebuild = false,
