@@ -299,8 +299,9 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot)
 
 void HarvestEngine::RecordDay()
 {
+    // (A Stop drops the day waiting to be tried again.)
     std::unique_ptr<DayToWrite> pending = std::move(m_dayToRecord);
-    if (!pending || m_state != RunState::Running)
+    if (!pending)
         return;
     const QDate day = pending->recorded.day;
     const DayTexts& row = pending->row;
@@ -335,9 +336,10 @@ void HarvestEngine::RecordDay()
             detail = m_context.MessageText(Msg::RecordNotWritten);
             emit StoreFailed(
                 day, m_context.MessageText(Msg::ErrorCaption),
-                m_context.MessageText(Msg::StoreHeldGivenUp)
+                m_context.MessageText(Msg::RecordNotWrittenBox) + u"\r\n"_s +
+                    m_context.MessageText(Msg::StoreHeldGivenUp)
                         .arg(m_context.paths.store(), QString::number((waitMs + 999) / 1000)) +
-                    u"\r\n"_s + e.message());
+                    u' ' + e.message());
             StopHarvest();
             stopped = true;
         } catch (const StoreProviderError& e) {

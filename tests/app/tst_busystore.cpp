@@ -192,6 +192,10 @@ void tst_BusyStore::recordsWhileAnOlderStoreIsIndexed()
     QVERIFY2(
         pod.out().contains(u"days: %1 recorded, 0 already recorded, 0 failed"_s.arg(Collected)),
         qPrintable(pod.out()));
+    // The days were recorded while the index was made, not after it (making it takes seconds).
+    const qsizetype firstDay = pod.out().indexOf(collected.first().toString(Qt::ISODate));
+    const qsizetype ready = pod.out().indexOf(u"search index: ready"_s);
+    QVERIFY2(firstDay >= 0 && ready > firstDay, qPrintable(pod.out()));
     QCOMPARE(recordedDayCount(), OldDays + Collected);
     verifyIndexWhole(collected);
 }
