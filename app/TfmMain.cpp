@@ -289,6 +289,16 @@ void TfmMain::setupGetAndDownloads()
             [this](const QDate&, const QString& caption, const QString& text) {
                 ShowBox(QMessageBox::Critical, caption, text);
             });
+    // A store held by another program: said in the status bar while the day waits.
+    connect(m_harvest, &HarvestEngine::StoreHeld, this, [this](const QString& text) {
+        sbPod->showMessage(text, m_context.options().storeWaitMs);
+    });
+    // A damaged search index is made anew in the background; searches read every day meanwhile.
+    connect(m_harvest, &HarvestEngine::SearchIndexOutOfStep, this, [this](const QString& error) {
+        sbPod->showMessage(MessageText(Msg::SearchIndexDamagedLog).arg(error));
+        if (m_indexBuilder)
+            m_indexBuilder->Again();
+    });
     connect(m_harvest, &HarvestEngine::ArchiveEndReached, this, [this] {
         m_runEndPending = true;
         ShowRunEndWhenFetched();

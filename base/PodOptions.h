@@ -26,4 +26,6 @@ struct PodOptions
     bool writeCaptions = true;
     // How often the automatic collection asks for a new day while the program runs.
     int collectIntervalMs = 3 * 60 * 60 * 1000;
+    // How long a day waits to be recorded while another program holds the store.
+    int storeWaitMs = 60 * 1000;
 };

@@ -4,9 +4,12 @@
 #include <QThread>
 #include <atomic>
 
-// Brings the search index of a store in step with table POD on a thread of its own, at the
-// lowest priority (SyncSearchIndex). Reports how far it has come; Stop() ends the work between
-// two batches, leaving the store as a finished batch left it.
+// Brings the search index of a store in step with table POD on a thread of its own
+// (SyncSearchIndex). The thread that holds the store runs at the ordinary priority, so that a
+// busy machine never keeps it holding the store while others wait for it; what each row of the
+// index holds is made on a helper of the lowest priority (LowerThreadPriority), holding nothing.
+// Reports how far it has come; Stop() ends the work between two writes, leaving the store as a
+// finished write left it.
 class SearchIndexBuilder : public QThread
 {
     Q_OBJECT
@@ -14,9 +17,13 @@ public:
     explicit SearchIndexBuilder(QString path, bool rebuild = false, QObject* parent = nullptr);
     ~SearchIndexBuilder() override;
 
-    // Starts the work, below every ordinary thread (LowerThreadPriority).
+    // Starts the work.
     void Begin();
-    // Asks the work to stop and waits for it (bounded: a batch is short).
+    // The index was found out of step (a failed write of a day's entry): the work runs once
+    // more, now or as soon as the work going on has ended, and makes the index anew when it is
+    // damaged.
+    void Again();
+    // Asks the work to stop and waits for it (bounded: a write is short).
     void Stop();
 
 signals:
@@ -32,4 +39,5 @@ private:
     QString m_path;
     bool m_rebuild = false;
     std::atomic_bool m_stop{false};
+    std::atomic_bool m_again{false};
 };

@@ -409,7 +409,9 @@ qint64 DownloadEngine::SharedWithDay(const QString& fileName) const
         const QDate first = FirstDayOfSharedPhoto(paths.store(), fileName);
         return first.isValid() ? first.toJulianDay() : 0;
     } catch (const std::exception&) {
-        return 0;
+        // The store cannot tell (held by another program, say): the file on disk may be another
+        // day's photo, so it is not written over.
+        return TDownloadInfo::SharedWithUnknownDay;
     }
 }
 
@@ -421,6 +423,14 @@ void DownloadEngine::NoteSharedPhotos()
     try {
         shared = FirstDaysOfSharedPhotos(m_context.paths.store());
     } catch (const std::exception&) {
+        // The store cannot tell: every queued file already on disk is kept as it is.
+        const auto lock = m_queue->Lock();
+        for (const TDownloadInfo& entry : m_queue->EntriesLocked()) {
+            const WorkingPaths& paths = m_context.paths;
+            if (QFileInfo::exists(paths.normalPhotos() + entry.FileName) ||
+                QFileInfo::exists(paths.largePhotos() + entry.FileName))
+                m_queue->SetSharedWithDay(entry.Id, TDownloadInfo::SharedWithUnknownDay);
+        }
         return;
     }
     if (shared.isEmpty())

@@ -32,8 +32,10 @@ struct TDownloadInfo
     // attempt failed.
     FetchFailure Failure;
     // When more recorded days than one name this file: the first of them (a Julian day), whose
-    // photo a file on disk with other bytes is; 0 otherwise.
+    // photo a file on disk with other bytes is; SharedWithUnknownDay when the store could not
+    // tell (the file on disk is kept all the same); 0 otherwise.
     qint64 SharedWithDay = 0;
+    static constexpr qint64 SharedWithUnknownDay = -1;
     // While a worker waits to try the file again: when, in ms since the epoch; 0 otherwise.
     qint64 RetryAtMs = 0;
     // A waiting entry whose host was given up in this run: it is not handed out again before

@@ -29,6 +29,15 @@ using namespace Qt::StringLiterals;
 // The harvest: reading each loaded day page into a row, a log line and a queued photo before
 // following the page's next-day link.
 
+struct HarvestEngine::DayToWrite
+{
+    QUrl url;
+    PageSnapshot snapshot;
+    DayPageTexts page;
+    RecordedDay recorded;
+    DayTexts row;
+};
+
 HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
     : QObject(parent), m_context(context),
       m_fetcher(std::make_unique<DayPageFetcher>(
@@ -56,6 +65,9 @@ HarvestEngine::HarvestEngine(PodContext& context, QObject* parent)
         if (m_state == RunState::Running && m_stallTimer->isActive())
             m_stallTimer->start();
     });
+    m_storeRetry = new QTimer(this);
+    m_storeRetry->setSingleShot(true);
+    connect(m_storeRetry, &QTimer::timeout, this, &HarvestEngine::RecordDay);
     // Whatever moves puts the no-progress limit back to its start.
     connect(this, &HarvestEngine::PageActivity, this, [this] {
         if (m_state == RunState::Running)
@@ -184,6 +196,9 @@ void HarvestEngine::StopHarvest()
 {
     m_state = RunState::Ended;
     m_stallTimer->stop();
+    // A day waiting for a store held by another program is not recorded.
+    m_storeRetry->stop();
+    m_dayToRecord.reset();
     // A page still being read, still loading or waiting to be loaded again is not followed any
     // more, and neither is one that finishes loading after this; pages loaded ahead are dropped.
     m_fetcher->EndRun();
@@ -305,22 +320,62 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot, co
     ++m_daysInRun;
     m_readPages.insert(url);
     m_readPages.insert(dayUrl);
-    const DayTexts row = StoredDayTexts(*page);
 
     // Show the day and propose the next one.
     emit StatusText(m_context.MessageText(Msg::Collecting) + FullDateText(QLocale(), day));
     emit NextDayProposed(NextHarvestDate(day, today));
 
-    // Record.
+    m_dayToRecord = std::make_unique<DayToWrite>(
+        DayToWrite{url, snapshot, *page, recorded, StoredDayTexts(*page)});
+    m_storeHeld.invalidate();
+    RecordDay();
+}
+
+void HarvestEngine::RecordDay()
+{
+    // (A Stop drops the day waiting to be tried again.)
+    std::unique_ptr<DayToWrite> pending = std::move(m_dayToRecord);
+    if (!pending)
+        return;
+    const QDate day = pending->recorded.day;
+    const DayTexts& row = pending->row;
     RecordOutcome outcome = RecordOutcome::roRecorded;
     QString detail;
     DayTexts written; // the row as it went into the store
     bool stopped = false;
     if (m_request.recordDays) {
         WriteConnection.setPath(m_context.paths.store());
-        WriteConnection.open();
+        // A short wait at a time, so that the window goes on answering while another program
+        // holds the store; the day is tried again until the store's wait has passed.
+        WriteConnection.setBusyWaitMs(StoreTryMs);
+        QString indexError;
         try {
-            written = InsertDay(WriteConnection, row, day);
+            WriteConnection.open();
+            written = InsertDay(WriteConnection, row, day, &indexError);
+        } catch (const StoreBusyError& e) {
+            WriteConnection.close();
+            const int waitMs = m_context.options().storeWaitMs;
+            if (!m_storeHeld.isValid()) {
+                m_storeHeld.start();
+                emit StoreHeld(
+                    m_context.MessageText(Msg::StoreHeldWaiting)
+                        .arg(m_context.paths.store(), QString::number((waitMs + 999) / 1000)));
+            }
+            if (m_storeHeld.elapsed() < waitMs) {
+                m_dayToRecord = std::move(pending);
+                m_storeRetry->start(StoreRetryMs);
+                return;
+            }
+            outcome = RecordOutcome::roFailed;
+            detail = m_context.MessageText(Msg::RecordNotWritten);
+            emit StoreFailed(
+                day, m_context.MessageText(Msg::ErrorCaption),
+                m_context.MessageText(Msg::RecordNotWrittenBox) + u"\r\n"_s +
+                    m_context.MessageText(Msg::StoreHeldGivenUp)
+                        .arg(m_context.paths.store(), QString::number((waitMs + 999) / 1000)) +
+                    u' ' + e.message());
+            StopHarvest();
+            stopped = true;
         } catch (const StoreProviderError& e) {
             WriteConnection.close();
             if (IsDateRecorded(day, m_context.paths.store())) {
@@ -344,8 +399,24 @@ void HarvestEngine::RecordPage(const QUrl& url, const PageSnapshot& snapshot, co
             stopped = true;
         }
         WriteConnection.close();
+        // The day is in the store; its entry in the search index is made when the index is
+        // made anew.
+        if (!indexError.isNull()) {
+            LogLine(m_context.MessageText(Msg::SearchIndexDamagedLog).arg(indexError));
+            emit SearchIndexOutOfStep(indexError);
+        }
     }
+    FinishDay(pending->url, pending->snapshot, pending->page, pending->recorded, row, outcome,
+              detail, written, stopped);
+}
 
+void HarvestEngine::FinishDay(const QUrl& url, const PageSnapshot& snapshot,
+                              const DayPageTexts& pageTexts, const RecordedDay& recorded,
+                              const DayTexts& row, RecordOutcome outcome, const QString& detail,
+                              const DayTexts& written, bool stopped)
+{
+    const QDate day = recorded.day;
+    const DayPageTexts* page = &pageTexts;
     if (m_request.logDays)
         m_context.WriteLog(row.Date, detail, outcome);
     if (recorded.noted)

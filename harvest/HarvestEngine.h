@@ -17,6 +17,8 @@
 #include <optional>
 
 class DayPageFetcher;
+struct DayPageTexts;
+struct RecordedDay;
 class PodContext;
 class QTimer;
 class ResumeWatch;
@@ -113,6 +115,13 @@ signals:
     // not be written (the run ends after this). `caption` and `text` say which and why, in the
     // user's language.
     void StoreFailed(const QDate& day, const QString& caption, const QString& text);
+    // Another program holds the store: the day waits for it, for the store's wait at most
+    // (PodOptions::storeWaitMs), then StoreFailed ends the run. Said once for each day that
+    // waits.
+    void StoreHeld(const QString& text);
+    // The day was recorded, but its entry in the search index could not be written (a damaged
+    // index): the index is to be made anew (MarkSearchIndexDamaged has marked it).
+    void SearchIndexOutOfStep(const QString& error);
     // A day's sidecar could not be written, for a reason not met before in this run (said once
     // per reason; the run goes on): the file and the system's reason.
     void CaptionNotWritten(const QString& file, const QString& cause);
@@ -146,6 +155,14 @@ private:
     // A redirect from `asked` to `url` that lands on another day's page or on one this run has
     // read: the run stops with both addresses named, and true is returned.
     bool EndsOnRedirect(const QUrl& asked, const QUrl& url);
+    // Records the day read last (m_dayToRecord), or tries again later while another program
+    // holds the store, then goes on with FinishDay.
+    void RecordDay();
+    // What follows the recording of a day: the log line, the tally, the captions, the photo and
+    // the next page.
+    void FinishDay(const QUrl& url, const PageSnapshot& snapshot, const DayPageTexts& pageTexts,
+                   const RecordedDay& recorded, const DayTexts& row, RecordOutcome outcome,
+                   const QString& detail, const DayTexts& written, bool stopped);
     // Writes the day's sidecars when the setting asks for them: from `recorded`, the row just
     // recorded, or else from the day's row in the store. A failure is counted, and said once
     // for each reason (signal and log line); it never stops the run.
@@ -161,8 +178,17 @@ private:
     std::unique_ptr<DayPageFetcher> m_fetcher;
     QTimer* m_stallTimer = nullptr;       // runs out when nothing moves for the no-progress limit
     ResumeWatch* m_resumeWatch = nullptr; // time the program was held counts toward no limit
-    int m_daysInRun = 0;                  // days read in this run, recorded or not
-    QSet<QUrl> m_readPages;               // pages of this run read into a day
+    // A day read and not yet recorded: the store was held by another program.
+    struct DayToWrite;
+    std::unique_ptr<DayToWrite> m_dayToRecord;
+    QTimer* m_storeRetry = nullptr; // the next try of that day
+    QElapsedTimer m_storeHeld;      // since the store was first found held for that day
+    // How long one try waits for the store (the window does not answer meanwhile), and the
+    // pause between two tries.
+    static constexpr int StoreTryMs = 100;
+    static constexpr int StoreRetryMs = 250;
+    int m_daysInRun = 0;    // days read in this run, recorded or not
+    QSet<QUrl> m_readPages; // pages of this run read into a day
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     CaptionTally m_captionTally;

@@ -149,6 +149,17 @@ void CollectRun::connectEngines()
             [this](const QDate&, const QString& caption, const QString& text) {
                 harvestFailed(caption, text);
             });
+    // Another program holds the store: said once for each day that waits for it.
+    connect(&m_harvest, &HarvestEngine::StoreHeld, this,
+            [this](const QString& text) { line(m_err, text); });
+    // A damaged search index: the day is recorded, and the run's index build makes it anew
+    // (inside the window, the window's build).
+    connect(&m_harvest, &HarvestEngine::SearchIndexOutOfStep, this, [this](const QString& error) {
+        line(m_err,
+             u"search index: "_s + m_context.MessageText(Msg::SearchIndexDamagedLog).arg(error));
+        if (m_indexBuilder)
+            m_indexBuilder->Again();
+    });
     // A sidecar that cannot be written is said once for each reason; the run goes on.
     connect(&m_harvest, &HarvestEngine::CaptionNotWritten, this,
             [this](const QString& file, const QString& cause) {
@@ -344,10 +355,20 @@ void CollectRun::prepareSearchIndex()
                 line(m_err, ShippedMessageText(Msg::TerminalIndexFailed).arg(error));
             else if (inStep && m_indexTenths >= 0)
                 line(m_out, ShippedMessageText(Msg::TerminalIndexReady));
-            startRun();
+            m_indexTenths = -1;
         },
         Qt::QueuedConnection);
+    // A run that has done the rest ends once the index is in step.
+    connect(m_indexBuilder.get(), &QThread::finished, this, [this] {
+        if (m_finishWhenIndexed && !m_indexBuilder->isRunning()) {
+            m_finishWhenIndexed = false;
+            finish(false, m_finishCause);
+        }
+    });
+    // The index is derived data: the days are recorded while it is made, and a day never
+    // waits for it.
     m_indexBuilder->Begin();
+    startRun();
 }
 
 void CollectRun::startRun()
@@ -528,6 +549,14 @@ void CollectRun::interrupt()
 
 void CollectRun::finish(bool interrupted, RunEnd cause)
 {
+    if (m_phase == Phase::Done)
+        return;
+    if (!interrupted && m_indexBuilder && m_indexBuilder->isRunning()) {
+        m_finishWhenIndexed = true;
+        m_finishCause = cause;
+        return;
+    }
+    m_finishWhenIndexed = false;
     m_phase = Phase::Done;
     m_session.EndRun(cause);
     // An interrupted repair of the sidecars stops before its next day.

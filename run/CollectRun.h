@@ -144,7 +144,10 @@ private:
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<SearchIndexBuilder> m_indexBuilder;
     int m_indexTenths = -1; // the last tenth of the index build that was said
-    LineSink m_sink;        // set for a run inside the window
+    // The run has done the rest and ends when the index build has.
+    bool m_finishWhenIndexed = false;
+    RunEnd m_finishCause = RunEnd::Completed;
+    LineSink m_sink;                                // set for a run inside the window
     std::unique_ptr<CaptionRepair> m_captionRepair; // writes the missing or stale sidecars
     bool m_harvested = false; // the harvest ran: its sidecars count in the summary
     CaptionTally m_repairedCaptions;

@@ -183,7 +183,8 @@ void applyPageTimings(PodOptions& options)
           std::pair{"POD_PAGE_RETRY_PAUSE_MS", &options.pageRetryPauseMs},
           std::pair{"POD_NO_PROGRESS_LIMIT_MS", &options.noProgressLimitMs},
           std::pair{"POD_COLLECT_INTERVAL_MS", &options.collectIntervalMs},
-          std::pair{"POD_RETRY_NOTE_MS", &options.retryNoteIntervalMs}}) {
+          std::pair{"POD_RETRY_NOTE_MS", &options.retryNoteIntervalMs},
+          std::pair{"POD_STORE_WAIT_MS", &options.storeWaitMs}}) {
         bool ok = false;
         const int ms = qEnvironmentVariableIntValue(name, &ok);
         if (ok && ms > 0)

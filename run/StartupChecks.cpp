@@ -72,6 +72,13 @@ bool TakeInstanceLock(PodContext& context, InstanceLock& lock, const StartupFail
 bool CheckRecordStore(PodContext& context, const StartupFailure& failed)
 {
     try {
+        // The journal is chosen before the store is read: another program's reader or writer
+        // then holds up neither the reading nor the days being recorded.
+        try {
+            ChooseStoreJournal(context.paths.store());
+        } catch (const PodError&) {
+            // Said by the check that follows.
+        }
         LatestRecordedDate(context.paths.store());
     } catch (const PodError& e) {
         failed(context.MessageText(Msg::ErrorCaption),

@@ -3,7 +3,9 @@
 #include "store/DateForms.h"
 #include "store/ListedDays.h"
 #include "store/PodError.h"
+#include "store/RecordStore.h"
 #include "store/SearchCandidates.h"
+#include "store/StoreError.h"
 #include "store/StoredForm.h"
 #include "store/TextFolding.h"
 
@@ -118,8 +120,15 @@ std::optional<QList<qint64>> FindDayRowsIndexed(StoreConnection& connection, Sea
 
 QList<qint64> FindDayRows(StoreConnection& connection, SearchKind kind, const QString& text)
 {
-    if (auto indexed = FindDayRowsIndexed(connection, kind, text))
-        return *std::move(indexed);
+    try {
+        if (auto indexed = FindDayRowsIndexed(connection, kind, text))
+            return *std::move(indexed);
+    } catch (const StoreBusyError&) {
+        throw;
+    } catch (const StoreEngineError&) {
+        // A damaged index: the scan answers until the index is made anew.
+        MarkSearchIndexDamaged(connection.path());
+    }
     QList<qint64> ids;
     scanDays(connection, kind, text, &ids);
     return ids;

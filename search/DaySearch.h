@@ -47,7 +47,7 @@ QList<FoundDay> FindDays(StoreConnection& connection, SearchKind kind, const QSt
 std::optional<QList<qint64>> FindDayRowsIndexed(StoreConnection& connection, SearchKind kind,
                                                 const QString& text);
 // The rowids of the days a search finds, in table order: through the index when it can answer,
-// by FindDays' scan otherwise.
+// by FindDays' scan otherwise (an index that fails is marked damaged, MarkSearchIndexDamaged).
 QList<qint64> FindDayRows(StoreConnection& connection, SearchKind kind, const QString& text);
 // The found days of these rows, in the given order, as FindDays gives them.
 QList<FoundDay> ReadFoundDays(StoreConnection& connection, const QList<qint64>& rowIds);

@@ -8,10 +8,15 @@
 #include "store/TextMatchFunction.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -56,13 +61,34 @@ bool isProviderCode(int code)
     }
 }
 
+// SQLite's primary result codes for a store held by another connection.
+bool isBusyCode(int code)
+{
+    return (code & 0xff) == 5     // SQLITE_BUSY
+           || (code & 0xff) == 6; // SQLITE_LOCKED
+}
+
+QAtomicInt pendingDayWrites;
+
+// Counts a day being written while it lives.
+class PendingDayWrite
+{
+public:
+    PendingDayWrite() { pendingDayWrites.ref(); }
+    ~PendingDayWrite() { pendingDayWrites.deref(); }
+    PendingDayWrite(const PendingDayWrite&) = delete;
+    PendingDayWrite& operator=(const PendingDayWrite&) = delete;
+};
+
 QString errorMessage(const QSqlError& error)
 {
     const QString db = error.databaseText();
     return db.isEmpty() ? error.text() : db;
 }
 
-DayTexts insertRow(const QSqlDatabase& db, const DayTexts& texts, const QDate& day)
+// Writes the row into table POD; gives the row as written and its rowid.
+std::pair<DayTexts, qint64> insertRow(const QSqlDatabase& db, const DayTexts& texts,
+                                      const QDate& day)
 {
     QSqlQuery command(db);
     if (!command.prepare(u"Insert into POD values(?,?,?,?,?,?,?,?)"_s))
@@ -77,8 +103,7 @@ DayTexts insertRow(const QSqlDatabase& db, const DayTexts& texts, const QDate& d
         command.addBindValue(*value);
     if (!command.exec())
         ThrowStoreError(command.lastError());
-    WriteIndexedRow(db, command.lastInsertId().toLongLong(), row);
-    return row;
+    return {row, command.lastInsertId().toLongLong()};
 }
 
 } // namespace
@@ -99,7 +124,7 @@ void StoreConnection::open()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(m_path);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=1000"_s);
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(qMax(0, m_busyWaitMs)));
         if (!db.open()) {
             const QSqlError error = db.lastError();
             db = QSqlDatabase();
@@ -136,8 +161,17 @@ bool IsProviderError(const QSqlError& error)
     return ok && isProviderCode(code);
 }
 
+bool IsBusyError(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && isBusyCode(code);
+}
+
 void ThrowStoreError(const QSqlError& error)
 {
+    if (IsBusyError(error))
+        throw StoreBusyError(errorMessage(error));
     if (IsProviderError(error))
         throw StoreProviderError(errorMessage(error));
     throw StoreEngineError(errorMessage(error));
@@ -279,27 +313,101 @@ void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>
         ThrowStoreError(query.lastError());
 }
 
-DayTexts InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day)
+DayTexts InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day,
+                   QString* indexError)
 {
-    // The row and its entry in the search index are written together or not at all; a
-    // savepoint works both alone and inside a caller's transaction.
+    const PendingDayWrite pending;
+    // The row and its entry in the search index are written together; a savepoint works both
+    // alone and inside a caller's transaction. The index is derived data: when its part fails
+    // (a damaged index), only that part is undone and the row is written all the same.
     const QSqlDatabase db = connection.database();
     auto run = [&](const QString& sql) {
         QSqlQuery query(db);
         if (!query.exec(sql))
             ThrowStoreError(query.lastError());
     };
+    auto undo = [&](const QString& savepoint) {
+        QSqlQuery query(db);
+        query.exec(u"ROLLBACK TO "_s + savepoint);
+        query.exec(u"RELEASE "_s + savepoint);
+    };
     run(u"SAVEPOINT pod_insert_day"_s);
     try {
-        const DayTexts written = insertRow(db, texts, day);
+        const auto [written, rowId] = insertRow(db, texts, day);
+        run(u"SAVEPOINT pod_index_day"_s);
+        try {
+            WriteIndexedRow(db, rowId, written);
+            run(u"RELEASE pod_index_day"_s);
+        } catch (const StoreBusyError&) {
+            throw;
+        } catch (const std::exception& e) {
+            undo(u"pod_index_day"_s);
+            MarkSearchIndexDamaged(connection.path());
+            if (indexError)
+                *indexError = ErrorText(e);
+        }
         run(u"RELEASE pod_insert_day"_s);
         return written;
     } catch (...) {
-        QSqlQuery undo(db);
-        undo.exec(u"ROLLBACK TO pod_insert_day"_s);
-        undo.exec(u"RELEASE pod_insert_day"_s);
+        undo(u"pod_insert_day"_s);
         throw;
     }
+}
+
+int DayWritesPending()
+{
+    return pendingDayWrites.loadAcquire();
+}
+
+bool IsOnNetworkFileSystem(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    struct statfs info
+    {
+    };
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (statfs(folder.constData(), &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517bUL:     // SMB
+    case 0xff534d42UL: // CIFS
+    case 0xfe534d42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs and other mounts of remote folders)
+    case 0x5346414fUL: // AFS
+    case 0x01021997UL: // 9p
+    case 0x00c36400UL: // Ceph
+    case 0x564c0000UL: // Coda
+    case 0x73757245UL: // Coda
+        return true;
+    default:
+        return false;
+    }
+#else
+    Q_UNUSED(path)
+    return false;
+#endif
+}
+
+QString ChooseStoreJournal(const QString& path)
+{
+    StoreConnection connection(path);
+    // Changing the journal needs the store to itself for a moment: a store another program
+    // holds keeps its journal until a later start.
+    connection.setBusyWaitMs(200);
+    connection.open();
+    QSqlQuery query(connection.database());
+    auto journal = [&](const QString& sql) -> QString {
+        if (!query.exec(sql) || !query.next())
+            return {};
+        return query.value(0).toString().toLower();
+    };
+    const QString current = journal(u"PRAGMA journal_mode"_s);
+    const QString wanted = IsOnNetworkFileSystem(path) ? u"delete"_s : u"wal"_s;
+    if (current.isEmpty() || current == wanted || (wanted == u"delete"_s && current != u"wal"_s))
+        return current;
+    const QString chosen = journal(u"PRAGMA journal_mode="_s + wanted);
+    return chosen.isEmpty() ? current : chosen;
 }
 
 void CreateDayTable(StoreConnection& connection)

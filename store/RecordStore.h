@@ -27,6 +27,10 @@ public:
 
     void setPath(const QString& path) { m_path = path; }
     const QString& path() const { return m_path; }
+    // How long a statement waits for another connection's lock before it fails with
+    // StoreBusyError; counts from the next open(). DefaultBusyWaitMs unless set.
+    void setBusyWaitMs(int ms) { m_busyWaitMs = ms; }
+    static constexpr int DefaultBusyWaitMs = 1000;
 
     // Opens the connection; raises StoreEngineError when the file is missing or cannot be
     // opened as a database.
@@ -38,13 +42,31 @@ public:
 private:
     QString m_path;
     QString m_name;
+    int m_busyWaitMs = DefaultBusyWaitMs;
 };
 
 // Raises the right kind of error for a failed statement: StoreProviderError for a statement
-// the database refused, StoreEngineError for a failure of the file or engine.
+// the database refused, StoreBusyError for a store held by another connection past the wait,
+// StoreEngineError for any other failure of the file or engine.
 [[noreturn]] void ThrowStoreError(const QSqlError& error);
 // True when the error is one the database refused (constraint, type, SQL).
 bool IsProviderError(const QSqlError& error);
+// True when the error says the store is held by another connection (SQLITE_BUSY, SQLITE_LOCKED).
+bool IsBusyError(const QSqlError& error);
+
+// The journal the store at `path` keeps, chosen once at start: "wal" on a local file system,
+// where readers never hold up a writer nor a writer a reader; "delete" (the rollback journal) on
+// a network file system, where SQLite's shared memory of the write-ahead log cannot be trusted.
+// A store another program holds keeps the journal it has. Returns the journal in use; raises
+// the store's errors only when the store cannot be opened.
+QString ChooseStoreJournal(const QString& path = DefaultStorePath);
+// True when the file system holding `path` is a network one (NFS, SMB/CIFS, a FUSE mount such
+// as sshfs, AFS, 9p, Ceph, GlusterFS).
+bool IsOnNetworkFileSystem(const QString& path);
+
+// How many days are being written into a store by this process at this moment. The search
+// index's background build lets them go first: it starts no write while one is pending.
+int DayWritesPending();
 
 // The newest recorded day, or 12 March 2001 for an empty table. Opens its own connection.
 QDate LatestRecordedDate(const QString& path = DefaultStorePath);
@@ -74,8 +96,13 @@ void ForEachRecordedDay(const std::function<bool(const QDate&, const DayTexts&)>
 // Inserts one day's row through an open connection. `texts` holds the stored forms of the
 // texts (title, where, when, who, description, related) and the photo file name; the day
 // goes into Pod_Date. Returns the row as written (the day's date in Pod_Date, an empty text as
-// ''), which is what reading the day back gives. Raises StoreProviderError or StoreEngineError.
-DayTexts InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day);
+// ''), which is what reading the day back gives. Raises StoreProviderError or StoreEngineError
+// (StoreBusyError when another connection holds the store), and then writes nothing.
+// The day's entry in the search index is written with it; when that write fails for any other
+// reason than a busy store (a damaged index), the row is written all the same, the index is
+// marked out of step (MarkSearchIndexDamaged) and `indexError`, when given, says why.
+DayTexts InsertDay(StoreConnection& connection, const DayTexts& texts, const QDate& day,
+                   QString* indexError = nullptr);
 // Makes table POD in a new database through an open connection. Raises PodError ("Cannot
 // create table POD: " and the database's reason) when it cannot.
 void CreateDayTable(StoreConnection& connection);

@@ -2,10 +2,12 @@
 
 #include "store/PodError.h"
 #include "store/RecordStore.h"
+#include "store/StoreError.h"
 #include "store/StoredForm.h"
 #include "store/TextFolding.h"
 #include "store/TextMatchFunction.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -13,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 #include <QVariant>
 #include <limits>
 
@@ -24,9 +27,27 @@ const QString FoldedColumnNames[SearchedColumnCount] = {u"F_Date"_s,  u"F_Title"
                                                         u"F_Photo"_s, u"F_Where"_s,  u"F_When"_s,
                                                         u"F_Who"_s,   u"F_Related"_s};
 
-// Rows written per transaction while building: short enough that a day being recorded
-// meanwhile waits well under the store's busy timeout.
-constexpr int BatchRows = 400;
+// Rows read and made at a time while building, outside any write.
+constexpr int ReadRows = 200;
+// The internal tables of the full-text index (FTS5's shadow tables), each with the statements
+// that make an empty one: enough for SQLite to open the full-text table and drop it whole.
+struct ShadowTable
+{
+    QString name;
+    QStringList emptyForm;
+};
+const ShadowTable ShadowTables[] = {
+    {u"PodSearchIndex_data"_s,
+     {u"CREATE TABLE PodSearchIndex_data(id INTEGER PRIMARY KEY, block BLOB)"_s,
+      u"INSERT INTO PodSearchIndex_data VALUES (1, x''), (10, x'00000000000000')"_s}},
+    {u"PodSearchIndex_idx"_s,
+     {u"CREATE TABLE PodSearchIndex_idx(segid, term, pgno, PRIMARY KEY(segid, term)) "
+      u"WITHOUT ROWID"_s}},
+    {u"PodSearchIndex_docsize"_s,
+     {u"CREATE TABLE PodSearchIndex_docsize(id INTEGER PRIMARY KEY, sz BLOB)"_s}},
+    {u"PodSearchIndex_config"_s,
+     {u"CREATE TABLE PodSearchIndex_config(k PRIMARY KEY, v) WITHOUT ROWID"_s}},
+};
 
 QString foldedColumnList(const QString& prefix = {})
 {
@@ -115,10 +136,23 @@ public:
         const QMutexLocker lock(&m_mutex);
         return m_paths.contains(key(path));
     }
+    void markDamaged(const QString& path)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_paths.remove(key(path));
+        m_damaged.insert(key(path));
+    }
+    // True (once) when the index was marked damaged since the last call.
+    bool takeDamaged(const QString& path)
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_damaged.remove(key(path));
+    }
 
 private:
     QMutex m_mutex;
     QSet<QString> m_paths;
+    QSet<QString> m_damaged;
 };
 
 // The statements that write the index through one connection, each prepared once.
@@ -298,34 +332,195 @@ void WriteIndexedRow(const QSqlDatabase& db, qint64 rowId, const DayTexts& store
     writer.insert(rowId, stored.Date, IndexedRowOf(stored));
 }
 
-bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool rebuild)
+bool IsSearchIndexWhole(const QSqlDatabase& db)
+{
+    if (!tableExists(db, u"PodSearchText"_s))
+        return false;
+    if (!HasTrigramSearch())
+        return true;
+    if (!tableExists(db, u"PodSearchIndex"_s))
+        return false;
+    for (const ShadowTable& table : ShadowTables) {
+        if (!tableExists(db, table.name))
+            return false;
+    }
+    // SQLite opens the full-text table to prepare a statement on it.
+    QSqlQuery open(db);
+    if (!open.prepare(
+            u"select rowid from PodSearchIndex where PodSearchIndex match 'pod' limit 1"_s))
+        return false;
+    const TableSpan indexed = spanOf(db, u"select count(*) from PodSearchIndex_docsize"_s,
+                                     u"select coalesce(max(id), 0) from PodSearchIndex_docsize"_s);
+    const TableSpan texts = spanOf(db, u"select count(*) from PodSearchText"_s,
+                                   u"select coalesce(max(Id), 0) from PodSearchText"_s);
+    return indexed.count >= 0 && indexed == texts;
+}
+
+void MarkSearchIndexDamaged(const QString& path)
+{
+    StepRegistry::instance().markDamaged(path);
+}
+
+namespace {
+
+// Drops the index's tables, also when the full-text table cannot be opened any more: an
+// internal table that is missing is made empty first, so that SQLite can drop the table whole.
+void dropSearchTables(const QSqlDatabase& db)
+{
+    if (tableExists(db, u"PodSearchIndex"_s)) {
+        for (const ShadowTable& table : ShadowTables) {
+            if (tableExists(db, table.name))
+                continue;
+            for (const QString& sql : table.emptyForm)
+                exec(db, sql);
+        }
+        // A table of settings whose version was changed would refuse the drop as well.
+        QSqlQuery(db).exec(u"INSERT OR REPLACE INTO PodSearchIndex_config VALUES ('version', 4)"_s);
+    }
+    exec(db, u"DROP TABLE IF EXISTS PodSearchIndex"_s);
+    for (const ShadowTable& table : ShadowTables)
+        exec(db, u"DROP TABLE IF EXISTS "_s + table.name);
+    exec(db, u"DROP TABLE IF EXISTS PodSearchText"_s);
+}
+
+// One connection's writes of the index, each kept short and after the days being recorded.
+class ShortWrites
+{
+public:
+    ShortWrites(const QSqlDatabase& db, const IndexProgress& progress)
+        : m_db(db), m_progress(progress)
+    {
+    }
+
+    // False when the work is to stop.
+    bool keepGoing(qint64 done, qint64 total) const
+    {
+        return !m_progress || m_progress(done, total);
+    }
+
+    // Runs `work` in one write transaction, after the days this process is recording and, when
+    // the store is busy, once it is free again. `work` is handed the clock of the hold and
+    // returns when it has done all it has or the hold has lasted WriteHoldMs. Gives false when
+    // the work is to stop before it could run.
+    bool write(const std::function<void(const QElapsedTimer& held)>& work, qint64 done,
+               qint64 total)
+    {
+        QElapsedTimer busy;
+        for (;;) {
+            // The store is left alone for a quarter of the time the last write held it, and
+            // while a day is being recorded (bounded, in case one never ends).
+            QThread::usleep(
+                static_cast<unsigned long>(qBound(qint64(1000), m_lastHeldUs / 4, qint64(20000))));
+            for (int waited = 0; DayWritesPending() > 0 && waited < 2000; ++waited)
+                QThread::msleep(1);
+            QElapsedTimer held;
+            held.start();
+            try {
+                exec(m_db, u"BEGIN IMMEDIATE"_s);
+            } catch (const StoreBusyError&) {
+                // Another program writes: try again later, unless the work is to stop or the
+                // store has been held for a minute (the next start goes on from here).
+                if (!busy.isValid())
+                    busy.start();
+                if (!keepGoing(done, total))
+                    return false;
+                if (busy.elapsed() > BusyGiveUpMs)
+                    throw;
+                QThread::msleep(200);
+                continue;
+            }
+            try {
+                work(held);
+                exec(m_db, u"COMMIT"_s);
+            } catch (...) {
+                QSqlQuery(m_db).exec(u"ROLLBACK"_s);
+                throw;
+            }
+            m_lastHeldUs = held.nsecsElapsed() / 1000;
+            return true;
+        }
+    }
+
+private:
+    static constexpr qint64 BusyGiveUpMs = 60000;
+    QSqlDatabase m_db;
+    const IndexProgress& m_progress;
+    qint64 m_lastHeldUs = 0;
+};
+
+// With the rollback journal every write ends with the disk's flushes, which take longer than
+// the work itself: each write then does four times the work, so that there are fewer of them.
+bool heldLongEnough(const QElapsedTimer& held, bool writeAheadLog)
+{
+    return held.nsecsElapsed() >= qint64(writeAheadLog ? 1 : 4) * WriteHoldMs * 1000000;
+}
+
+QList<IndexedRow> makeRows(const QList<DayTexts>& stored, const IndexRowMaker& make)
+{
+    if (make)
+        return make(stored);
+    QList<IndexedRow> rows;
+    rows.reserve(stored.size());
+    for (const DayTexts& texts : stored)
+        rows.append(IndexedRowOf(texts));
+    return rows;
+}
+
+bool syncIndex(const QString& path, const IndexProgress& progress, bool rebuild,
+               const IndexRowMaker& make)
 {
     StoreConnection connection(path);
+    connection.setBusyWaitMs(2000);
     connection.open();
     const QSqlDatabase db = connection.database();
     const bool fullText = HasTrigramSearch();
+    bool writeAheadLog = false;
+    {
+        // The index is derived data: with the write-ahead log, its writes need not reach the
+        // disk before the next one (a crash loses at most the last of them, never the store).
+        QSqlQuery journal(db);
+        writeAheadLog = journal.exec(u"PRAGMA journal_mode"_s) && journal.next() &&
+                        journal.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+        journal.finish();
+        if (writeAheadLog)
+            journal.exec(u"PRAGMA synchronous=NORMAL"_s);
+    }
+    ShortWrites writes(db, progress);
 
-    if (rebuild || !HasSearchIndex(db)) {
+    if (StepRegistry::instance().takeDamaged(path))
+        rebuild = true;
+    if (rebuild || !HasSearchIndex(db) || !IsSearchIndexWhole(db)) {
+        StepRegistry::instance().mark(path, false);
         // Made in one transaction, so a store never holds half of the tables.
-        exec(db, u"BEGIN IMMEDIATE"_s);
-        try {
-            exec(db, u"DROP TABLE IF EXISTS PodSearchIndex"_s);
-            exec(db, u"DROP TABLE IF EXISTS PodSearchText"_s);
-            exec(db, createTextTableSql());
-            if (fullText)
-                exec(db, createIndexTableSql());
-            exec(db, u"COMMIT"_s);
-        } catch (...) {
-            QSqlQuery(db).exec(u"ROLLBACK"_s);
-            throw;
+        if (!writes.write(
+                [&](const QElapsedTimer&) {
+                    dropSearchTables(db);
+                    exec(db, createTextTableSql());
+                    if (fullText)
+                        exec(db, createIndexTableSql());
+                    // A small index beside the texts, so that counting them (every search
+                    // checks the count) reads a few pages instead of every text.
+                    exec(db, u"CREATE INDEX IF NOT EXISTS PodSearchTextSource ON "
+                             u"PodSearchText(Source)"_s);
+                    // Likewise the texts that do not read back, which every search looks for:
+                    // usually none.
+                    exec(db, u"CREATE INDEX IF NOT EXISTS PodSearchTextUnreadable ON "
+                             u"PodSearchText(Id) WHERE Unreadable IS NOT NULL"_s);
+                },
+                0, -1))
+            return false;
+    } else {
+        // A store indexed without the small indexes gains them here.
+        for (const QString& sql :
+             {u"CREATE INDEX IF NOT EXISTS PodSearchTextSource ON PodSearchText(Source)"_s,
+              u"CREATE INDEX IF NOT EXISTS PodSearchTextUnreadable ON PodSearchText(Id) "
+              u"WHERE Unreadable IS NOT NULL"_s}) {
+            const QString name = sql.section(u' ', 5, 5);
+            if (!tableExists(db, name) &&
+                !writes.write([&](const QElapsedTimer&) { exec(db, sql); }, 0, -1))
+                return false;
         }
     }
-    // A small index beside the texts, so that counting them (every search checks the count)
-    // reads a few pages instead of every text; a store indexed without it gains it here.
-    exec(db, u"CREATE INDEX IF NOT EXISTS PodSearchTextSource ON PodSearchText(Source)"_s);
-    // Likewise the texts that do not read back, which every search looks for: usually none.
-    exec(db, u"CREATE INDEX IF NOT EXISTS PodSearchTextUnreadable ON PodSearchText(Id) "
-             u"WHERE Unreadable IS NOT NULL"_s);
 
     // What the index holds, by rowid: the checksum of the row it was made from.
     QHash<qint64, qint64> indexed;
@@ -339,7 +534,6 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
     }
     // The rows of POD that the index lacks or holds as they were.
     QList<qint64> toWrite;
-    QSet<qint64> replaced;
     // Read a stretch at a time, so that a day being recorded meanwhile never waits long for
     // the reading to end.
     for (qint64 after = std::numeric_limits<qint64>::min();;) {
@@ -360,54 +554,47 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
                 toWrite.append(rowId);
                 continue;
             }
-            if (*found != StoredRowChecksum(dayTextsOf(query, 1))) {
+            if (*found != StoredRowChecksum(dayTextsOf(query, 1)))
                 toWrite.append(rowId);
-                replaced.insert(rowId);
-            }
             indexed.erase(found);
         }
         if (query.lastError().isValid())
             ThrowStoreError(query.lastError());
         if (read == 0)
             break;
-        if (progress && !progress(0, -1))
+        if (!writes.keepGoing(0, -1))
             return false;
     }
     // What is left in `indexed` belongs to rows that are gone.
     const QList<qint64> toDrop = indexed.keys();
     const qint64 total = toWrite.size() + toDrop.size();
     qint64 done = 0;
-    if (progress && !progress(done, total))
+    if (!writes.keepGoing(done, total))
         return false;
 
-    auto inBatch = [&](const std::function<void()>& work) {
-        exec(db, u"BEGIN IMMEDIATE"_s);
-        try {
-            work();
-            exec(db, u"COMMIT"_s);
-        } catch (...) {
-            QSqlQuery(db).exec(u"ROLLBACK"_s);
-            throw;
-        }
-    };
-    for (qsizetype first = 0; first < toDrop.size(); first += BatchRows) {
-        const qsizetype count = qMin<qsizetype>(BatchRows, toDrop.size() - first);
-        inBatch([&] {
-            IndexWriter writer(db, fullText);
-            for (qsizetype k = first; k < first + count; ++k)
-                writer.drop(toDrop.at(k));
-        });
-        done += count;
-        if (progress && !progress(done, total))
+    for (qsizetype next = 0; next < toDrop.size();) {
+        if (!writes.write(
+                [&](const QElapsedTimer& held) {
+                    IndexWriter writer(db, fullText);
+                    do
+                        writer.drop(toDrop.at(next++));
+                    while (next < toDrop.size() && !heldLongEnough(held, writeAheadLog));
+                },
+                done, total))
+            return false;
+        done = next;
+        if (!writes.keepGoing(done, total))
             return false;
     }
-    for (qsizetype first = 0; first < toWrite.size(); first += BatchRows) {
-        const qsizetype count = qMin<qsizetype>(BatchRows, toWrite.size() - first);
-        inBatch([&] {
-            // The rows are read again inside the transaction, as they are now.
-            QStringList marks;
-            for (qsizetype k = 0; k < count; ++k)
-                marks << u"?"_s;
+    for (qsizetype first = 0; first < toWrite.size(); first += ReadRows) {
+        const qsizetype count = qMin<qsizetype>(ReadRows, toWrite.size() - first);
+        // Read and made outside any write.
+        QStringList marks;
+        for (qsizetype k = 0; k < count; ++k)
+            marks << u"?"_s;
+        QList<qint64> rowIds;
+        QList<DayTexts> stored;
+        {
             QSqlQuery rows(db);
             rows.setForwardOnly(true);
             if (!rows.prepare(u"select rowid, "_s + PodColumns + u" from POD where rowid in ("_s +
@@ -416,24 +603,51 @@ bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool re
             for (qsizetype k = first; k < first + count; ++k)
                 rows.addBindValue(toWrite.at(k));
             exec(rows);
-            QList<std::pair<qint64, DayTexts>> read;
-            while (rows.next())
-                read.append({rows.value(0).toLongLong(), dayTextsOf(rows, 1)});
-            rows.finish();
-            IndexWriter writer(db, fullText);
-            for (qsizetype k = first; k < first + count; ++k) {
-                if (replaced.contains(toWrite.at(k)))
-                    writer.drop(toWrite.at(k));
+            while (rows.next()) {
+                rowIds.append(rows.value(0).toLongLong());
+                stored.append(dayTextsOf(rows, 1));
             }
-            for (const auto& [rowId, texts] : read)
-                writer.insert(rowId, texts.Date, IndexedRowOf(texts));
-        });
+        }
+        const QList<IndexedRow> made = makeRows(stored, make);
+        for (qsizetype next = 0; next < made.size();) {
+            if (!writes.write(
+                    [&](const QElapsedTimer& held) {
+                        IndexWriter writer(db, fullText);
+                        do {
+                            // What the index holds for the row is replaced: the row changed, or
+                            // a day recorded meanwhile wrote it already.
+                            writer.drop(rowIds.at(next));
+                            writer.insert(rowIds.at(next), stored.at(next).Date, made.at(next));
+                            ++next;
+                        } while (next < made.size() && !heldLongEnough(held, writeAheadLog));
+                    },
+                    done + next, total))
+                return false;
+            if (!writes.keepGoing(done + next, total))
+                return false;
+        }
         done += count;
-        if (progress && !progress(done, total))
-            return false;
     }
     StepRegistry::instance().mark(path, true);
     return true;
+}
+
+} // namespace
+
+bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool rebuild,
+                     const IndexRowMaker& make)
+{
+    try {
+        return syncIndex(path, progress, rebuild, make);
+    } catch (const StoreBusyError&) {
+        throw;
+    } catch (const PodError&) {
+        // A write of the index failed (a damaged index that looked whole): made anew, once.
+        if (rebuild)
+            throw;
+        StepRegistry::instance().mark(path, false);
+        return syncIndex(path, progress, true, make);
+    }
 }
 
 bool IsSearchIndexInStep(const QSqlDatabase& db)

@@ -58,14 +58,36 @@ bool HasSearchIndex(const QSqlDatabase& db);
 // errors.
 void WriteIndexedRow(const QSqlDatabase& db, qint64 rowId, const DayTexts& stored);
 
+// True when the index's tables are all there, the full-text table can be opened and it holds
+// as many texts as PodSearchText, up to the same rowid. A damaged index (an internal table of
+// the full-text index dropped, its contents out of step with PodSearchText) is not whole.
+bool IsSearchIndexWhole(const QSqlDatabase& db);
+
+// Makes what the index holds of each row, in the order given. The builder hands this work to a
+// thread of the lowest priority; by default it is done where SyncSearchIndex runs.
+using IndexRowMaker = std::function<QList<IndexedRow>(const QList<DayTexts>& stored)>;
+
 // Brings the index of the store at `path` in step with table POD: makes the tables when
-// missing (or anew when `rebuild`), writes the rows that are missing or differ and drops those
-// whose row is gone, a batch per transaction. `progress(done, total)` is called while the rows
-// are compared (total -1), before the first batch and after each; when it returns false the work
-// stops between batches (what was written stays, and the next call goes on from there). Returns
-// true when the index is in step. Opens its own connection; raises the store's errors.
+// missing, damaged (IsSearchIndexWhole, MarkSearchIndexDamaged) or when `rebuild` asks, writes
+// the rows that are missing or differ and drops those whose row is gone. The store is held only
+// for a few milliseconds at a time: rows are read and made outside any write, each write holds
+// the store for about WriteHoldMs (four times that with the rollback journal, where the disk's
+// flushes at the end of each write take longer than the work), a day this process is writing
+// (DayWritesPending) goes first, and the store is left alone between two writes for a while (a
+// quarter of the last hold). A write of the index that fails for another reason than a busy store
+// makes the index anew, once. `progress(done, total)` is called while the rows are compared (total
+// -1), before the first write and after each; when it returns false the work stops between writes
+// (what was written stays, and the next call goes on from there). Returns true when the index is in
+// step. Opens its own connection; raises the store's errors (StoreBusyError once another program
+// has held the store for a minute).
 using IndexProgress = std::function<bool(qint64 done, qint64 total)>;
-bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool rebuild = false);
+inline constexpr int WriteHoldMs = 5;
+bool SyncSearchIndex(const QString& path, const IndexProgress& progress, bool rebuild = false,
+                     const IndexRowMaker& make = {});
+
+// Marks the index of the store at `path` damaged: searches no longer use it and the next
+// SyncSearchIndex of this process makes it anew.
+void MarkSearchIndexDamaged(const QString& path);
 
 // True when the index of the connection's store was brought in step by this process and still
 // holds as many rows as POD, up to the same rowid (a row written or deleted behind the

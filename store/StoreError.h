@@ -17,3 +17,11 @@ class StoreEngineError : public PodError
 public:
     using PodError::PodError;
 };
+
+// The store is held by another connection (another program's open transaction, or a lock it
+// keeps) past the wait of the statement: the statement may succeed when tried again later.
+class StoreBusyError : public StoreEngineError
+{
+public:
+    using StoreEngineError::StoreEngineError;
+};

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
@@ -60,6 +61,7 @@ private slots:
     void init();
     void cleanup();
     void displays();
+    void fileTheStoreCannotPlaceIsKept();
     void statusBarWordsTheNumbers_data();
     void statusBarWordsTheNumbers();
     void closeQuestionSavesAndNextStartResumes();
@@ -112,6 +114,32 @@ TfmMain* tst_DownloadWindow::startWindow()
 QStringList tst_DownloadWindow::queueLines() const
 {
     return QString::fromUtf8(ReadFileBytes(QueueFileName)).split(u"\r\n"_s);
+}
+
+void tst_DownloadWindow::fileTheStoreCannotPlaceIsKept()
+{
+    auto w = startWindow();
+    QVERIFY(w);
+    // A photo under the name is on disk already (another day's, whole), and the store cannot
+    // say which days name it: its table is out of reach for the moment.
+    const QString name = photoOf(2);
+    const QByteArray other = m_publisher->photoBytes(u"/pod/pictures/normal/"_s + photoOf(3));
+    QVERIFY(!other.isEmpty());
+    WriteTextFile(NormalPhotoFolder + name, other);
+    auto renamePod = [](const QString& from, const QString& to) {
+        StoreConnection connection;
+        connection.open();
+        QVERIFY(QSqlQuery(connection.database())
+                    .exec(u"ALTER TABLE "_s + from + u" RENAME TO "_s + to));
+    };
+    renamePod(u"POD"_s, u"POD_Away"_s);
+    w->downloads().EnqueuePhotoFile(name, false);
+    renamePod(u"POD_Away"_s, u"POD"_s);
+    QTRY_VERIFY(!w->downloads().DownloadEntries().isEmpty() &&
+                w->downloads().DownloadEntries().constFirst().State == TDownloadState::dsFailed);
+    QCOMPARE(w->downloads().DownloadEntries().constFirst().Failure.Reason,
+             TFailReason::frFileClash);
+    QCOMPARE(ReadFileBytes(NormalPhotoFolder + name), other);
 }
 
 void tst_DownloadWindow::displays()

@@ -406,8 +406,13 @@ void tst_HarvestGui::lockedStoreStopsTheHarvest()
     Rig rig;
     QVERIFY(rig.create());
     TfmMain& w = rig.window();
+    // The day waits that long for the store before the harvest stops.
+    w.context().options().storeWaitMs = 2000;
     auto lock = std::make_unique<StoreConnection>();
     lock->open();
+    // With the write-ahead log a writer keeps no reader out; in the exclusive locking mode it
+    // keeps everyone out, as a writer's lock of the rollback journal did.
+    QSqlQuery(lock->database()).exec(u"pragma locking_mode = exclusive"_s);
     QSqlQuery(lock->database()).exec(u"begin exclusive"_s);
 
     QTest::mouseClick(w.tsGet->btnGet, Qt::LeftButton);

@@ -9,7 +9,12 @@
 //                                   the harvest does, into a store with the search index and
 //                                   into one without, in turn (three rounds): what the index
 //                                   adds to recording a day
+//   bench_search contend FOLDER LOAD  brings the search index in step with the window's
+//                                   background builder while the window records a day every
+//                                   100 ms and LOAD threads keep every core busy: how long each
+//                                   day's write waited, and how many failed
 #include "app/PodApplication.h"
+#include "base/SearchIndexBuilder.h"
 #include "base/WorkingFolder.h"
 #include "samplepub/SamplePublisher.h"
 #include "search/DaySearch.h"
@@ -28,7 +33,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -198,6 +207,63 @@ int record(const QString& base, int count)
 
 } // namespace
 
+int contend(const QString& folder, int load)
+{
+    QDir::setCurrent(folder);
+    // A loaded machine: threads of the ordinary priority that never rest.
+    std::atomic_bool stop{false};
+    std::vector<std::thread> loaders;
+    for (int k = 0; k < load; ++k)
+        loaders.emplace_back([&stop] {
+            volatile quint64 spin = 0;
+            while (!stop.load())
+                spin = spin + 1;
+        });
+    QElapsedTimer clock;
+    clock.start();
+    SearchIndexBuilder builder(DefaultStorePath);
+    qint64 builtMs = -1;
+    QObject::connect(&builder, &SearchIndexBuilder::Finished,
+                     [&](bool, const QString&) { builtMs = clock.elapsed(); });
+    QList<qint64> waits;
+    int failed = 0;
+    QDate day(2100, 1, 1);
+    QTimer recorder;
+    recorder.setInterval(100);
+    QObject::connect(&recorder, &QTimer::timeout, [&] {
+        QElapsedTimer write;
+        write.start();
+        try {
+            // As the harvest writes a day: a connection of its own, opened for the day.
+            StoreConnection connection;
+            connection.open();
+            InsertDay(connection, {u"t"_s, {}, {}, {}, {}, {}, {}, u"p.jpg"_s}, day);
+            waits.append(write.elapsed());
+        } catch (const std::exception& e) {
+            ++failed;
+            std::printf("  day %s failed after %lld ms: %s\n",
+                        qPrintable(day.toString(Qt::ISODate)), write.elapsed(), e.what());
+        }
+        day = day.addDays(1);
+    });
+    builder.Begin();
+    recorder.start();
+    while (builder.isRunning() || builtMs < 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    recorder.stop();
+    stop = true;
+    for (std::thread& loader : loaders)
+        loader.join();
+    std::sort(waits.begin(), waits.end());
+    std::printf("index of the store made in %lld ms with %d busy threads; %lld days recorded "
+                "meanwhile, %d failed; a day's write took %lld ms at the median, %lld ms at "
+                "the longest\n",
+                builtMs, load, qint64(waits.size()), failed,
+                waits.isEmpty() ? -1 : waits.at(waits.size() / 2),
+                waits.isEmpty() ? -1 : waits.constLast());
+    return failed == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -213,7 +279,9 @@ int main(int argc, char** argv)
         return search(folder);
     if (mode == u"record"_s && args.size() == 4)
         return record(folder, args.value(3).toInt());
+    if (mode == u"contend"_s && args.size() == 4)
+        return contend(folder, args.value(3).toInt());
     std::fprintf(stderr, "usage: bench_search fill FOLDER DAYS | index FOLDER | search FOLDER | "
-                         "record FOLDER DAYS\n");
+                         "record FOLDER DAYS | contend FOLDER LOAD\n");
     return 2;
 }
