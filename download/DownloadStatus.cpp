@@ -58,7 +58,8 @@ QString FailureText(const DownloadTexts& texts, const FetchFailure& failure)
         text.replace(u"%3"_s, failure.ClashDay > 0
                                   ? QDate::fromJulianDay(failure.ClashDay).toString(Qt::ISODate)
                                   : u"?"_s);
-    if (failure.Reason == TFailReason::frFolderNotWritable)
+    if (failure.Reason == TFailReason::frFolderNotWritable ||
+        failure.Reason == TFailReason::frNotRegularFile)
         text.replace(u"%4"_s, failure.Detail);
     return text;
 }

@@ -20,7 +20,8 @@ enum class TFailReason : quint8 {
     frConnectionRefused, // the server did not take the connection
     frFileClash,         // another recorded day's photo is on disk under the name, other bytes
     frFolderNotWritable, // no file can be made in the photo folder (Detail says which and why)
-    frLastReason = frFolderNotWritable
+    frNotRegularFile,    // a pipe, socket or device stands under the name (Detail: the file)
+    frLastReason = frNotRegularFile
 };
 
 // A failure as the queue keeps it for the list and the unattended run's report.
@@ -30,7 +31,8 @@ struct FetchFailure
     int Status = 0;            // the HTTP status, where one was given
     qint64 RetryAfterSecs = 0; // frRetryLater: the wait the server asked for
     qint64 ClashDay = 0;       // frFileClash: the Julian day the file belongs to, 0 unknown
-    QString Detail;            // frFolderNotWritable: the folder and the system's reason
+    QString Detail; // frFolderNotWritable: the folder and the system's reason; frNotRegularFile:
+                    // the file
 
     bool operator==(const FetchFailure&) const = default;
 };

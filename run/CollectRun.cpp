@@ -421,7 +421,9 @@ void CollectRun::startRepair()
     }
     line(m_out, u"repair: "_s + QString::number(missing.size()) + u" photo file(s) missing"_s);
     for (const MissingPhoto& photo : missing) {
-        line(m_out, (photo.cut ? u"cut short "_s : u"missing "_s) +
+        line(m_out, (photo.cut        ? u"cut short "_s
+                     : photo.notImage ? u"not an image "_s
+                                      : u"missing "_s) +
                         (photo.large ? LargePhotoFolder : NormalPhotoFolder) + photo.fileName +
                         u" ("_s + photo.day.toString(Qt::ISODate) + u')');
         m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
