@@ -146,21 +146,26 @@ QStringList SidecarPaths(const WorkingPaths& paths, const QString& photoName,
 }
 
 CaptionTally WriteDaySidecars(const WorkingPaths& paths, const QDate& day, const DayTexts& row,
-                              const QString& publisherHost, bool firstDayOfPhoto)
+                              const QString& publisherHost, bool firstDayOfPhoto,
+                              RecordedPhotos* recorded)
 {
     CaptionTally tally;
     if (!IsPlainPhotoFileName(row.Photo))
         return tally;
-    RecordedPhotos photos;
-    try {
-        photos = RecordedPhotos::Read(paths.store());
-    } catch (const std::exception& e) {
-        // Without the other days' photos no name is known to be free: nothing is written now;
-        // a repair writes it.
-        for (const QString& folder : photoFolders(paths))
-            tally.CountFailure(folder + ShortSidecarName(row.Photo), ErrorText(e));
-        return tally;
+    RecordedPhotos read;
+    if (!recorded) {
+        try {
+            read = RecordedPhotos::Read(paths.store());
+        } catch (const std::exception& e) {
+            // Without the other days' photos no name is known to be free: nothing is written
+            // now; a repair writes it.
+            for (const QString& folder : photoFolders(paths))
+                tally.CountFailure(folder + ShortSidecarName(row.Photo), ErrorText(e));
+            return tally;
+        }
     }
+    RecordedPhotos& photos = recorded ? *recorded : read;
+    photos.Add(day, row.Photo);
     writeSidecars(paths, day, row, publisherHost, firstDayOfPhoto, photos, tally);
     // Photos whose sidecar this day's photo moves to its other name ("x.jpg" when "x.png"
     // comes, "fox.jpg" when "fox.xmp" does).

@@ -31,8 +31,11 @@ QStringList SidecarPaths(const WorkingPaths& paths, const QString& photoName,
 // when it holds nothing but this program's caption of the photo's day. The sidecars of other
 // recorded photos whose name this day's photo changes are moved the same way. A sidecar that
 // cannot be written is counted with its reason; nothing is raised.
+// The recorded photos are read from the store, or taken from `recorded` when given (a harvest
+// keeps them for its run), which then counts this day too.
 CaptionTally WriteDaySidecars(const WorkingPaths& paths, const QDate& day, const DayTexts& row,
-                              const QString& publisherHost, bool firstDayOfPhoto = false);
+                              const QString& publisherHost, bool firstDayOfPhoto = false,
+                              RecordedPhotos* recorded = nullptr);
 
 // Writes the sidecars of every recorded day that are missing or out of date, as
 // WriteDaySidecars does; of days that share a photo, the first recorded one is written.

@@ -24,15 +24,23 @@ QString LongSidecarName(const QString& photoName)
 
 RecordedPhotos::RecordedPhotos(const QList<DayPhoto>& days)
 {
-    for (const DayPhoto& day : days) {
-        if (!day.day.isValid() || day.fileName.isEmpty())
-            continue;
-        m_photoOfDay.insert(day.day, day.fileName);
-        if (m_firstDay.contains(day.fileName))
-            continue;
-        m_firstDay.insert(day.fileName, day.day);
-        m_byShortName[ShortSidecarName(day.fileName)].append(day.fileName);
+    for (const DayPhoto& day : days)
+        Add(day.day, day.fileName);
+}
+
+void RecordedPhotos::Add(const QDate& day, const QString& photoName)
+{
+    if (!day.isValid() || photoName.isEmpty())
+        return;
+    m_photoOfDay.insert(day, photoName);
+    const auto first = m_firstDay.find(photoName);
+    if (first != m_firstDay.end()) {
+        if (day < *first)
+            *first = day;
+        return;
     }
+    m_firstDay.insert(photoName, day);
+    m_byShortName[ShortSidecarName(photoName)].append(photoName);
 }
 
 RecordedPhotos RecordedPhotos::Read(const QString& storePath)

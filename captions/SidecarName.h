@@ -24,6 +24,8 @@ public:
     explicit RecordedPhotos(const QList<DayPhoto>& days);
     // Reads the store's days; raises the store's errors.
     static RecordedPhotos Read(const QString& storePath);
+    // Counts one more recorded day.
+    void Add(const QDate& day, const QString& photoName);
 
     // The sidecar name of `photoName` (taken as recorded whether or not it is), "" for none.
     QString SidecarName(const QString& photoName) const;
