@@ -96,6 +96,7 @@ private slots:
     void namesThatCollide_data();
     void namesThatCollide();
     void pipesAreNeverWaitedOn();
+    void repairMendsAnOlderArchive();
     void settingWords_data();
     void settingWords();
 
@@ -624,6 +625,45 @@ void tst_Captions::pipesAreNeverWaitedOn()
     QCOMPARE(ReadFileBytes(NormalPhotoFolder + photo),
              m_publisher->photoBytes(u"/pod/pictures/normal/"_s + photo));
     QVERIFY(ReadSidecarXmp(ReadFileBytes(LargePhotoFolder + ShortSidecarName(photo))));
+}
+
+void tst_Captions::repairMendsAnOlderArchive()
+{
+    const QDate lastDay(2001, 4, 22);
+    m_publisher = std::make_unique<SamplePublisher>(lastDay);
+    QVERIFY(m_publisher->start());
+    PodProcess collect(podArguments({u"--collect"_s}));
+    QVERIFY(collect.finish());
+    QCOMPARE(collect.result(), 0);
+    // As an older version left it: the sidecars under the photos' whole names, and a caption
+    // written over another day's photo whose name was a sidecar's.
+    const QString first = SamplePublisher::dayFor(Day).photoFileName;
+    const QString second = SamplePublisher::dayFor(lastDay).photoFileName;
+    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder}) {
+        QVERIFY(QFile::rename(folder + ShortSidecarName(first), folder + first + u".xmp"_s));
+        QVERIFY(QFile::remove(folder + ShortSidecarName(second)));
+    }
+    const QByteArray caption = ReadFileBytes(NormalPhotoFolder + first + u".xmp"_s);
+    QVERIFY(QFile::remove(NormalPhotoFolder + second));
+    WriteTextFile(NormalPhotoFolder + second, caption);
+
+    PodProcess repair(podArguments({u"--repair"_s}));
+    QVERIFY(repair.finish());
+    QCOMPARE(repair.result(), 0);
+    QVERIFY2(repair.out().contains(u"repair: 1 photo file(s) missing\nnot an image "_s +
+                                   NormalPhotoFolder + second),
+             qPrintable(repair.out()));
+    QCOMPARE(ReadFileBytes(NormalPhotoFolder + second),
+             m_publisher->photoBytes(u"/pod/pictures/normal/"_s + second));
+    // Each photo has its one sidecar, under the name photo managers read.
+    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder}) {
+        QVERIFY(!QFile::exists(folder + first + u".xmp"_s));
+        QCOMPARE(ReadSidecarXmp(ReadFileBytes(folder + ShortSidecarName(first)))->date,
+                 Day.toString(Qt::ISODate));
+        QCOMPARE(ReadSidecarXmp(ReadFileBytes(folder + ShortSidecarName(second)))->date,
+                 lastDay.toString(Qt::ISODate));
+    }
+    QCOMPARE(sidecarsUnder(m_folder->path()).size(), 6);
 }
 
 void tst_Captions::settingWords_data()
