@@ -120,12 +120,14 @@ bool isSpecialFile(const QString& path)
     return !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
-// Whether the file at `path` begins as an image does.
-bool isImageFile(const QString& path)
+// Whether the file at `path` is an XML document (a caption beside the photos), not a photo.
+bool isCaptionFile(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) &&
-           SniffImageFormat(file.read(ImageHeadBytes)) != ImageFormat::None;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64).trimmed();
+    return head.startsWith("<?xml") || head.startsWith("<x:xmpmeta");
 }
 
 // Whether the file at `path` holds exactly the bytes of the open file `part`.
@@ -464,9 +466,9 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             // Where several recorded days name the file, a photo already under the name is the
             // first day's: the same bytes need no second copy, and other bytes must not take
             // its place.
-            // A file there that is cut short or no image at all (a caption file) is no photo of
-            // anyone's: it is replaced.
-            if (sharedWithDay != 0 && QFileInfo(target).size() > 0 && isImageFile(target) &&
+            // A file there that is cut short, or a caption file, is no photo of anyone's: it is
+            // replaced.
+            if (sharedWithDay != 0 && QFileInfo(target).size() > 0 && !isCaptionFile(target) &&
                 !PhotoFileIsCut(target)) {
                 if (sameBytes(target, part))
                     return sizeKind == TSizeKind::skSmallForLarge ? Outcome::Substituted
