@@ -31,8 +31,8 @@ struct FetchFailure
     int Status = 0;            // the HTTP status, where one was given
     qint64 RetryAfterSecs = 0; // frRetryLater: the wait the server asked for
     qint64 ClashDay = 0;       // frFileClash: the Julian day the file belongs to, 0 unknown
-    QString Detail; // frFolderNotWritable: the folder and the system's reason; frNotRegularFile:
-                    // the file
+    // frFolderNotWritable: the folder and the system's reason; frNotRegularFile: the file.
+    QString Detail;
 
     bool operator==(const FetchFailure&) const = default;
 };
