@@ -430,31 +430,38 @@ void TfmMain::RepairMissingPhotos()
             ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption), photos);
             return;
         }
-        // The sidecars are written in a thread of their own; the box tells both when they are.
-        if (!m_captionRepair) {
-            m_captionRepair = std::make_unique<CaptionRepair>();
-            connect(m_captionRepair.get(), &CaptionRepair::Finished, this,
-                    [this](const CaptionTally& tally, const QString& storeError) {
-                        QString text = m_captionRepairPhotos + u"\r\n"_s +
-                                       MessageText(Msg::CaptionsWritten).arg(tally.written);
-                        if (tally.failed > 0)
-                            text += u"\r\n"_s + MessageText(Msg::CaptionsNotWritten)
-                                                    .arg(tally.failed)
-                                                    .arg(tally.causes.join(u"; "_s));
-                        if (!storeError.isEmpty())
-                            text += u"\r\n"_s + storeError;
-                        ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
-                                text);
-                    });
-        }
-        if (m_captionRepair->Start(m_context.paths, m_context.options().publisherHost))
-            m_captionRepairPhotos = photos;
-        else
-            ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption), photos);
+        WriteMissingCaptions(photos);
     } catch (const std::exception& e) {
         ShowBox(QMessageBox::Critical, MessageText(Msg::ErrorCaption),
                 MessageText(Msg::StoreUnusable) + u"\r\n"_s + ErrorText(e));
     }
+}
+
+void TfmMain::WriteMissingCaptions(const QString& photos)
+{
+    // The sidecars are written in a thread of their own; the box tells both when they are.
+    if (!m_captionRepair) {
+        m_captionRepair = std::make_unique<CaptionRepair>();
+        connect(m_captionRepair.get(), &CaptionRepair::Finished, this,
+                [this](const CaptionTally& tally, const QString& storeError) {
+                    QStringList lines;
+                    if (!m_captionRepairPhotos.isEmpty())
+                        lines << m_captionRepairPhotos;
+                    lines << MessageText(Msg::CaptionsWritten).arg(tally.written);
+                    if (tally.failed > 0)
+                        lines << MessageText(Msg::CaptionsNotWritten)
+                                     .arg(tally.failed)
+                                     .arg(tally.causes.join(u"; "_s));
+                    if (!storeError.isEmpty())
+                        lines << storeError;
+                    ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption),
+                            lines.join(u"\r\n"_s));
+                });
+    }
+    if (m_captionRepair->Start(m_context.paths, m_context.options().publisherHost))
+        m_captionRepairPhotos = photos;
+    else if (!photos.isEmpty())
+        ShowBox(QMessageBox::Information, MessageText(Msg::InformationCaption), photos);
 }
 
 bool TfmMain::ConfirmUnfinishedDownloads()
@@ -654,6 +661,8 @@ void TfmMain::ShowSettings()
         // The automatic collection follows a saved change at once; the rest at the next start.
         connect(m_settingsDialog, &QDialog::accepted, this, &TfmMain::ApplyAutomaticCollection);
         connect(m_settingsDialog, &QDialog::accepted, this, &TfmMain::ApplyHostSettings);
+        connect(m_settingsDialog, &SettingsDialog::WriteMissingCaptions, this,
+                [this] { WriteMissingCaptions(); });
     }
     m_settingsDialog->show();
     m_settingsDialog->raise();

@@ -168,6 +168,9 @@ private:
     void RetryFailedDownloads();
     void RepairMissingPhotos();
     void CheckCollection();
+    // Writes the sidecars that are missing or out of date in a thread of its own; a box then
+    // says what came of it, after `photos` (what the repair of the photos said) when given.
+    void WriteMissingCaptions(const QString& photos = QString());
     QString m_progressText;                   // the harvest's progress while it runs
     CatchUpNotice* m_catchUpNotice = nullptr; // tells a run's new days at its end
     // The queue count the status bar shows (the close question names the same).

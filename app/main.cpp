@@ -54,5 +54,6 @@ int main(int argc, char** argv)
         return 2;
     if (!EnterWindowFolder(line))
         return 2;
+    LogSettingsNotes(options);
     return RunWindow(app, line, options);
 }

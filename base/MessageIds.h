@@ -461,4 +461,15 @@ inline constexpr int StoreHeldWaiting = 62050;
 inline constexpr int StoreHeldGivenUp = 62051;
 inline constexpr int SearchIndexDamagedLog = 62052;
 
+// Settings words, the names of caption files, and what may stand where a photo or caption goes.
+inline constexpr int SettingsWordUnread = 62100;  // "%1": key=value, "%2": file, "%3": default
+inline constexpr int SidecarNameTaken = 62101;    // a caption's name is another day's photo's
+inline constexpr int SidecarPlaceHeld = 62102;    // a file that is no caption holds the name
+inline constexpr int NotRegularFile = 62103;      // a pipe, socket, device or folder
+inline constexpr int CaptionsTurnedOnAsk = 62104; // offer to write the missing captions
+inline constexpr int SettingsWriteCaptionsTip = 62105;
+inline constexpr int FailNotRegularFile = 62106; // "%4": the file
+// A repair line: a file that is no image where a photo should be.
+inline constexpr int TerminalPhotoNotImage = 62107;
+
 } // namespace Msg

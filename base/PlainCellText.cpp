@@ -144,3 +144,10 @@ QString ShortPlainText(QStringView html, qsizetype maxLength)
     text += u'\u2026';
     return text;
 }
+
+QString ShownDayText(QStringView text, DayTextForm form)
+{
+    if (form == DayTextForm::Html)
+        return PlainCellText(text);
+    return text.toString().simplified();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where the program talks to: the publisher's web host and the program's home-page host, each
 // as host[:port]. The defaults point at the demo's sample publisher.
@@ -24,6 +25,9 @@ struct PodOptions
     int pagesInFlight = 4;
     // Whether each recorded day's texts are written beside its photos (XMP sidecars).
     bool writeCaptions = true;
+    // What the run says in the process log once the working folder is open: settings that could
+    // not be read, each named on standard error already.
+    QStringList settingsNotes;
     // How often the automatic collection asks for a new day while the program runs.
     int collectIntervalMs = 3 * 60 * 60 * 1000;
     // How long a day waits to be recorded while another program holds the store.

@@ -21,7 +21,36 @@ void setOrRemove(QSettings& settings, const char* name, const QString& value)
         settings.setValue(key(name), value.trimmed());
 }
 
+// An on/off setting: its default when it is missing, and also when its value is no on/off
+// word, which is then noted in `unread`.
+bool switchSetting(const QSettings& settings, const char* name, bool fallback,
+                   QList<PodSettings::UnreadWord>& unread)
+{
+    const QVariant value = settings.value(key(name));
+    if (!value.isValid())
+        return fallback;
+    const QString text = value.toString();
+    if (const std::optional<bool> word = SwitchWord(text))
+        return *word;
+    unread.append({key(name), text, fallback});
+    return fallback;
+}
+
 } // namespace
+
+std::optional<bool> SwitchWord(const QString& text)
+{
+    const QString word = text.trimmed().toLower();
+    for (const char* on : {"true", "yes", "on", "1"}) {
+        if (word == QLatin1StringView(on))
+            return true;
+    }
+    for (const char* off : {"false", "no", "off", "0"}) {
+        if (word == QLatin1StringView(off))
+            return false;
+    }
+    return std::nullopt;
+}
 
 PodSettings PodSettings::Load()
 {
@@ -30,9 +59,10 @@ PodSettings PodSettings::Load()
     loaded.publisherHost = settings.value(key(SettingsKey::PublisherHost)).toString();
     loaded.homeHost = settings.value(key(SettingsKey::HomeHost)).toString();
     loaded.workingFolder = settings.value(key(SettingsKey::WorkingFolder)).toString();
-    loaded.collectAutomatically =
-        settings.value(key(SettingsKey::CollectAutomatically), false).toBool();
-    loaded.writeCaptions = settings.value(key(SettingsKey::WriteCaptions), true).toBool();
+    loaded.collectAutomatically = switchSetting(settings, SettingsKey::CollectAutomatically,
+                                                loaded.collectAutomatically, loaded.unreadWords);
+    loaded.writeCaptions = switchSetting(settings, SettingsKey::WriteCaptions, loaded.writeCaptions,
+                                         loaded.unreadWords);
     return loaded;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <optional>
 
 // What the program remembers between runs, in the user's configuration (Qt's settings in the
 // XDG config folder: ~/.config/pod/pod.conf). An empty host or folder means none remembered:
@@ -15,6 +17,14 @@ struct PodSettings
     bool collectAutomatically = false;
     // Each recorded day's texts are written beside its photos (XMP sidecars).
     bool writeCaptions = true;
+    // The on/off settings whose value in the file is no on/off word: their default is taken.
+    struct UnreadWord
+    {
+        QString key;
+        QString value;
+        bool fallback;
+    };
+    QList<UnreadWord> unreadWords;
 
     static PodSettings Load();
     void Save() const;
@@ -28,6 +38,10 @@ inline constexpr const char* WorkingFolder = "Folder/Working";
 inline constexpr const char* CollectAutomatically = "Collect/Automatic";
 inline constexpr const char* WriteCaptions = "Captions/Write";
 } // namespace SettingsKey
+
+// An on/off word of the settings file: true/false, yes/no, on/off or 1/0 in any case, blanks
+// around it ignored; nothing for any other text.
+std::optional<bool> SwitchWord(const QString& text);
 
 // Names the application so that QSettings uses the program's own file (pod/pod.conf).
 void UseProgramSettingsFile();

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A stored text as the user reads it, on one line.
-QString shownText(const QString& stored)
+QString shownText(const QString& stored, DayTextForm form = DayTextForm::Html)
 {
     QString decoded;
     try {
@@ -19,7 +19,7 @@ QString shownText(const QString& stored)
     } catch (const std::exception&) {
         decoded = stored;
     }
-    return XmlSafeText(PlainCellText(decoded));
+    return XmlSafeText(ShownDayText(decoded, form));
 }
 
 } // namespace
@@ -52,7 +52,7 @@ QString XmlSafeText(QStringView text, bool keepLineBreaks)
 DayCaption CaptionOfDay(const DayTexts& stored, const QDate& day, const QString& publisherHost)
 {
     DayCaption caption;
-    caption.title = shownText(stored.Title);
+    caption.title = shownText(stored.Title, DayTextForm::Plain);
     QStringList lines;
     for (const QString* text : {&stored.Disc, &stored.Related, &stored.When}) {
         const QString line = shownText(*text);

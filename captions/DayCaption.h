@@ -45,9 +45,10 @@ inline const std::array<CaptionProperty, 6> CaptionProperties{{
     {"Xmp.dc.source", "dc:source", XmpForm::Text, &DayCaption::source},
 }};
 
-// The caption of a recorded day from its row (stored forms): each text decoded, its markup
-// removed, references resolved and white space tidied as a grid cell shows it, and characters
-// that XML cannot carry or that control a terminal dropped. A text whose stored form does not
+// The caption of a recorded day from its row (stored forms): each text decoded and then as the
+// program shows it (ShownDayText: the title as it stands, the other texts with their markup
+// removed and references resolved), white space tidied, and characters that XML cannot carry
+// or that control a terminal dropped. A text whose stored form does not
 // decode is taken as it stands.
 DayCaption CaptionOfDay(const DayTexts& stored, const QDate& day, const QString& publisherHost);
 

@@ -1,11 +1,21 @@
 #include "captions/DaySidecars.h"
 
+#include "base/Language.h"
+#include "base/MessageIds.h"
 #include "captions/SidecarFile.h"
+#include "captions/SidecarName.h"
 #include "captions/SidecarXmp.h"
 #include "store/PhotoFileName.h"
+#include "store/PodError.h"
 #include "store/RecordStore.h"
 
+#include <QFile>
+#include <QLocale>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -14,62 +24,161 @@ namespace {
 // The largest sidecar read back to see which day it belongs to.
 constexpr qint64 MaxSidecarBytes = 8 << 20;
 
-// The sidecar at `path` holds another recorded day that names the same photo.
-bool heldByAnotherDay(const QString& path, const QDate& day, const QString& photoName,
-                      const QString& storePath)
+QString text(int number)
+{
+    return MessageText(LanguageCodeForLocale(QLocale::system()), number);
+}
+
+QStringList photoFolders(const WorkingPaths& paths)
+{
+    return {paths.normalPhotos(), paths.largePhotos()};
+}
+
+// The caption in the sidecar at `path`, when a regular file there holds one.
+std::optional<DayCaption> captionAt(const QString& path, bool* captionOnly = nullptr)
 {
     const std::optional<QByteArray> bytes = ReadRegularFile(path, MaxSidecarBytes);
-    if (!bytes)
-        return false;
-    const std::optional<DayCaption> held = ReadSidecarXmp(*bytes);
-    if (!held)
-        return false;
-    const QDate heldDay = QDate::fromString(held->date, Qt::ISODate);
-    if (!heldDay.isValid() || heldDay == day)
-        return false;
+    return bytes ? ReadSidecarXmp(*bytes, captionOnly) : std::nullopt;
+}
+
+QDate captionDay(const DayCaption& caption)
+{
+    return QDate::fromString(caption.date, Qt::ISODate);
+}
+
+// Takes away the sidecars of `photoName` under the names it no longer has in `folder`: only
+// one that holds nothing but this program's caption of a day of that photo (nothing another
+// program added is lost). A name that is a recorded photo's is left to that photo, whose
+// download takes its place: a photo is never touched here.
+void removeOldNames(const QString& folder, const QString& photoName, const QString& kept,
+                    const RecordedPhotos& photos)
+{
+    for (const QString& name : {ShortSidecarName(photoName), LongSidecarName(photoName)}) {
+        if (name == kept || name == photoName || photos.IsRecorded(name))
+            continue;
+        const QString path = folder + name;
+        bool captionOnly = false;
+        const std::optional<DayCaption> caption = captionAt(path, &captionOnly);
+        if (caption && captionOnly && photos.PhotoOf(captionDay(*caption)) == photoName)
+            ::unlink(QFile::encodeName(path).constData());
+    }
+}
+
+// Writes the sidecars of one day's photo (see WriteDaySidecars) into `tally`.
+void writeSidecars(const WorkingPaths& paths, const QDate& day, const DayTexts& row,
+                   const QString& publisherHost, bool firstDayOfPhoto, const RecordedPhotos& photos,
+                   CaptionTally& tally)
+{
+    if (!IsPlainPhotoFileName(row.Photo))
+        return;
+    const QString name = photos.SidecarName(row.Photo);
+    if (name.isEmpty()) {
+        // Both names are other days' photos: the photos keep them.
+        for (const QString& folder : photoFolders(paths))
+            tally.CountFailure(folder + ShortSidecarName(row.Photo), text(Msg::SidecarNameTaken));
+        return;
+    }
+    const DayCaption caption = CaptionOfDay(row, day, publisherHost);
+    QByteArray bytes;
     try {
-        const std::optional<DayTexts> other = ReadRecordedDay(heldDay, storePath);
-        return other && other->Photo == photoName;
-    } catch (const std::exception&) {
-        return false;
+        bytes = SidecarXmp(caption);
+    } catch (const std::exception& e) {
+        for (const QString& folder : photoFolders(paths))
+            tally.CountFailure(folder + name, QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    for (const QString& folder : photoFolders(paths)) {
+        const QString file = folder + name;
+        switch (KindOfFile(file)) {
+        case FileKind::Folder:
+            tally.CountFailure(file, QString::fromLocal8Bit(std::strerror(EISDIR)));
+            continue;
+        case FileKind::Special:
+            tally.CountFailure(file, text(Msg::NotRegularFile));
+            continue;
+        case FileKind::Regular: {
+            if (ReadRegularFile(file, bytes.size()) == bytes) {
+                removeOldNames(folder, row.Photo, name, photos);
+                continue;
+            }
+            const std::optional<DayCaption> held = captionAt(file);
+            if (!held) {
+                // A photo or another file of its own stands there: it keeps its place.
+                tally.CountFailure(file, text(Msg::SidecarPlaceHeld));
+                continue;
+            }
+            if (*held == caption) {
+                // It says the day's caption, with what another program added to it.
+                removeOldNames(folder, row.Photo, name, photos);
+                continue;
+            }
+            const QDate heldDay = captionDay(*held);
+            if (!firstDayOfPhoto && heldDay.isValid() && heldDay != day &&
+                photos.PhotoOf(heldDay) == row.Photo)
+                continue; // the first recorded day of the shared photo keeps it
+            break;
+        }
+        case FileKind::Missing:
+        case FileKind::Link:
+            break;
+        }
+        const QString error = ReplaceFile(file, bytes);
+        if (!error.isEmpty()) {
+            tally.CountFailure(file, error);
+            continue;
+        }
+        ++tally.written;
+        removeOldNames(folder, row.Photo, name, photos);
     }
 }
 
 } // namespace
 
-QStringList SidecarPaths(const WorkingPaths& paths, const QString& photoName)
+QStringList SidecarPaths(const WorkingPaths& paths, const QString& photoName,
+                         const RecordedPhotos& photos)
 {
     if (!IsPlainPhotoFileName(photoName))
         return {};
-    return {paths.normalPhotos() + photoName + SidecarSuffix,
-            paths.largePhotos() + photoName + SidecarSuffix};
+    const QString name = photos.SidecarName(photoName);
+    if (name.isEmpty())
+        return {};
+    return {paths.normalPhotos() + name, paths.largePhotos() + name};
 }
 
 CaptionTally WriteDaySidecars(const WorkingPaths& paths, const QDate& day, const DayTexts& row,
-                              const QString& publisherHost, bool firstDayOfPhoto)
+                              const QString& publisherHost, bool firstDayOfPhoto,
+                              RecordedPhotos* recorded)
 {
     CaptionTally tally;
-    const QStringList files = SidecarPaths(paths, row.Photo);
-    if (files.isEmpty())
+    if (!IsPlainPhotoFileName(row.Photo))
         return tally;
-    QByteArray bytes;
-    try {
-        bytes = SidecarXmp(CaptionOfDay(row, day, publisherHost));
-    } catch (const std::exception& e) {
-        for (const QString& file : files)
-            tally.CountFailure(file, QString::fromLocal8Bit(e.what()));
-        return tally;
+    RecordedPhotos read;
+    if (!recorded) {
+        try {
+            read = RecordedPhotos::Read(paths.store());
+        } catch (const std::exception& e) {
+            // Without the other days' photos no name is known to be free: nothing is written
+            // now; a repair writes it.
+            for (const QString& folder : photoFolders(paths))
+                tally.CountFailure(folder + ShortSidecarName(row.Photo), ErrorText(e));
+            return tally;
+        }
     }
-    for (const QString& file : files) {
-        if (ReadRegularFile(file, bytes.size()) == bytes)
-            continue;
-        if (!firstDayOfPhoto && heldByAnotherDay(file, day, row.Photo, paths.store()))
-            continue;
-        const QString error = ReplaceFile(file, bytes);
-        if (error.isEmpty())
-            ++tally.written;
-        else
-            tally.CountFailure(file, error);
+    RecordedPhotos& photos = recorded ? *recorded : read;
+    photos.Add(day, row.Photo);
+    writeSidecars(paths, day, row, publisherHost, firstDayOfPhoto, photos, tally);
+    // Photos whose sidecar this day's photo moves to its other name ("x.jpg" when "x.png"
+    // comes, "fox.jpg" when "fox.xmp" does).
+    for (const QString& other : photos.Neighbours(row.Photo)) {
+        const QDate otherDay = photos.FirstDayOf(other);
+        std::optional<DayTexts> otherRow;
+        try {
+            otherRow = ReadRecordedDay(otherDay, paths.store());
+        } catch (const std::exception&) {
+            continue; // a repair settles it
+        }
+        if (otherRow)
+            writeSidecars(paths, otherDay, *otherRow, publisherHost, false, photos, tally);
     }
     return tally;
 }
@@ -78,6 +187,7 @@ CaptionTally RepairSidecars(const WorkingPaths& paths, const QString& publisherH
                             const std::function<bool()>& stopRequested)
 {
     CaptionTally tally;
+    const RecordedPhotos photos = RecordedPhotos::Read(paths.store());
     QSet<QString> photosSeen;
     ForEachRecordedDay(
         [&](const QDate& day, const DayTexts& row) {
@@ -85,7 +195,7 @@ CaptionTally RepairSidecars(const WorkingPaths& paths, const QString& publisherH
                 return false;
             if (!photosSeen.contains(row.Photo)) {
                 photosSeen.insert(row.Photo);
-                tally.Add(WriteDaySidecars(paths, day, row, publisherHost, true));
+                writeSidecars(paths, day, row, publisherHost, true, photos, tally);
             }
             return true;
         },

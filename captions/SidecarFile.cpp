@@ -36,13 +36,47 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// The longest file name the photo folders' file systems take, in bytes.
+constexpr qsizetype MaxNameBytes = 255;
+
+// The pattern of the new file beside `target`: ".NAME.XXXXXX", with NAME shortened (never
+// inside a UTF-8 sequence) so that the whole name fits.
+QByteArray temporaryPattern(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(slash + 1);
+    QByteArray name = target.mid(slash + 1);
+    constexpr qsizetype Room = MaxNameBytes - 8; // "." before, ".XXXXXX" after
+    if (name.size() > Room) {
+        qsizetype cut = Room;
+        while (cut > 0 && (static_cast<unsigned char>(name.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    return folder + '.' + name + ".XXXXXX";
+}
+
 } // namespace
+
+FileKind KindOfFile(const QString& path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return FileKind::Missing;
+    if (S_ISREG(info.st_mode))
+        return FileKind::Regular;
+    if (S_ISLNK(info.st_mode))
+        return FileKind::Link;
+    if (S_ISDIR(info.st_mode))
+        return FileKind::Folder;
+    return FileKind::Special;
+}
 
 QString ReplaceFile(const QString& path, const QByteArray& bytes)
 {
     const QByteArray target = QFile::encodeName(path);
     // mkostemp opens with O_CREAT | O_EXCL: it makes a new file and never follows a link.
-    QByteArray temporary = target + ".XXXXXX";
+    QByteArray temporary = temporaryPattern(target);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return systemReason(errno);
@@ -62,7 +96,9 @@ QString ReplaceFile(const QString& path, const QByteArray& bytes)
 
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: opening a pipe would otherwise wait for a writer.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     std::optional<QByteArray> result;

@@ -5,6 +5,7 @@
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -112,7 +113,7 @@ QByteArray SidecarXmp(const DayCaption& caption)
     return bytes;
 }
 
-std::optional<DayCaption> ReadSidecarXmp(const QByteArray& bytes)
+std::optional<DayCaption> ReadSidecarXmp(const QByteArray& bytes, bool* captionOnly)
 {
     const std::lock_guard guard(xmpLock());
     initialiseXmp();
@@ -126,6 +127,12 @@ std::optional<DayCaption> ReadSidecarXmp(const QByteArray& bytes)
             const auto datum = data.findKey(Exiv2::XmpKey(property.key));
             if (datum != data.end())
                 caption.*property.text = propertyText(*datum, property.form);
+        }
+        if (captionOnly) {
+            *captionOnly = std::all_of(data.begin(), data.end(), [](const Exiv2::Xmpdatum& d) {
+                return std::any_of(CaptionProperties.begin(), CaptionProperties.end(),
+                                   [&](const CaptionProperty& p) { return d.key() == p.key; });
+            });
         }
         return caption;
     } catch (const Exiv2::AnyError&) {

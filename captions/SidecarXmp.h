@@ -12,4 +12,6 @@
 QByteArray SidecarXmp(const DayCaption& caption);
 
 // Reads a sidecar's bytes back into a caption through Exiv2; nothing when they are not XMP.
-std::optional<DayCaption> ReadSidecarXmp(const QByteArray& bytes);
+// `captionOnly`, when given, tells whether the document holds nothing but the properties of
+// CaptionProperties (no other program has added to it).
+std::optional<DayCaption> ReadSidecarXmp(const QByteArray& bytes, bool* captionOnly = nullptr);

@@ -32,6 +32,7 @@ SettingsDialog::SettingsDialog(UiContext& context, QWidget* parent)
               "cbCollectAutomatically");
     cbWriteCaptions = named(new QCheckBox(context.MessageText(Msg::SettingsWriteCaptions), this),
                             "cbWriteCaptions");
+    cbWriteCaptions->setToolTip(context.MessageText(Msg::SettingsWriteCaptionsTip));
     stNote = named(new QLabel(context.MessageText(Msg::SettingsHostAtNextStart), this), "stNote");
     stNote->setWordWrap(true);
     bbButtons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
@@ -91,9 +92,16 @@ void SettingsDialog::accept()
     settings.homeHost = edHomeHost->text().trimmed();
     settings.workingFolder = edFolder->text().trimmed();
     settings.collectAutomatically = cbCollectAutomatically->isChecked();
+    const bool captionsTurnedOn = !settings.writeCaptions && cbWriteCaptions->isChecked();
     settings.writeCaptions = cbWriteCaptions->isChecked();
     // The captions follow the box from now on, in this run too.
     m_context.options().writeCaptions = settings.writeCaptions;
     settings.Save();
     QDialog::accept();
+    // Days recorded while they were off have none yet.
+    if (captionsTurnedOn &&
+        m_context.ShowBox(QMessageBox::Question, m_context.MessageText(Msg::ConfirmCaption),
+                          m_context.MessageText(Msg::CaptionsTurnedOnAsk),
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        emit WriteMissingCaptions();
 }

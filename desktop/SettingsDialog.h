@@ -22,6 +22,11 @@ public:
     // box and the dialog stays open.
     void accept() override;
 
+signals:
+    // The captions were turned back on, and the user asked for the missing ones to be written.
+    void WriteMissingCaptions();
+
+public:
     // ---- controls; each objectName is its field name ----
     QLineEdit* edPublisherHost = nullptr;
     QLineEdit* edHomeHost = nullptr;

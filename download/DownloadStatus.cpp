@@ -59,7 +59,8 @@ QString FailureText(const DownloadTexts& texts, const FetchFailure& failure)
                                   ? QDate::fromJulianDay(failure.ClashDay).toString(Qt::ISODate)
                                   : u"?"_s);
     if (failure.Reason == TFailReason::frFolderNotWritable ||
-        failure.Reason == TFailReason::frRedirectedOffWeb)
+        failure.Reason == TFailReason::frRedirectedOffWeb ||
+        failure.Reason == TFailReason::frNotRegularFile)
         text.replace(u"%4"_s, failure.Detail);
     return text;
 }

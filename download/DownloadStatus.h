@@ -58,6 +58,8 @@ constexpr int FailReasonMessage(TFailReason reason)
         return Msg::CauseConnectionRefused;
     case TFailReason::frFileClash:
         return Msg::FailFileClash;
+    case TFailReason::frNotRegularFile:
+        return Msg::FailNotRegularFile;
     case TFailReason::frFolderNotWritable:
         return Msg::FailFolderNotWritable;
     case TFailReason::frRedirectedOffWeb:

@@ -21,7 +21,8 @@ enum class TFailReason : quint8 {
     frFileClash,         // another recorded day's photo is on disk under the name, other bytes
     frFolderNotWritable, // no file can be made in the photo folder (Detail says which and why)
     frRedirectedOffWeb,  // redirected to an address that is not http or https (Detail: "file:")
-    frLastReason = frRedirectedOffWeb
+    frNotRegularFile,    // a pipe, socket or device stands under the name (Detail: the file)
+    frLastReason = frNotRegularFile
 };
 
 // A failure as the queue keeps it for the list and the unattended run's report.
@@ -31,7 +32,8 @@ struct FetchFailure
     int Status = 0;            // the HTTP status, where one was given
     qint64 RetryAfterSecs = 0; // frRetryLater: the wait the server asked for
     qint64 ClashDay = 0;       // frFileClash: the Julian day the file belongs to, 0 unknown
-    QString Detail;            // frFolderNotWritable: the folder and the system's reason
+    // frFolderNotWritable: the folder and the system's reason; frNotRegularFile: the file.
+    QString Detail;
 
     bool operator==(const FetchFailure&) const = default;
 };

@@ -5,17 +5,26 @@
 #include "store/PhotoFileName.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-// Whether the file at `path` needs fetching: missing, empty or cut short; `cut` tells the last.
-bool needsFetching(const QString& path, bool& cut)
+// Whether the file at `path` needs fetching: missing, empty, not an image (another day's
+// caption, a web page) or cut short; `cut` and `notImage` tell the last two.
+bool needsFetching(const QString& path, bool& cut, bool& notImage)
 {
     const QFileInfo info(path);
     cut = false;
+    notImage = false;
     if (!info.isFile() || info.size() == 0)
         return true;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) &&
+        SniffImageFormat(file.read(ImageHeadBytes)) == ImageFormat::None) {
+        notImage = true;
+        return true;
+    }
     cut = PhotoFileIsCut(path);
     return cut;
 }
@@ -32,10 +41,11 @@ QList<MissingPhoto> FindMissingPhotos(const QString& storePath, const QString& b
         if (!IsPlainPhotoFileName(name))
             continue;
         bool cut = false;
-        if (needsFetching(base.filePath(NormalPhotoFolder + name), cut))
-            missing.append({photo.day, name, false, cut});
-        if (needsFetching(base.filePath(LargePhotoFolder + name), cut))
-            missing.append({photo.day, name, true, cut});
+        bool notImage = false;
+        if (needsFetching(base.filePath(NormalPhotoFolder + name), cut, notImage))
+            missing.append({photo.day, name, false, cut, notImage});
+        if (needsFetching(base.filePath(LargePhotoFolder + name), cut, notImage))
+            missing.append({photo.day, name, true, cut, notImage});
     }
     return missing;
 }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -132,6 +133,25 @@ QString partPattern(const QString& target)
             name.chop(1);
     }
     return folder + name + suffix;
+}
+
+// Whether a pipe, socket or device stands at `path` (the path itself, a link not followed).
+bool isSpecialFile(const QString& path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// Whether the file at `path` is an XML document (a caption beside the photos), not a photo.
+bool isCaptionFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64).trimmed();
+    return head.startsWith("<?xml") || head.startsWith("<x:xmpmeta");
 }
 
 // Whether the file at `path` holds exactly the bytes of the open file `part`.
@@ -352,6 +372,13 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
         return Outcome::Failed;
     }
     const QString target = folder + fileName;
+    // A pipe, socket or device under the photo's name is never opened nor replaced: the
+    // photo fails at once, with the file named.
+    if (isSpecialFile(target)) {
+        why = failure(TFailReason::frNotRegularFile);
+        why.Detail = QDir::cleanPath(target);
+        return Outcome::Failed;
+    }
 
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, long(limits.maxRedirects));
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxPhotoBytes));
@@ -457,12 +484,19 @@ TDLThread::Outcome TDLThread::FetchEntry(void* handle, FetchFailure& why)
             }
         }
 
+        if (fetched && isSpecialFile(target)) {
+            why = failure(TFailReason::frNotRegularFile);
+            why.Detail = QDir::cleanPath(target);
+            return Outcome::Failed;
+        }
         if (fetched) {
             // Where several recorded days name the file, a photo already under the name is the
             // first day's: the same bytes need no second copy, and other bytes must not take
             // its place.
-            // A file there that is cut short is no photo of anyone's: it is replaced.
-            if (sharedWithDay != 0 && QFileInfo(target).size() > 0 && !PhotoFileIsCut(target)) {
+            // A file there that is cut short, or a caption file, is no photo of anyone's: it is
+            // replaced.
+            if (sharedWithDay != 0 && QFileInfo(target).size() > 0 && !isCaptionFile(target) &&
+                !PhotoFileIsCut(target)) {
                 if (sameBytes(target, part))
                     return sizeKind == TSizeKind::skSmallForLarge ? Outcome::Substituted
                                                                   : Outcome::Fetched;

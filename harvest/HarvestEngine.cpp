@@ -164,6 +164,7 @@ void HarvestEngine::Start(const HarvestRequest& request)
     m_daysInRun = 0;
     m_tally = HarvestTally();
     m_captionTally = CaptionTally();
+    m_recordedPhotos.reset();
     m_readPages.clear();
     m_archiveEnd = QDate();
     m_runClock.start();
@@ -511,8 +512,16 @@ void HarvestEngine::WriteCaptions(const QDate& day, const std::optional<DayTexts
         if (!row)
             return;
     }
+    if (!m_recordedPhotos) {
+        try {
+            m_recordedPhotos = RecordedPhotos::Read(m_context.paths.store());
+        } catch (const std::exception&) {
+            // WriteDaySidecars reads them itself, and names the store's trouble.
+        }
+    }
     const CaptionTally written =
-        WriteDaySidecars(m_context.paths, day, *row, m_context.options().publisherHost);
+        WriteDaySidecars(m_context.paths, day, *row, m_context.options().publisherHost, false,
+                         m_recordedPhotos ? &*m_recordedPhotos : nullptr);
     const QStringList newCauses = m_captionTally.Add(written);
     for (const QString& cause : newCauses) {
         const QString file = written.causeFiles.value(written.causes.indexOf(cause));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "captions/CaptionTally.h"
+#include "captions/SidecarName.h"
 #include "harvest/HarvestOptions.h"
 #include "harvest/HarvestProgress.h"
 #include "harvest/HarvestRequest.h"
@@ -192,6 +193,8 @@ private:
     QDate m_newestRecorded; // the newest recorded day when the run began at the day after it
     HarvestTally m_tally;
     CaptionTally m_captionTally;
+    // The recorded days' photos, read once a run, for the sidecars' names.
+    std::optional<RecordedPhotos> m_recordedPhotos;
     // The publisher's last day, once its pages have shown it (a page without a next-day link, or
     // no page for the day after); invalid while it is not known.
     QDate m_archiveEnd;

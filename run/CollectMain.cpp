@@ -56,5 +56,6 @@ int main(int argc, char** argv)
         return 2;
     if (!EnterWorkingFolder(line))
         return 2;
+    LogSettingsNotes(options);
     return RunCollect(app, line, options);
 }

@@ -446,10 +446,11 @@ void CollectRun::startRepair()
     line(m_out,
          ShippedMessageText(Msg::TerminalRepairMissing).arg(QString::number(missing.size())));
     for (const MissingPhoto& photo : missing) {
-        line(m_out,
-             ShippedMessageText(photo.cut ? Msg::TerminalPhotoCutShort : Msg::TerminalPhotoMissing)
-                 .arg((photo.large ? LargePhotoFolder : NormalPhotoFolder) + photo.fileName,
-                      photo.day.toString(Qt::ISODate)));
+        line(m_out, ShippedMessageText(photo.cut        ? Msg::TerminalPhotoCutShort
+                                       : photo.notImage ? Msg::TerminalPhotoNotImage
+                                                        : Msg::TerminalPhotoMissing)
+                        .arg((photo.large ? LargePhotoFolder : NormalPhotoFolder) + photo.fileName,
+                             photo.day.toString(Qt::ISODate)));
         m_downloads.EnqueuePhotoFile(photo.fileName, photo.large);
     }
     m_session.tally().CountFoundMissing(missing.size());

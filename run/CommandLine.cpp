@@ -5,14 +5,18 @@
 #include "base/MessageIds.h"
 #include "base/PodOptions.h"
 #include "base/PodSettings.h"
+#include "base/ProcessLog.h"
+#include "base/WorkingPaths.h"
 #include "download/DownloadLimits.h"
 #include "run/CollectRun.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStringList>
 #include <QTranslator>
 #include <cstdio>
@@ -321,6 +325,14 @@ bool ReadRunOptions(const CommandLine& line, const PodSettings& settings, PodOpt
         return false;
     applyPageTimings(options);
     options.writeCaptions = settings.writeCaptions;
+    // A setting that is no on/off word keeps its default, and is named once.
+    for (const PodSettings::UnreadWord& word : settings.unreadWords) {
+        const QString note = text(Msg::SettingsWordUnread)
+                                 .arg(word.key + u'=' + word.value, QSettings().fileName(),
+                                      word.fallback ? u"true"_s : u"false"_s);
+        printError(note);
+        options.settingsNotes << note;
+    }
     if (line.pages) {
         bool ok = false;
         options.pagesInFlight = line.pages->toInt(&ok);
@@ -330,6 +342,19 @@ bool ReadRunOptions(const CommandLine& line, const PodSettings& settings, PodOpt
         }
     }
     return true;
+}
+
+void LogSettingsNotes(const PodOptions& options)
+{
+    for (const QString& note : options.settingsNotes) {
+        try {
+            AppendLogLine(WorkingPaths().log(),
+                          LogTimeStamp(QDateTime::currentDateTime()) + u' ' + note,
+                          text(Msg::LogNotCreated));
+        } catch (const std::exception&) {
+            // Standard error has it already.
+        }
+    }
 }
 
 bool ReadCollectOptions(const CommandLine& line, const PodOptions& options, CollectOptions& collect,

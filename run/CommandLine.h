@@ -45,6 +45,10 @@ CommandLine ParseCommandLine(int argc, char** argv);
 // environment); false, with the reason on standard error, for a value that cannot be used.
 bool ReadRunOptions(const CommandLine& line, const PodSettings& settings, PodOptions& options);
 
+// Writes the notes ReadRunOptions made (settings it could not read) to the process log of the
+// working folder the run has entered.
+void LogSettingsNotes(const PodOptions& options);
+
 // The options of an unattended run; false, with the reason on standard error, for a bad day or
 // limit or days that do not go together.
 bool ReadCollectOptions(const CommandLine& line, const PodOptions& options, CollectOptions& collect,

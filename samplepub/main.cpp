@@ -71,6 +71,12 @@ int main(int argc, char** argv)
     parser.addOption({u"back-link-day"_s,
                       u"Make this day's next-day link point back to the archive day before it."_s,
                       u"yyyy-MM-dd"_s});
+    parser.addOption({u"day-photo"_s,
+                      u"Give that day's photo this file name (repeatable: yyyy-MM-dd=NAME)."_s,
+                      u"yyyy-MM-dd=NAME"_s});
+    parser.addOption({u"day-title"_s,
+                      u"Give that day's page this title (repeatable: yyyy-MM-dd=TEXT)."_s,
+                      u"yyyy-MM-dd=TEXT"_s});
     parser.addOption({u"delay-ms"_s, u"Wait this long before every response."_s, u"ms"_s, u"0"_s});
     parser.addOption({u"page-delay-ms"_s,
                       u"Wait this long (besides --delay-ms) before every day page's response."_s,
@@ -155,6 +161,22 @@ int main(int argc, char** argv)
             return 2;
         }
         publisher.setNextLinkHref(backDay, SamplePublisher::dayPagePath(days.at(at - 1)));
+    }
+    // Days whose photo name or title is given.
+    for (const auto& [name, photo] :
+         {std::pair{u"day-photo"_s, true}, std::pair{u"day-title"_s, false}}) {
+        for (const QString& value : parser.values(name)) {
+            const qsizetype equals = value.indexOf(u'=');
+            const QDate day = QDate::fromString(value.left(equals), Qt::ISODate);
+            if (equals < 0 || !day.isValid() || value.size() == equals + 1) {
+                std::fprintf(stderr, "pod-samplepub: --%s wants yyyy-MM-dd=TEXT\n",
+                             qPrintable(name));
+                return 2;
+            }
+            SampleDay texts = publisher.pageTexts(day);
+            (photo ? texts.photoFileName : texts.title) = value.mid(equals + 1);
+            publisher.setPageTexts(day, texts);
+        }
     }
     const QString address = parser.value(u"address"_s);
     if (!publisher.start(quint16(port), address)) {

@@ -2,6 +2,7 @@
 #include "base/ArchiveCalendar.h"
 #include "base/IniFile.h"
 #include "base/MessageIds.h"
+#include "base/PhotoUrls.h"
 #include "base/PodSettings.h"
 #include "base/StartFolder.h"
 #include "desktop/FolderOffer.h"
@@ -22,6 +23,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -75,6 +77,8 @@ private slots:
     void initTestCase();
     void init();
     void roundTrip();
+    void switchWords_data();
+    void switchWords();
     void chooseWorkingFolder_data();
     void chooseWorkingFolder();
     void offerDialog_data();
@@ -82,6 +86,8 @@ private slots:
     void dialogShowsAndSaves();
     void dialogRefusesBadHost();
     void windowOpensTheDialog();
+    void captionsBackOnOfferTheMissing_data();
+    void captionsBackOnOfferTheMissing();
     void publisherChangeServesTheNextStart();
     void collectFromElsewhere_data();
     void collectFromElsewhere();
@@ -145,6 +151,40 @@ void tst_Settings::roundTrip()
     saved.Save();
     QVERIFY(!QSettings().contains(QString::fromLatin1(SettingsKey::PublisherHost)));
     QCOMPARE(PodSettings::Load().homeHost, saved.homeHost);
+}
+
+void tst_Settings::switchWords_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<std::optional<bool>>("word"); // nothing: not an on/off word
+
+    for (const char* on : {"true", "Yes", "ON", "1", " on "})
+        QTest::newRow(on) << QString::fromLatin1(on) << std::optional(true);
+    for (const char* off : {"false", "no", "Off", "0", "NO"})
+        QTest::newRow(off) << QString::fromLatin1(off) << std::optional(false);
+    for (const char* other : {"maybe", "2", "", "y", "enabled"})
+        QTest::newRow(*other ? other : "empty")
+            << QString::fromLatin1(other) << std::optional<bool>();
+}
+
+void tst_Settings::switchWords()
+{
+    QFETCH(QString, value);
+    QFETCH(std::optional<bool>, word);
+    QCOMPARE(SwitchWord(value), word);
+    // Every on/off setting reads the words alike; another value keeps the default, noted.
+    QSettings settings;
+    settings.setValue(QString::fromLatin1(SettingsKey::WriteCaptions), value);
+    settings.setValue(QString::fromLatin1(SettingsKey::CollectAutomatically), value);
+    settings.sync();
+    const PodSettings loaded = PodSettings::Load();
+    QCOMPARE(loaded.writeCaptions, word.value_or(true));
+    QCOMPARE(loaded.collectAutomatically, word.value_or(false));
+    QCOMPARE(loaded.unreadWords.size(), word ? 0 : 2);
+    if (!word) {
+        QCOMPARE(loaded.unreadWords[0].key, QString::fromLatin1(SettingsKey::CollectAutomatically));
+        QCOMPARE(loaded.unreadWords[0].value, value);
+    }
 }
 
 void tst_Settings::chooseWorkingFolder_data()
@@ -335,6 +375,63 @@ void tst_Settings::windowOpensTheDialog()
     // A second request brings the same dialog forward.
     window->tray()->miSettings->trigger();
     QCOMPARE(window->findChildren<SettingsDialog*>().size(), 1);
+}
+
+void tst_Settings::captionsBackOnOfferTheMissing_data()
+{
+    QTest::addColumn<bool>("wasOn");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<int>("written"); // sidecars afterwards; -1: no question asked
+
+    QTest::newRow("turned on, Yes") << false << QMessageBox::Yes << 2;
+    QTest::newRow("turned on, No") << false << QMessageBox::No << 0;
+    QTest::newRow("on already") << true << QMessageBox::Yes << -1;
+}
+
+void tst_Settings::captionsBackOnOfferTheMissing()
+{
+    QFETCH(bool, wasOn);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(int, written);
+    WorkingFolderFixture folder;
+    PodSettings settings;
+    settings.writeCaptions = wasOn;
+    settings.Save();
+    // A day recorded while the captions were off.
+    {
+        StoreConnection connection;
+        connection.open();
+        InsertDay(connection,
+                  DayTexts{u"Fox"_s, QString(), QString(), QString(), QString(), QString(),
+                           QString(), u"20010421_fox.jpg"_s},
+                  QDate(2001, 4, 21));
+    }
+    PodOptions options;
+    options.writeCaptions = wasOn;
+    WindowFixture window(options);
+    QVERIFY(window.start());
+    window.boxes.answers = {answer};
+    window->tray()->miSettings->trigger();
+    SettingsDialog* dialog = window->settingsDialog();
+    QVERIFY(dialog);
+    dialog->cbWriteCaptions->setChecked(true);
+    dialog->accept();
+    QVERIFY(window->context().options().writeCaptions);
+    const QStringList sidecars{NormalPhotoFolder + u"20010421_fox.xmp"_s,
+                               LargePhotoFolder + u"20010421_fox.xmp"_s};
+    if (written < 0) {
+        QVERIFY2(window.boxes.boxes.isEmpty(), qPrintable(window.boxes.summary()));
+        return;
+    }
+    QCOMPARE(window.boxes.boxes.size(), 1);
+    QCOMPARE(window.boxes.boxes[0].text, window->MessageText(Msg::CaptionsTurnedOnAsk));
+    if (written > 0) {
+        // The box that says what was written comes once they are.
+        QTRY_COMPARE(window.boxes.boxes.size(), 2);
+        QVERIFY2(window.boxes.boxes[1].text.contains(u'2'), qPrintable(window.boxes.summary()));
+    }
+    for (const QString& file : sidecars)
+        QCOMPARE(QFile::exists(file), written > 0);
 }
 
 void tst_Settings::publisherChangeServesTheNextStart()

@@ -39,7 +39,8 @@ int main(int argc, char** argv)
         InsertDay(connection, row, day);
         for (const QString& photos : {NormalPhotoFolder, LargePhotoFolder}) {
             QFile photo(folder.filePath(photos + sample.photoFileName));
-            if (!photo.open(QIODevice::WriteOnly) || photo.write("x", 1) != 1)
+            // The smallest file a repair takes for a whole JPEG: its start and end markers.
+            if (!photo.open(QIODevice::WriteOnly) || photo.write("\xFF\xD8\xFF\xD9", 4) != 4)
                 return 1;
         }
         ++days;

@@ -1,8 +1,12 @@
+#include "base/Language.h"
+#include "base/MessageIds.h"
 #include "base/PhotoUrls.h"
 #include "base/WorkingPaths.h"
 #include "captions/DaySidecars.h"
+#include "captions/SidecarName.h"
 #include "captions/SidecarXmp.h"
 #include "samplepub/SamplePublisher.h"
+#include "store/DayPhotos.h"
 #include "store/RecordStore.h"
 #include "store/StoredForm.h"
 #include "support/PodProcess.h"
@@ -11,10 +15,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -77,10 +83,22 @@ private slots:
     void sharedPhotoKeepsItsFirstDay();
     void unwritableSidecarIsCountedWithItsReason();
     void repairWritesEveryDayOnce();
+    void sidecarNames_data();
+    void sidecarNames();
+    void writtenOnlyOverASidecar();
+    void olderNamesGiveWayToTheChosenOne();
+    void longestNamesFit_data();
+    void longestNamesFit();
     // The real program against the sample publisher.
     void collectWritesTwoSidecarsPerDay();
     void settingOffWritesNone();
     void blockedSidecarNeverFailsTheRun();
+    void namesThatCollide_data();
+    void namesThatCollide();
+    void pipesAreNeverWaitedOn();
+    void repairMendsAnOlderArchive();
+    void settingWords_data();
+    void settingWords();
 
 private:
     QStringList podArguments(const QStringList& extra) const;
@@ -135,7 +153,8 @@ void tst_Captions::textsReadBackAsShown_data()
                       u"2001-04-21"_s,      source};
     // What would end or open XML, control characters (dropped) and bytes that are no UTF-8
     // (each becomes the replacement character).
-    DayTexts hostile = storedRow(u"]]&gt; &lt;x:xmpmeta xmlns:x=\"adobe:ns:meta/\"&gt;&#1; end"_s,
+    // The title is plain text: what would end or open XML stands in it as it is.
+    DayTexts hostile = storedRow(u"]]> <x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\u0001 end"_s,
                                  u"a\u0001b\u001Fc\u007Fd"_s, QString(), u"lang=\"de\" Eve"_s,
                                  u"&lt;![CDATA[ x ]]&gt; &lt;?xpacket end=\"w\"?&gt;"_s, QString());
     hostile.Where += u"#255#254"_s;
@@ -146,6 +165,25 @@ void tst_Captions::textsReadBackAsShown_data()
                                            u"abcd\ufffd\ufffd"_s,
                                            u"2001-04-21"_s,
                                            source};
+    // A title is plain text as the page shows it; the other texts are the page's HTML.
+    QTest::newRow("markup characters in the title")
+        << storedRow(u"Why 3 <5 & <i>italics</i> matter"_s, u"amp &amp;lt; &amp;amp; &lt;b&gt;"_s,
+                     QString(), QString(), u"<i>Why</i> 3 &lt;5 &amp; &lt;i&gt;"_s, QString())
+        << DayCaption{u"Why 3 <5 & <i>italics</i> matter"_s,
+                      u"Why 3 <5 & <i>"_s,
+                      QString(),
+                      u"amp &lt; &amp; <b>"_s,
+                      u"2001-04-21"_s,
+                      source};
+    QTest::newRow("references in the title")
+        << storedRow(u"amp &lt; &amp; <b>  two\tspaces"_s, QString(), QString(), QString(),
+                     QString(), QString())
+        << DayCaption{u"amp &lt; &amp; <b> two spaces"_s,
+                      QString(),
+                      QString(),
+                      QString(),
+                      u"2001-04-21"_s,
+                      source};
     const QString large = u"Fox, "_s.repeated(20 * 1024); // 100 KB
     QTest::newRow("100 KB description")
         << storedRow(u"Long"_s, QString(), QString(), QString(), large, QString())
@@ -164,8 +202,8 @@ void tst_Captions::textsReadBackAsShown()
     const CaptionTally tally = WriteDaySidecars(m_paths, Day, row, Host);
     QCOMPARE(tally.failed, 0);
     QCOMPARE(tally.written, 2);
-    const QStringList files{m_paths.normalPhotos() + row.Photo + u".xmp"_s,
-                            m_paths.largePhotos() + row.Photo + u".xmp"_s};
+    const QStringList files{m_paths.normalPhotos() + ShortSidecarName(row.Photo),
+                            m_paths.largePhotos() + ShortSidecarName(row.Photo)};
     for (const QString& file : files) {
         const QByteArray bytes = ReadFileBytes(file);
         QVERIFY2(wellFormed(bytes), bytes.left(2000).constData());
@@ -190,7 +228,7 @@ void tst_Captions::writesOnlyWhatIsMissingOrStale()
     QCOMPARE(WriteDaySidecars(m_paths, Day, row, Host).written, 0);
 
     // One file gone, the other from an older row: both are written again.
-    const QString normal = m_paths.normalPhotos() + row.Photo + u".xmp"_s;
+    const QString normal = m_paths.normalPhotos() + ShortSidecarName(row.Photo);
     QVERIFY(QFile::remove(normal));
     DayTexts changed = row;
     changed.Title = EncodeFieldText(u"Arctic Fox"_s);
@@ -208,7 +246,7 @@ void tst_Captions::neverThroughALinkNorOutsideThePhotoFolders()
     const QString victim = outside.filePath(u"victim.txt"_s);
     WriteTextFile(victim, "keep me");
     const DayTexts row = storedRow(u"Fox"_s, QString(), QString(), QString(), QString(), QString());
-    const QString normal = m_paths.normalPhotos() + row.Photo + u".xmp"_s;
+    const QString normal = m_paths.normalPhotos() + ShortSidecarName(row.Photo);
     QVERIFY(QFile::link(victim, normal));
 
     QCOMPARE(WriteDaySidecars(m_paths, Day, row, Host).written, 2);
@@ -223,6 +261,7 @@ void tst_Captions::neverThroughALinkNorOutsideThePhotoFolders()
         const CaptionTally tally = WriteDaySidecars(m_paths, Day, bad, Host);
         QCOMPARE(tally.written + tally.failed, 0);
     }
+    QVERIFY(!QFile::exists(m_folder->filePath(u"escape.xmp"_s)));
     QVERIFY(!QFile::exists(m_folder->filePath(u"escape.jpg.xmp"_s)));
 }
 
@@ -236,7 +275,7 @@ void tst_Captions::sharedPhotoKeepsItsFirstDay()
     insertRow(Day.addDays(1), later);
     QCOMPARE(WriteDaySidecars(m_paths, Day, first, Host).written, 2);
     QCOMPARE(WriteDaySidecars(m_paths, Day.addDays(1), later, Host).written, 0);
-    const QString normal = m_paths.normalPhotos() + first.Photo + u".xmp"_s;
+    const QString normal = m_paths.normalPhotos() + ShortSidecarName(first.Photo);
     QCOMPARE(ReadSidecarXmp(ReadFileBytes(normal))->title, u"First"_s);
     // A repair agrees, and writes nothing.
     QCOMPARE(RepairSidecars(m_paths, Host).written, 0);
@@ -246,7 +285,7 @@ void tst_Captions::unwritableSidecarIsCountedWithItsReason()
 {
     const DayTexts row = storedRow(u"Fox"_s, QString(), QString(), QString(), QString(), QString());
     // A folder in the large sidecar's place (a read-only folder would not stop root).
-    QVERIFY(QDir().mkpath(m_paths.largePhotos() + row.Photo + u".xmp"_s));
+    QVERIFY(QDir().mkpath(m_paths.largePhotos() + ShortSidecarName(row.Photo)));
     const CaptionTally tally = WriteDaySidecars(m_paths, Day, row, Host);
     QCOMPARE(tally.written, 1);
     QCOMPARE(tally.failed, 1);
@@ -268,9 +307,137 @@ void tst_Captions::repairWritesEveryDayOnce()
     QCOMPARE(sidecarsUnder(m_paths.folder()).size(), 10);
     QCOMPARE(RepairSidecars(m_paths, Host).written, 0);
     // A stop asked at once writes nothing.
-    QVERIFY(QFile::remove(m_paths.largePhotos() + u"20010423_fox.jpg.xmp"_s));
+    QVERIFY(QFile::remove(m_paths.largePhotos() + u"20010423_fox.xmp"_s));
     QCOMPARE(RepairSidecars(m_paths, Host, [] { return true; }).written, 0);
     QCOMPARE(RepairSidecars(m_paths, Host).written, 1);
+}
+
+void tst_Captions::sidecarNames_data()
+{
+    QTest::addColumn<QStringList>("photos"); // recorded, one day each
+    QTest::addColumn<QStringList>("names");  // the sidecar name of each, "" for none
+
+    QTest::newRow("one photo") << QStringList{u"fox.jpg"_s} << QStringList{u"fox.xmp"_s};
+    QTest::newRow("two photos, one short name")
+        << QStringList{u"x.jpg"_s, u"x.png"_s} << QStringList{u"x.jpg.xmp"_s, u"x.png.xmp"_s};
+    QTest::newRow("a photo named as another's sidecar")
+        << QStringList{u"fox.jpg"_s, u"fox.xmp"_s}
+        << QStringList{u"fox.jpg.xmp"_s, u"fox.xmp.xmp"_s};
+    QTest::newRow("both names taken by photos")
+        << QStringList{u"fox.jpg"_s, u"fox.xmp"_s, u"fox.jpg.xmp"_s}
+        << QStringList{QString(), u"fox.xmp.xmp"_s, u"fox.jpg.xmp.xmp"_s};
+    QTest::newRow("a name without extension")
+        << QStringList{u"fox"_s, u"fox.jpg"_s} << QStringList{u"fox.xmp"_s, u"fox.jpg.xmp"_s};
+    QTest::newRow("dots") << QStringList{u".jpg"_s, u"a.b.c.jpg"_s}
+                          << QStringList{u".jpg.xmp"_s, u"a.b.c.xmp"_s};
+}
+
+void tst_Captions::sidecarNames()
+{
+    QFETCH(QStringList, photos);
+    QFETCH(QStringList, names);
+    QList<DayPhoto> days;
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        days.append({Day.addDays(i), photos[i]});
+    const RecordedPhotos recorded(days);
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        QCOMPARE(recorded.SidecarName(photos[i]), names[i]);
+}
+
+void tst_Captions::writtenOnlyOverASidecar()
+{
+    const DayTexts row = storedRow(u"Fox"_s, QString(), QString(), QString(), QString(), QString());
+    insertRow(Day, row);
+    const QString normal = m_paths.normalPhotos() + ShortSidecarName(row.Photo);
+    const QString large = m_paths.largePhotos() + ShortSidecarName(row.Photo);
+    // A file of the user's own (no caption) and a pipe stand where the sidecars go.
+    const QByteArray own = "\xFF\xD8\xFF\xE0 a photo of the user's own";
+    WriteTextFile(normal, own);
+    QCOMPARE(::mkfifo(QFile::encodeName(large).constData(), 0644), 0);
+
+    const CaptionTally tally = WriteDaySidecars(m_paths, Day, row, Host);
+    QCOMPARE(tally.written, 0);
+    QCOMPARE(tally.causes, (QStringList{MessageText(u"ENU"_s, Msg::SidecarPlaceHeld),
+                                        MessageText(u"ENU"_s, Msg::NotRegularFile)}));
+    QCOMPARE(tally.causeFiles, (QStringList{normal, large}));
+    QCOMPARE(ReadFileBytes(normal), own);
+    QVERIFY(QFileInfo(large).exists() && !QFileInfo(large).isFile());
+
+    // A sidecar there, another program's or an old one, is a sidecar: it is written over.
+    QVERIFY(QFile::remove(normal));
+    DayCaption oldCaption;
+    oldCaption.title = u"Old"_s;
+    WriteTextFile(normal, SidecarXmp(oldCaption));
+    QCOMPARE(WriteDaySidecars(m_paths, Day, row, Host).written, 1);
+    QCOMPARE(ReadSidecarXmp(ReadFileBytes(normal))->title, u"Fox"_s);
+}
+
+void tst_Captions::olderNamesGiveWayToTheChosenOne()
+{
+    DayTexts first =
+        storedRow(u"X one"_s, QString(), QString(), QString(), QString(), QString(), u"x.jpg"_s);
+    insertRow(Day, first);
+    // An archive of an older version: the sidecars under the long names, one of them with a
+    // rating another program added.
+    const QByteArray ours = SidecarXmp(CaptionOfDay(first, Day, Host));
+    WriteTextFile(m_paths.normalPhotos() + u"x.jpg.xmp"_s, ours);
+    QByteArray edited = ours;
+    edited.replace("<dc:title>", "<xmp:Rating>3</xmp:Rating><dc:title>");
+    edited.replace("xmlns:dc=", "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:dc=");
+    bool captionOnly = true;
+    QVERIFY(ReadSidecarXmp(edited, &captionOnly) && !captionOnly);
+    WriteTextFile(m_paths.largePhotos() + u"x.jpg.xmp"_s, edited);
+
+    QCOMPARE(WriteDaySidecars(m_paths, Day, first, Host).written, 2);
+    QCOMPARE(ReadFileBytes(m_paths.normalPhotos() + u"x.xmp"_s), ours);
+    QVERIFY(!QFile::exists(m_paths.normalPhotos() + u"x.jpg.xmp"_s));
+    // What another program added is never lost.
+    QCOMPARE(ReadFileBytes(m_paths.largePhotos() + u"x.jpg.xmp"_s), edited);
+
+    // A second photo of the same short name: neither keeps it, and the first one's moves.
+    DayTexts second =
+        storedRow(u"X two"_s, QString(), QString(), QString(), QString(), QString(), u"x.png"_s);
+    insertRow(Day.addDays(1), second);
+    const CaptionTally tally = WriteDaySidecars(m_paths, Day.addDays(1), second, Host);
+    QCOMPARE(tally.failed, 0);
+    QCOMPARE(QDir(m_paths.normalPhotos()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"x.jpg.xmp"_s, u"x.png.xmp"_s}));
+    QCOMPARE(ReadSidecarXmp(ReadFileBytes(m_paths.normalPhotos() + u"x.jpg.xmp"_s))->title,
+             u"X one"_s);
+    QCOMPARE(ReadSidecarXmp(ReadFileBytes(m_paths.normalPhotos() + u"x.png.xmp"_s))->title,
+             u"X two"_s);
+    // The edited one says the same caption: it stays as it is, under the name that is now its.
+    QCOMPARE(ReadFileBytes(m_paths.largePhotos() + u"x.jpg.xmp"_s), edited);
+    QCOMPARE(QDir(m_paths.largePhotos()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"x.jpg.xmp"_s, u"x.png.xmp"_s}));
+    QCOMPARE(RepairSidecars(m_paths, Host).written, 0);
+}
+
+void tst_Captions::longestNamesFit_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<bool>("fits");
+    // A sidecar name of 255 bytes is the longest a file system takes.
+    QTest::newRow("251 bytes") << u"a"_s.repeated(251) << true;
+    QTest::newRow("245 bytes") << u"b"_s.repeated(245) << true;
+    QTest::newRow("250 bytes of Chinese and one") << u"狐"_s.repeated(83) + u"x"_s << true;
+    QTest::newRow("252 bytes") << u"c"_s.repeated(252) << false;
+}
+
+void tst_Captions::longestNamesFit()
+{
+    QFETCH(QString, stem);
+    QFETCH(bool, fits);
+    DayTexts row = storedRow(u"Long"_s, QString(), QString(), QString(), QString(), QString(),
+                             stem + u".jpg"_s);
+    insertRow(Day, row);
+    const CaptionTally tally = WriteDaySidecars(m_paths, Day, row, Host);
+    QCOMPARE(tally.written, fits ? 2 : 0);
+    QCOMPARE(tally.failed, fits ? 0 : 2);
+    QCOMPARE(QFile::exists(m_paths.normalPhotos() + stem + u".xmp"_s), fits);
+    // Nothing is left beside it.
+    QCOMPARE(QDir(m_paths.normalPhotos()).entryList(QDir::Files | QDir::Hidden).size(),
+             fits ? 1 : 0);
 }
 
 void tst_Captions::collectWritesTwoSidecarsPerDay()
@@ -293,7 +460,7 @@ void tst_Captions::collectWritesTwoSidecarsPerDay()
             const QString photo = local + sample.photoFileName;
             QCOMPARE(ReadFileBytes(photo), m_publisher->photoBytes(remote + sample.photoFileName));
             const std::optional<DayCaption> caption =
-                ReadSidecarXmp(ReadFileBytes(photo + u".xmp"_s));
+                ReadSidecarXmp(ReadFileBytes(local + ShortSidecarName(sample.photoFileName)));
             QVERIFY2(caption, qPrintable(photo));
             QCOMPARE(caption->date, day.toString(Qt::ISODate));
             QCOMPARE(caption->title, sample.title);
@@ -348,8 +515,8 @@ void tst_Captions::blockedSidecarNeverFailsTheRun()
     // The normal photos' sidecars cannot be written: a folder stands in the place of each.
     const QList<QDate> days = SamplePublisher::archiveDays(lastDay);
     for (const QDate& day : days)
-        QVERIFY(QDir().mkpath(NormalPhotoFolder + SamplePublisher::dayFor(day).photoFileName +
-                              u".xmp"_s));
+        QVERIFY(QDir().mkpath(NormalPhotoFolder +
+                              ShortSidecarName(SamplePublisher::dayFor(day).photoFileName)));
     PodProcess pod(podArguments({u"--collect"_s}));
     QVERIFY(pod.finish());
     QCOMPARE(pod.result(), 0);
@@ -361,6 +528,176 @@ void tst_Captions::blockedSidecarNeverFailsTheRun()
     // Named once on standard error and once in the process log.
     QCOMPARE(pod.err().count(u"Is a directory"_s), 1);
     QCOMPARE(QString::fromUtf8(ReadFileBytes(u"pod.log"_s)).count(u"Is a directory"_s), 1);
+}
+
+void tst_Captions::namesThatCollide_data()
+{
+    QTest::addColumn<QStringList>("photos"); // the photos of 21, 22 and 23 April ("": as served)
+    QTest::addColumn<QString>("title");      // the title of 21 April ("": as served)
+    QTest::addColumn<QString>("sidecar");    // the name of 21 April's sidecar, "" for none
+
+    QTest::newRow("a photo named as another's sidecar")
+        << QStringList{u"fox.jpg"_s, u"fox.xmp"_s, QString()} << QString() << u"fox.jpg.xmp"_s;
+    QTest::newRow("both names of the sidecar are photos")
+        << QStringList{u"fox.jpg"_s, u"fox.xmp"_s, u"fox.jpg.xmp"_s} << QString() << QString();
+    QTest::newRow("two photos of one short name")
+        << QStringList{u"owl.png"_s, QString(), u"owl.jpg"_s} << QString() << u"owl.png.xmp"_s;
+    const QString longest = u"a"_s.repeated(251);
+    QTest::newRow("the longest name") << QStringList{longest + u".jpg"_s, QString(), QString()}
+                                      << QString() << longest + u".xmp"_s;
+    QTest::newRow("a title with markup characters")
+        << QStringList{QString(), QString(), QString()} << u"Why 3 <5 & <i>italics</i> matter"_s
+        << ShortSidecarName(SamplePublisher::dayFor(Day).photoFileName);
+}
+
+void tst_Captions::namesThatCollide()
+{
+    QFETCH(QStringList, photos);
+    QFETCH(QString, title);
+    QFETCH(QString, sidecar);
+    const QDate lastDay(2001, 4, 23);
+    m_publisher = std::make_unique<SamplePublisher>(lastDay);
+    for (int i = 0; i < 3; ++i) {
+        SampleDay texts = m_publisher->pageTexts(Day.addDays(i));
+        if (!photos[i].isEmpty())
+            texts.photoFileName = photos[i];
+        if (i == 0 && !title.isEmpty())
+            texts.title = title;
+        m_publisher->setPageTexts(Day.addDays(i), texts);
+    }
+    QVERIFY(m_publisher->start());
+    const QString clash = MessageText(u"ENU"_s, Msg::SidecarNameTaken);
+
+    for (const QString& run : {u"--collect"_s, u"--repair"_s}) {
+        PodProcess pod(podArguments({run}));
+        QVERIFY(pod.finish());
+        QCOMPARE(pod.result(), 0);
+        // Every photo is the publisher's, after the harvest and after a repair alike.
+        for (const QDate& day : SamplePublisher::archiveDays(lastDay)) {
+            const QString name = m_publisher->pageTexts(day).photoFileName;
+            QCOMPARE(ReadFileBytes(NormalPhotoFolder + name),
+                     m_publisher->photoBytes(u"/pod/pictures/normal/"_s + name));
+        }
+        const SampleDay first = m_publisher->pageTexts(Day);
+        for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder}) {
+            if (sidecar.isEmpty())
+                continue;
+            const std::optional<DayCaption> caption =
+                ReadSidecarXmp(ReadFileBytes(folder + sidecar));
+            QVERIFY2(caption, qPrintable(run + u' ' + folder + sidecar));
+            QCOMPARE(caption->date, Day.toString(Qt::ISODate));
+            QCOMPARE(caption->title, first.title);
+        }
+        // A clash is named once in a run (both folders'), and the photos keep their names.
+        QCOMPARE(pod.err().count(clash), sidecar.isEmpty() ? 1 : 0);
+        if (run == u"--repair"_s) {
+            QVERIFY2(pod.out().contains(u"repair: 0 photo file(s) missing\n"_s),
+                     qPrintable(pod.out()));
+            QVERIFY2(pod.out().contains(u"captions: 0 written"_s), qPrintable(pod.out()));
+        }
+    }
+}
+
+void tst_Captions::pipesAreNeverWaitedOn()
+{
+    const QDate lastDay(2001, 4, 22);
+    m_publisher = std::make_unique<SamplePublisher>(lastDay);
+    QVERIFY(m_publisher->start());
+    const QString photo = SamplePublisher::dayFor(lastDay).photoFileName;
+    const QString sidecarPipe = NormalPhotoFolder + ShortSidecarName(photo);
+    const QString photoPipe = LargePhotoFolder + photo;
+    for (const QString& pipe : {sidecarPipe, photoPipe})
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+
+    // Nobody writes into the pipes: a run that opened one would wait for ever.
+    PodProcess pod(podArguments({u"--collect"_s, u"--repair"_s}));
+    QVERIFY(pod.finish(30000));
+    QCOMPARE(pod.result(), 1); // a photo could not be saved
+    QVERIFY2(pod.err().contains(ShortSidecarName(photo) + u" not written: "_s +
+                                MessageText(u"ENU"_s, Msg::NotRegularFile) + u'\n'),
+             qPrintable(pod.err()));
+    QVERIFY2(pod.err().contains(MessageText(u"ENU"_s, Msg::FailNotRegularFile).section(u'%', 0, 0)),
+             qPrintable(pod.err()));
+    QCOMPARE(m_publisher->requestCount(u"/pod/pictures/lg_wallpaper/"_s + photo), 0);
+    // The pipes are still there, and everything else was written.
+    for (const QString& pipe : {sidecarPipe, photoPipe})
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QCOMPARE(ReadFileBytes(NormalPhotoFolder + photo),
+             m_publisher->photoBytes(u"/pod/pictures/normal/"_s + photo));
+    QVERIFY(ReadSidecarXmp(ReadFileBytes(LargePhotoFolder + ShortSidecarName(photo))));
+}
+
+void tst_Captions::repairMendsAnOlderArchive()
+{
+    const QDate lastDay(2001, 4, 22);
+    m_publisher = std::make_unique<SamplePublisher>(lastDay);
+    QVERIFY(m_publisher->start());
+    PodProcess collect(podArguments({u"--collect"_s}));
+    QVERIFY(collect.finish());
+    QCOMPARE(collect.result(), 0);
+    // As an older version left it: the sidecars under the photos' whole names, and a caption
+    // written over another day's photo whose name was a sidecar's.
+    const QString first = SamplePublisher::dayFor(Day).photoFileName;
+    const QString second = SamplePublisher::dayFor(lastDay).photoFileName;
+    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder}) {
+        QVERIFY(QFile::rename(folder + ShortSidecarName(first), folder + first + u".xmp"_s));
+        QVERIFY(QFile::remove(folder + ShortSidecarName(second)));
+    }
+    const QByteArray caption = ReadFileBytes(NormalPhotoFolder + first + u".xmp"_s);
+    QVERIFY(QFile::remove(NormalPhotoFolder + second));
+    WriteTextFile(NormalPhotoFolder + second, caption);
+
+    PodProcess repair(podArguments({u"--repair"_s}));
+    QVERIFY(repair.finish());
+    QCOMPARE(repair.result(), 0);
+    QVERIFY2(repair.out().contains(u"repair: 1 photo file(s) missing\nnot an image "_s +
+                                   NormalPhotoFolder + second),
+             qPrintable(repair.out()));
+    QCOMPARE(ReadFileBytes(NormalPhotoFolder + second),
+             m_publisher->photoBytes(u"/pod/pictures/normal/"_s + second));
+    // Each photo has its one sidecar, under the name photo managers read.
+    for (const QString& folder : {NormalPhotoFolder, LargePhotoFolder}) {
+        QVERIFY(!QFile::exists(folder + first + u".xmp"_s));
+        QCOMPARE(ReadSidecarXmp(ReadFileBytes(folder + ShortSidecarName(first)))->date,
+                 Day.toString(Qt::ISODate));
+        QCOMPARE(ReadSidecarXmp(ReadFileBytes(folder + ShortSidecarName(second)))->date,
+                 lastDay.toString(Qt::ISODate));
+    }
+    QCOMPARE(sidecarsUnder(m_folder->path()).size(), 6);
+}
+
+void tst_Captions::settingWords_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("named");
+
+    QTest::newRow("no") << QByteArray("no") << false << false;
+    QTest::newRow("OFF") << QByteArray("OFF") << false << false;
+    QTest::newRow("Yes") << QByteArray("Yes") << true << false;
+    QTest::newRow("maybe") << QByteArray("maybe") << true << true;
+}
+
+void tst_Captions::settingWords()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, written);
+    QFETCH(bool, named);
+    m_publisher = std::make_unique<SamplePublisher>(QDate(2001, 4, 21));
+    QVERIFY(m_publisher->start());
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    WriteTextFile(config.filePath(u"pod/pod.conf"_s), "[Captions]\nWrite=" + word + "\n");
+    PodProcess::Setup setup;
+    setup.configHome = config.path();
+    PodProcess pod(podArguments({u"--collect"_s}), setup);
+    QVERIFY(pod.finish());
+    QCOMPARE(pod.result(), 0);
+    QCOMPARE(sidecarsUnder(m_folder->path()).size(), written ? 4 : 0);
+    // Another word is named once on standard error and once in the process log.
+    const QString unread = u"Captions/Write="_s + QString::fromLatin1(word);
+    QCOMPARE(pod.err().count(unread), named ? 1 : 0);
+    QCOMPARE(QString::fromUtf8(ReadFileBytes(u"pod.log"_s)).count(unread), named ? 1 : 0);
 }
 
 QTEST_MAIN(tst_Captions)

@@ -453,7 +453,8 @@ void tst_DownloadWindow::retryAndRepairFromTheWindow()
     QVERIFY2(boxes()[0].text.startsWith(w->MessageText(Msg::RepairQueued).arg(2) + u"\r\n"_s +
                                         w->MessageText(Msg::CaptionsWritten).section(u'%', 0, 0)),
              qPrintable(boxes()[0].text));
-    QVERIFY(QFile::exists(NormalPhotoFolder + texts.Photo + u".xmp"_s));
+    QVERIFY(
+        QFile::exists(NormalPhotoFolder + QFileInfo(texts.Photo).completeBaseName() + u".xmp"_s));
     QTRY_VERIFY(QFileInfo(NormalPhotoFolder + texts.Photo).size() > 0 &&
                 QFileInfo(LargePhotoFolder + texts.Photo).size() > 0);
     QTRY_COMPARE(list->model()->rowCount(), 0);
