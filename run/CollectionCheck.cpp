@@ -5,8 +5,10 @@
 #include "captions/DayCaption.h"
 #include "captions/DaySidecars.h"
 #include "captions/SidecarFile.h"
+#include "captions/SidecarName.h"
 #include "captions/SidecarXmp.h"
 #include "run/PhotoFileLook.h"
+#include "store/DayPhotos.h"
 #include "store/PhotoFileName.h"
 #include "store/RecordStore.h"
 
@@ -247,15 +249,23 @@ CollectionCheckReport CheckCollection(const WorkingPaths& paths,
                 },
                 storePath);
         }
+        // The sidecar names the captions code chooses: the short one unless two recorded photos
+        // would share it. A photo left without a name (its names are other photos') has none.
+        QList<DayPhoto> dayPhotos;
+        dayPhotos.reserve(days.size());
+        for (const DayFixity& day : days)
+            dayPhotos.append({day.day, day.photo});
+        const RecordedPhotos recorded(dayPhotos);
         for (Photo& photo : photos) {
             const QString& name = photo.first->photo;
-            const QString sidecar = name + SidecarSuffix;
-            photo.captions = normalFolder.hasFile(sidecar) && largeFolder.hasFile(sidecar)
-                                 ? CaptionState::Current
-                                 : CaptionState::Missing;
+            const QString sidecar = recorded.SidecarName(name);
+            photo.captions =
+                sidecar.isEmpty() || (normalFolder.hasFile(sidecar) && largeFolder.hasFile(sidecar))
+                    ? CaptionState::Current
+                    : CaptionState::Missing;
             if (photo.captions == CaptionState::Current && options.deep) {
                 const QByteArray& want = expected.value(name);
-                for (const QString& path : SidecarPaths(paths, name))
+                for (const QString& path : SidecarPaths(paths, name, recorded))
                     if (!want.isEmpty() && ReadRegularFile(path, MaxSidecarBytes) != want)
                         photo.captions = CaptionState::OutOfDate;
             }

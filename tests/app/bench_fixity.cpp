@@ -9,6 +9,7 @@
 //                                    and what it found
 #include "base/WorkingPaths.h"
 #include "captions/DaySidecars.h"
+#include "captions/SidecarName.h"
 #include "run/CheckReportText.h"
 #include "run/CollectionCheck.h"
 #include "store/ArchiveDays.h"
@@ -62,8 +63,10 @@ int fill(const QString& dir, int days, int kilobytes)
         InsertDay(connection, texts, day);
         for (const bool large : {false, true}) {
             const QByteArray bytes = photoBytes(i, large, kilobytes);
-            const QString path = (large ? paths.largePhotos() : paths.normalPhotos()) + texts.Photo;
-            if (!writeFile(path, bytes) || !writeFile(path + SidecarSuffix, "<x:xmpmeta/>\n"))
+            const QString folder = large ? paths.largePhotos() : paths.normalPhotos();
+            const QString path = folder + texts.Photo;
+            if (!writeFile(path, bytes) ||
+                !writeFile(folder + ShortSidecarName(texts.Photo), "<x:xmpmeta/>\n"))
                 return 2;
             FixityRecord record;
             record.size = large ? PhotoSize::Large : PhotoSize::Normal;
