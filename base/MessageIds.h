@@ -456,6 +456,7 @@ inline constexpr int OverviewReading = 62327;
 inline constexpr int OverviewGridName = 62328;
 inline constexpr int OverviewLegendName = 62329;
 inline constexpr int OverviewLegendCount = 62330;
+inline constexpr int OverviewChosenDayName = 62331;
 // Another program holding the store; a damaged search index.
 inline constexpr int StoreHeldWaiting = 62050;
 inline constexpr int StoreHeldGivenUp = 62051;

@@ -156,6 +156,7 @@ void OverviewTab::tsOverviewShow()
     stReading->setText(m_context.MessageText(Msg::OverviewReading));
     gdDays->setAccessibleName(m_context.MessageText(Msg::OverviewGridName));
     plLegend->setAccessibleName(m_context.MessageText(Msg::OverviewLegendName));
+    stDay->setAccessibleName(m_context.MessageText(Msg::OverviewChosenDayName));
 
     m_changed = false;
     stReading->setVisible(overview().isEmpty());
