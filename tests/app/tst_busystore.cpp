@@ -292,7 +292,7 @@ void tst_BusyStore::anotherProgramHoldsTheStore()
     QElapsedTimer clock;
     clock.start();
     if (holdMs > 0)
-        QTimer::singleShot(holdMs, [&] { other.reset(); });
+        QTimer::singleShot(holdMs, Qt::PreciseTimer, [&] { other.reset(); });
     PodProcess::Setup setup;
     if (storeWaitMs > 0)
         setup.variables.insert(u"POD_STORE_WAIT_MS"_s, QString::number(storeWaitMs));
