@@ -130,7 +130,9 @@ void GetTab::buildControls()
     btnRepair->setDefaultAction(miRepairPhotos);
     btnRetry = named(new QToolButton(plGetBw), "btnRetry");
     btnRetry->setDefaultAction(miRetryFailed);
-    for (QToolButton* button : {btnRepair, btnRetry}) {
+    btnCheck = named(new QToolButton(plGetBw), "btnCheck");
+    btnCheck->setDefaultAction(miCheckCollection);
+    for (QToolButton* button : {btnRepair, btnRetry, btnCheck}) {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         queueButtons->addWidget(button);

@@ -59,9 +59,10 @@ public:
     // of recorded days whose files are missing. The window carries them out.
     QAction* miRetryFailed = nullptr;
     QAction* miRepairPhotos = nullptr;
-    // The same two actions as buttons beside the queue list.
+    // The queue's actions as buttons beside the queue list.
     QToolButton* btnRepair = nullptr;
     QToolButton* btnRetry = nullptr;
+    QToolButton* btnCheck = nullptr;
     // Opens the Settings dialog (the window carries it out).
     QPushButton* btnSettings = nullptr;
     // "Check the collection...": the window opens the check's dialog.

@@ -120,9 +120,10 @@ private slots:
 
         // The controls that had no name of their own, and the ones that share their words.
         const QRegularExpression chinese(u"[\\x{4e00}-\\x{9fff}]"_s);
-        for (const char* control : {"edURL", "mLog", "dtpGet", "edFile", "dtpView", "btnBack",
-                                    "btnImageViewer", "lvGallery", "edQS", "edFS", "btnQS", "btnFS",
-                                    "sgResult", "stHome", "stDonate", "btnRepair", "edFolder"}) {
+        for (const char* control :
+             {"edURL", "mLog", "dtpGet", "edFile", "dtpView", "btnBack", "btnImageViewer",
+              "lvGallery", "edQS", "edFS", "btnQS", "btnFS", "sgResult", "stHome", "stDonate",
+              "btnRepair", "btnCheck", "edFolder"}) {
             const auto named = std::find_if(found.cbegin(), found.cend(), [&](const auto& f) {
                 return f.first == QLatin1String(control);
             });

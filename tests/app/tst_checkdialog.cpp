@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -49,7 +50,8 @@ void tst_CheckDialog::checkShowsDaysAndFetchesAgain()
     QVERIFY(fixture.start());
     TfmMain& window = fixture.window();
     window.show();
-    window.tsGet->miCheckCollection->trigger();
+    // The button beside the queue list opens the check, as the list's menu item does.
+    window.tsGet->btnCheck->click();
     auto* dialog = window.findChild<CheckCollectionDialog*>();
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(!dialog->btFetch->isEnabled());
